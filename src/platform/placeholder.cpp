@@ -1,0 +1,1 @@
+namespace p8 { void platformPlaceholder() {} }
