@@ -1,0 +1,305 @@
+#include "platform/app.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/resources.h"
+#include "platform/services.h"
+
+namespace p8 {
+
+namespace {
+App* gCurrent = nullptr;
+}
+
+App::App(AppOptions options) : options_(std::move(options)) {
+  if (gCurrent) SDL_Log("App: a second app replaces the current one");
+  gCurrent = this;
+  if (options_.mode == RunMode::Headless) {
+    auto vc = std::make_unique<VirtualClock>();
+    virtualClock_ = vc.get();
+    clock_ = std::move(vc);
+  } else {
+    clock_ = std::make_unique<SdlClock>();
+  }
+  clocks_.lastReal = clock_->now();
+  clocks_.timeScale = std::max(0.f, options_.timeScale);
+  if (!options_.dataDir.empty()) Resources::setDataDir(options_.dataDir);
+  Random::seed(options_.seed);
+}
+
+App::~App() {
+  inDestructor_ = true;
+  // Free every object with its hooks, newest scene last, then the engine systems.
+  for (auto& o : objects_) o->markDestroyed();
+  destroyPending_ = true;
+  freeDestroyed();
+  routines_.clear();
+  invoker_.clear();
+  tweens_.clear();
+  systems_.clear();
+  if (gCurrent == this) gCurrent = nullptr;
+}
+
+App& App::current() {
+  if (!gCurrent) {
+    SDL_Log("App::current: no app is running");
+    std::abort();
+  }
+  return *gCurrent;
+}
+
+bool App::exists() { return gCurrent != nullptr; }
+
+void App::setClock(std::unique_ptr<Clock> clock) {
+  clock_ = std::move(clock);
+  virtualClock_ = dynamic_cast<VirtualClock*>(clock_.get());
+  clocks_.lastReal = clock_->now();
+}
+
+void App::addSystem(std::unique_ptr<System> system) {
+  systems_.push_back(std::move(system));
+  std::stable_sort(systems_.begin(), systems_.end(),
+                   [](const auto& a, const auto& b) { return a->order() < b->order(); });
+}
+
+// ---------------------------------------------------------------- the frame
+void App::frame() {
+  App* previous = gCurrent;
+  gCurrent = this;
+
+  // 1. Clocks, then OS events.
+  advanceClocks();
+  for (auto& s : systems_) s->beginFrame();
+  // 2. Start hooks.
+  runStarts();
+  // 3. Fixed steps: hooks, then physics and its events.
+  runFixedSteps();
+  // 4. Input: the interface first, then colliders under the pointer.
+  for (auto& s : systems_) s->dispatchInput();
+  // 5. Frame hooks.
+  runUpdates();
+  // 6. Routines, delayed calls, deferred actions; tweens.
+  routines_.resumeDue();
+  invoker_.runDue();
+  tweens_.advance(clocks_.deltaTime, clocks_.unscaledDeltaTime);
+  // 7. Drawing, then end-of-frame routines.
+  for (auto& s : systems_) s->render();
+  routines_.resumeEndOfFrame();
+  // 8. Free destroyed objects; load a requested scene.
+  freeDestroyed();
+  if (auto name = scenes_.takeReady()) {
+    unloadActiveScene();
+    activeScene_ = ++scenes_.sceneCounter;
+    scenes_.build(*name);
+    for (auto& s : systems_) s->sceneLoaded();
+  }
+  for (auto& s : systems_) s->endFrame();
+
+  gCurrent = previous ? previous : this;
+}
+
+void App::runFrames(int n) {
+  for (int i = 0; i < n && !quit_; ++i) frame();
+}
+
+void App::runSeconds(double realSeconds) {
+  const double end = clocks_.unscaledTime + realSeconds - 1e-9;
+  while (clocks_.unscaledTime < end && !quit_) frame();
+}
+
+void App::advanceClocks() {
+  if (virtualClock_) virtualClock_->advance(options_.virtualFrameSeconds);
+  const double now = clock_->now();
+  double dt = std::clamp(now - clocks_.lastReal, 0.0, kMaxFrameDelta);
+  clocks_.lastReal = now;
+  if (paused_) dt = 0;
+  clocks_.unscaledDeltaTime = static_cast<float>(dt);
+  clocks_.unscaledTime += dt;
+  const double gameDt = dt * clocks_.timeScale;
+  clocks_.deltaTime = static_cast<float>(gameDt);
+  clocks_.time += gameDt;
+  clocks_.accumulator += gameDt;
+  ++clocks_.frameCount;
+}
+
+void App::sortedComponents(std::vector<Component*>& out) {
+  if (!componentsSorted_) {
+    ordered_ = components_;
+    std::stable_sort(ordered_.begin(), ordered_.end(), [](Component* a, Component* b) {
+      return a->executionOrder() < b->executionOrder();
+    });
+    componentsSorted_ = true;
+  }
+  out = ordered_;
+}
+
+void App::runStarts() {
+  if (pendingStart_.empty()) return;
+  std::vector<Component*> batch;
+  batch.swap(pendingStart_);
+  std::stable_sort(batch.begin(), batch.end(), [](Component* a, Component* b) {
+    if (a->executionOrder() != b->executionOrder())
+      return a->executionOrder() < b->executionOrder();
+    return a->seq_ < b->seq_;
+  });
+  for (Component* c : batch) {
+    if (c->destroyed_ || c->started_) continue;
+    if (!c->isActiveAndEnabled()) {
+      pendingStart_.push_back(c);  // starts when it is first active and enabled
+      continue;
+    }
+    c->started_ = true;
+    c->start();
+  }
+}
+
+void App::runFixedSteps() {
+  const double step = kFixedDeltaTime;
+  int steps = 0;
+  while (clocks_.accumulator + 1e-9 >= step) {
+    if (steps == options_.maxFixedStepsPerFrame) {
+      clocks_.accumulator = std::fmod(clocks_.accumulator, step);
+      break;
+    }
+    clocks_.accumulator -= step;
+    ++steps;
+    clocks_.inFixedStep = true;
+    clocks_.fixedTime += step;
+    sortedComponents(scratch_);
+    for (Component* c : scratch_)
+      if (c->started_ && c->isActiveAndEnabled()) c->fixedUpdate();
+    for (auto& s : systems_) s->fixedStep(kFixedDeltaTime);
+    clocks_.inFixedStep = false;
+  }
+}
+
+void App::runUpdates() {
+  sortedComponents(scratch_);
+  for (Component* c : scratch_)
+    if (c->started_ && c->isActiveAndEnabled()) c->update();
+  for (Component* c : scratch_)
+    if (c->started_ && c->isActiveAndEnabled()) c->lateUpdate();
+}
+
+// ---------------------------------------------------------------- objects
+SceneObject& App::newObject(std::string name, SceneObject* parent) {
+  const int scene = parent ? parent->sceneId() : activeScene_;
+  objects_.push_back(std::unique_ptr<SceneObject>(
+      new SceneObject(std::move(name), nextObjectId_++, scene)));
+  SceneObject& o = *objects_.back();
+  if (parent) {
+    if (parent->isDestroyed()) o.markDestroyed(), destroyPending_ = true;
+    o.transform().setParent(&parent->transform(), false);
+  }
+  return o;
+}
+
+void App::registerComponent(Component& c) {
+  c.seq_ = nextComponentSeq_++;
+  components_.push_back(&c);
+  componentsSorted_ = false;
+  pendingStart_.push_back(&c);
+}
+
+void App::componentActivationChanged(Component& c, bool nowActiveAndEnabled) {
+  if (nowActiveAndEnabled && !c.started_ &&
+      std::find(pendingStart_.begin(), pendingStart_.end(), &c) == pendingStart_.end())
+    pendingStart_.push_back(&c);
+}
+
+void App::requestDestroy(SceneObject& o) {
+  o.markDestroyed();
+  destroyPending_ = true;
+}
+
+void App::requestDestroy(Component& c) {
+  c.destroyed_ = true;
+  ++c.routineEpoch_;
+  destroyPending_ = true;
+}
+
+void App::freeDestroyed() {
+  if (!destroyPending_) return;
+  destroyPending_ = false;
+  // Hooks first, while everything is still in memory. A hook may destroy more; those are
+  // handled in the next round, so every freed component has had its hooks.
+  for (int round = 0; round < 16; ++round) {
+    std::vector<Component*> dying;
+    for (Component* c : components_)
+      if (c->destroyed_ && c->life_->alive) dying.push_back(c);
+    if (dying.empty()) break;
+    for (Component* c : dying)
+      if (c->enabledCalled_) {
+        c->enabledCalled_ = false;
+        c->onDisable();
+      }
+    for (Component* c : dying) {
+      if (c->awoken_) c->onDestroy();
+      c->life_->alive = false;
+    }
+  }
+  auto isDying = [](Component* c) { return !c->life_->alive; };
+  components_.erase(std::remove_if(components_.begin(), components_.end(), isDying),
+                    components_.end());
+  pendingStart_.erase(std::remove_if(pendingStart_.begin(), pendingStart_.end(), isDying),
+                      pendingStart_.end());
+  componentsSorted_ = false;
+  // Components removed alone.
+  for (auto& o : objects_) {
+    if (o->destroyed_) continue;
+    auto& list = o->components_;
+    list.erase(std::remove_if(list.begin(), list.end(),
+                              [](const std::unique_ptr<Component>& c) { return !c->life_->alive; }),
+               list.end());
+  }
+  // Objects: unhook from surviving parents, then free.
+  for (auto& o : objects_) {
+    if (!o->destroyed_) continue;
+    o->life_->alive = false;
+    Transform* p = o->transform_.parent_;
+    if (p && !p->owner_.destroyed_) {
+      auto& sib = p->children_;
+      sib.erase(std::remove(sib.begin(), sib.end(), &o->transform_), sib.end());
+    }
+  }
+  objects_.erase(std::remove_if(objects_.begin(), objects_.end(),
+                                [](const std::unique_ptr<SceneObject>& o) { return o->destroyed_; }),
+                 objects_.end());
+}
+
+void App::unloadActiveScene() {
+  for (auto& s : systems_) s->sceneWillUnload();
+  for (auto& o : objects_)
+    if (o->sceneId_ != 0) o->markDestroyed();
+  destroyPending_ = true;
+  freeDestroyed();
+}
+
+// ---------------------------------------------------------------- Time
+SdlClock::SdlClock() {
+  start_ = SDL_GetPerformanceCounter();
+  frequency_ = static_cast<double>(SDL_GetPerformanceFrequency());
+}
+double SdlClock::now() {
+  return static_cast<double>(SDL_GetPerformanceCounter() - start_) / frequency_;
+}
+
+float Time::deltaTime() {
+  auto& c = App::current().clocks();
+  return c.inFixedStep ? kFixedDeltaTime : c.deltaTime;
+}
+float Time::unscaledDeltaTime() { return App::current().clocks().unscaledDeltaTime; }
+double Time::time() {
+  auto& c = App::current().clocks();
+  return c.inFixedStep ? c.fixedTime : c.time;
+}
+double Time::unscaledTime() { return App::current().clocks().unscaledTime; }
+float Time::timeScale() { return App::current().clocks().timeScale; }
+void Time::setTimeScale(float s) { App::current().clocks().timeScale = std::max(0.f, s); }
+std::int64_t Time::frameCount() { return App::current().clocks().frameCount; }
+bool Time::inFixedStep() { return App::current().clocks().inFixedStep; }
+
+}  // namespace p8

@@ -1,0 +1,163 @@
+// The app: owns every scene object, the clocks and the engine systems, and runs frames.
+//
+// One frame (App::frame), in this order:
+//  1. real time advances; game time advances by real delta x time scale
+//  2. start hooks of components created since the last frame (execution order, then creation)
+//  3. fixed steps while the accumulator holds 0.02 s of game time: fixed-step hooks, then each
+//     system's fixedStep (the physics step and its contact and trigger events)
+//  4. input: systems dispatch the pointer (interface first, then colliders)
+//  5. frame hooks, then late frame hooks
+//  6. routines, delayed calls and deferred actions that are due; tweens advance
+//  7. drawing (systems' render; nothing headless), end-of-frame routines
+//  8. destroyed objects are freed; a requested scene load happens
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <typeindex>
+#include <vector>
+
+#include "platform/invoke.h"
+#include "platform/object.h"
+#include "platform/routine.h"
+#include "platform/scenes.h"
+#include "platform/time.h"
+#include "platform/tween.h"
+
+namespace p8 {
+
+enum class RunMode { Headless, Offscreen, Window };
+
+struct AppOptions {
+  RunMode mode = RunMode::Headless;
+  float timeScale = kDefaultTimeScale;
+  double virtualFrameSeconds = 1.0 / 60.0;  // real time per frame on the virtual clock
+  std::string dataDir;                      // empty: the default data folder
+  std::uint64_t seed = 0;                   // random source seed
+  int maxFixedStepsPerFrame = 8;
+};
+
+class App {
+ public:
+  // An engine service that takes part in the frame. Systems are created on first use.
+  class System {
+   public:
+    virtual ~System() = default;
+    virtual void beginFrame() {}        // step 1, after the clocks (poll OS events here)
+    virtual void fixedStep(float) {}    // step 3, after the fixed-step hooks
+    virtual void dispatchInput() {}     // step 4
+    virtual void render() {}            // step 7
+    virtual void endFrame() {}          // step 8, after objects are freed
+    virtual void sceneWillUnload() {}   // before the active scene's objects are freed
+    virtual void sceneLoaded() {}       // after a new scene was built
+    virtual int order() const { return 0; }  // lower first, within each step
+  };
+
+  explicit App(AppOptions options = {});
+  ~App();
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
+
+  static App& current();
+  static bool exists();
+
+  const AppOptions& options() const { return options_; }
+  RunMode mode() const { return options_.mode; }
+  bool headless() const { return options_.mode == RunMode::Headless; }
+
+  void frame();
+  void runFrames(int n);
+  void runSeconds(double realSeconds);  // frames until this much real time has passed
+  void quit() { quit_ = true; }
+  bool quitRequested() const { return quit_; }
+
+  // Clocks.
+  void setClock(std::unique_ptr<Clock> clock);
+  Clock& clock() { return *clock_; }
+  VirtualClock* virtualClock() { return virtualClock_; }
+  // Paused clocks (the window lost focus): no time passes, no fixed steps run.
+  void setPaused(bool paused) { paused_ = paused; }
+  bool paused() const { return paused_; }
+
+  template <class T>
+  T& system() {
+    for (auto& s : systems_)
+      if (auto* t = dynamic_cast<T*>(s.get())) return *t;
+    auto owned = std::make_unique<T>();
+    T& ref = *owned;
+    addSystem(std::move(owned));
+    return ref;
+  }
+  template <class T>
+  T* findSystem() const {
+    for (auto& s : systems_)
+      if (auto* t = dynamic_cast<T*>(s.get())) return t;
+    return nullptr;
+  }
+  void addSystem(std::unique_ptr<System> system);
+
+  RoutineScheduler& routines() { return routines_; }
+  Invoker& invoker() { return invoker_; }
+  Tweens& tweens() { return tweens_; }
+  SceneManager& scenes() { return scenes_; }
+
+  // Objects of every loaded scene, in creation order (destroyed ones until freed).
+  const std::vector<std::unique_ptr<SceneObject>>& objects() const { return objects_; }
+  std::size_t objectCount() const { return objects_.size(); }
+  int activeSceneId() const { return activeScene_; }
+
+  // --- used by the object model ---
+  SceneObject& newObject(std::string name, SceneObject* parent);
+  void registerComponent(Component& c);
+  void requestDestroy(SceneObject& o);
+  void requestDestroy(Component& c);
+  void componentActivationChanged(Component& c, bool nowActiveAndEnabled);
+  // Clock state, read through Time.
+  struct Clocks {
+    double time = 0, unscaledTime = 0, fixedTime = 0;
+    float deltaTime = 0, unscaledDeltaTime = 0;
+    float timeScale = 1;
+    std::int64_t frameCount = 0;
+    bool inFixedStep = false;
+    double lastReal = 0;
+    double accumulator = 0;
+  };
+  Clocks& clocks() { return clocks_; }
+
+ private:
+  void advanceClocks();
+  void runStarts();
+  void runFixedSteps();
+  void runUpdates();
+  void freeDestroyed();
+  void unloadActiveScene();
+  void freeObject(SceneObject& o);
+  void sortedComponents(std::vector<Component*>& out);
+
+  AppOptions options_;
+  std::unique_ptr<Clock> clock_;
+  VirtualClock* virtualClock_ = nullptr;
+  bool paused_ = false;
+  bool quit_ = false;
+  Clocks clocks_;
+  std::vector<std::unique_ptr<System>> systems_;
+  RoutineScheduler routines_;
+  Invoker invoker_;
+  Tweens tweens_;
+  SceneManager scenes_;
+
+  std::vector<std::unique_ptr<SceneObject>> objects_;
+  std::vector<Component*> components_;  // live components, creation order
+  bool componentsSorted_ = true;
+  std::vector<Component*> ordered_;     // by execution order, then creation
+  std::vector<Component*> scratch_;
+  std::vector<Component*> pendingStart_;
+  bool destroyPending_ = false;
+  std::uint64_t nextObjectId_ = 1;
+  std::uint64_t nextComponentSeq_ = 1;
+  int activeScene_ = 1;
+  bool inDestructor_ = false;
+};
+
+}  // namespace p8

@@ -1,1 +1,0 @@
-namespace p8 { void platformPlaceholder() {} }

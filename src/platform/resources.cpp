@@ -1,0 +1,94 @@
+#include "platform/resources.h"
+
+#include <SDL.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+namespace p8 {
+
+namespace {
+std::string& dataDirRef() {
+  static std::string dir;
+  return dir;
+}
+
+std::string defaultDataDir() {
+  if (const char* env = std::getenv("P8_DATA_DIR"); env && *env) return env;
+  namespace fs = std::filesystem;
+  if (char* base = SDL_GetBasePath()) {
+    fs::path p = fs::path(base) / "data";
+    SDL_free(base);
+    std::error_code ec;
+    if (fs::is_directory(p / "Levels", ec)) return p.string();
+  }
+  return P8_SOURCE_DATA_DIR;
+}
+}  // namespace
+
+void Resources::setDataDir(std::string dir) { dataDirRef() = std::move(dir); }
+
+const std::string& Resources::dataDir() {
+  if (dataDirRef().empty()) dataDirRef() = defaultDataDir();
+  return dataDirRef();
+}
+
+bool Resources::isSafeName(std::string_view name) {
+  if (name.empty() || name.front() == '/') return false;
+  for (char c : name)
+    if (c == '\\' || c == '\0' || c == ':') return false;
+  std::size_t start = 0;
+  while (start <= name.size()) {
+    std::size_t end = name.find('/', start);
+    if (end == std::string_view::npos) end = name.size();
+    std::string_view part = name.substr(start, end - start);
+    if (part.empty() || part == "." || part == "..") return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+std::optional<std::string> Resources::path(std::string_view name) {
+  if (!isSafeName(name)) {
+    SDL_Log("resource name '%.*s' is not a plain relative name; refused",
+            static_cast<int>(name.size()), name.data());
+    return std::nullopt;
+  }
+  return dataDir() + "/" + std::string(name);
+}
+
+bool Resources::exists(std::string_view name) {
+  auto p = path(name);
+  std::error_code ec;
+  return p && std::filesystem::is_regular_file(*p, ec);
+}
+
+std::optional<std::string> Resources::loadText(std::string_view name) {
+  std::string file(name);
+  if (std::filesystem::path(file).extension().empty()) file += ".json";
+  auto p = path(file);
+  if (!p) return std::nullopt;
+  std::ifstream in(*p, std::ios::binary);
+  if (!in) {
+    SDL_Log("resource '%s' not found (%s)", std::string(name).c_str(), p->c_str());
+    return std::nullopt;
+  }
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+std::optional<nlohmann::json> Resources::loadJson(std::string_view name) {
+  auto text = loadText(name);
+  if (!text) return std::nullopt;
+  auto j = nlohmann::json::parse(*text, nullptr, false);
+  if (j.is_discarded()) {
+    SDL_Log("resource '%s' is not valid JSON", std::string(name).c_str());
+    return std::nullopt;
+  }
+  return j;
+}
+
+}  // namespace p8
