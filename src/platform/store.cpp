@@ -83,7 +83,12 @@ Failure checkFile(sqlite3* db, bool* empty) {
   }
   sqlite3_finalize(st);
   if (rc != SQLITE_DONE) return fail(db, rc, "integrity check");
-  if (verdict != "ok") return corrupt("integrity check failed: " + verdict);
+  if (verdict != "ok") {
+    // A damaged page yields one line per bad cell; the first few say enough.
+    for (char& c : verdict) c = c == '\n' ? ' ' : c;
+    if (verdict.size() > 200) verdict = verdict.substr(0, 200) + "...";
+    return corrupt("integrity check failed: " + verdict);
+  }
 
   long long objects = 0, appId = 0, version = 0;
   if ((rc = queryInt(db, "SELECT count(*) FROM sqlite_master", &objects)) != SQLITE_OK ||
@@ -128,10 +133,11 @@ Failure createSchema(sqlite3* db) {
   return {};
 }
 
-// Writes ahead into a log and syncs only at checkpoints: a committed write survives the process
-// being killed at any point, and a power cut can at worst drop the last few writes, never leave
-// the file unreadable (measured in bench/store_writes.cpp against FULL).
-Failure configure(sqlite3* db) {
+// Writes ahead into a log. With NORMAL the log is flushed to disk only at checkpoints: a
+// committed write survives the process being killed at any point, and a power cut can at worst
+// drop the last writes, never leave the file unreadable. FULL flushes on every commit
+// (bench/store_writes.cpp measures both).
+Failure configure(sqlite3* db, StoreSync sync) {
   sqlite3_stmt* st = nullptr;
   int rc = sqlite3_prepare_v2(db, "PRAGMA journal_mode=WAL", -1, &st, nullptr);
   if (rc != SQLITE_OK) return fail(db, rc, "switching to write-ahead logging");
@@ -149,7 +155,9 @@ Failure configure(sqlite3* db) {
     SDL_Log("store: write-ahead log unavailable (journal mode %s); using full sync", mode.c_str());
     rc = sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
   } else {
-    rc = sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+    rc = sqlite3_exec(db,
+                      sync == StoreSync::Full ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL",
+                      nullptr, nullptr, nullptr);
   }
   if (rc != SQLITE_OK) return fail(db, rc, "setting the sync mode");
   return {};
@@ -204,7 +212,7 @@ std::string Store::defaultPath() {
   return path;
 }
 
-std::unique_ptr<Store> Store::open(std::string_view requested) {
+std::unique_ptr<Store> Store::open(std::string_view requested, StoreSync sync) {
   std::string path = requested.empty() ? defaultPath() : std::string(requested);
   const bool memory = path.empty() || path == kMemoryPath;
   if (!memory) {
@@ -214,7 +222,7 @@ std::unique_ptr<Store> Store::open(std::string_view requested) {
     if (!ec) path = abs.lexically_normal().string();
   }
 
-  auto attempt = [](const std::string& file, Failure* why) -> std::unique_ptr<Store> {
+  auto attempt = [sync](const std::string& file, Failure* why) -> std::unique_ptr<Store> {
     std::unique_ptr<Store> s(new Store);
     s->path_ = file;
     if (file != kMemoryPath) {
@@ -233,7 +241,7 @@ std::unique_ptr<Store> Store::open(std::string_view requested) {
     bool empty = false;
     *why = checkFile(s->db_, &empty);
     if (why->result == OpenResult::Ok && empty) *why = createSchema(s->db_);
-    if (why->result == OpenResult::Ok && file != kMemoryPath) *why = configure(s->db_);
+    if (why->result == OpenResult::Ok && file != kMemoryPath) *why = configure(s->db_, sync);
     if (why->result == OpenResult::Ok && !s->prepareStatements()) {
       *why = fail(s->db_, sqlite3_errcode(s->db_), "preparing statements");
     }

@@ -15,6 +15,11 @@ namespace p8 {
 // The kind of value a key holds; a read of another kind gives the caller's default.
 enum class StoreType { Int = 1, Float = 2, Text = 3 };
 
+// How hard a write is pushed to the disk before it returns. Both survive the process being
+// killed at any moment and never leave the file unreadable; Full also survives a power cut
+// right after the write, at the cost of one disk flush per write.
+enum class StoreSync { Normal, Full };
+
 // One open store file (or, when no file could be used, an in-memory stand-in). Every write is
 // its own committed transaction, so a write is on the device when the call returns.
 class Store {
@@ -25,7 +30,8 @@ class Store {
   // Opens `path`, or the default path when `path` is empty. Never fails: an unreadable or corrupt
   // file is renamed aside (kept for inspection) and replaced by a fresh store; when even that
   // fails the store lives in memory for this run. Both cases are logged.
-  static std::unique_ptr<Store> open(std::string_view path = {});
+  static std::unique_ptr<Store> open(std::string_view path = {},
+                                     StoreSync sync = StoreSync::Normal);
 
   // The file used when nobody names one: $P8_STORE if set, else "store.db" in the platform's
   // per-user data folder. Empty when neither is available.

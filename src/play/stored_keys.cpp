@@ -1,0 +1,61 @@
+#include "play/stored_keys.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+
+#include "platform/store.h"
+
+namespace p8::stored {
+
+int score() { return PlayerPrefs::getInt(kScore, 0); }
+void setScore(int coins) { PlayerPrefs::setInt(kScore, coins); }
+int startedCount() { return PlayerPrefs::getInt(kStartedCount, 0); }
+void setStartedCount(int coins) { PlayerPrefs::setInt(kStartedCount, coins); }
+
+// A stored 0 or negative value (hand-edited store) would lock every level; level 1 is always open.
+int reachLevel() { return std::max(1, PlayerPrefs::getInt(kReachLevel, kReachLevelDefault)); }
+void setReachLevel(int level) { PlayerPrefs::setInt(kReachLevel, level); }
+
+bool isFirstRun() { return PlayerPrefs::getInt(kFirstGameRun, 0) == 0; }
+void markTutorialStarted() { PlayerPrefs::setInt(kFirstGameRun, 1); }
+
+float soundVolume() { return PlayerPrefs::getFloat(kSoundVolume, 0.f); }
+void setSoundVolume(float volume) { PlayerPrefs::setFloat(kSoundVolume, volume); }
+float musicVolume() { return PlayerPrefs::getFloat(kMusicVolume, 0.f); }
+void setMusicVolume(float volume) { PlayerPrefs::setFloat(kMusicVolume, volume); }
+
+int bg() { return PlayerPrefs::getInt(kBg, 0); }
+void setBg(int index) { PlayerPrefs::setInt(kBg, index); }
+int cue() { return PlayerPrefs::getInt(kCue, 0); }
+void setCue(int index) { PlayerPrefs::setInt(kCue, index); }
+
+std::string playedLevelKey(int stars) {
+  return std::string(kPlayedLevelPrefix) + std::to_string(stars);
+}
+void markPlayedLevel(int stars) { PlayerPrefs::setInt(playedLevelKey(stars), 1); }
+
+void setWin(int value) { PlayerPrefs::setInt(kWin, value); }
+
+float mapX() { return PlayerPrefs::getFloat(kX, 0.f); }
+float mapY() { return PlayerPrefs::getFloat(kY, 0.f); }
+void setMapPosition(float x, float y) {
+  PlayerPrefs::setFloat(kX, x);
+  PlayerPrefs::setFloat(kY, y);
+}
+
+}  // namespace p8::stored
+
+namespace p8 {
+
+void ClearPlayerPrefs::clear() {
+  SDL_Log("store: erasing every stored key (%s)", PlayerPrefs::store().path().c_str());
+  PlayerPrefs::deleteAll();
+}
+
+const NamedOps* ClearPlayerPrefs::namedOps() const {
+  static const NamedOps ops = opsOf<ClearPlayerPrefs>({{"clear", &ClearPlayerPrefs::clear}});
+  return &ops;
+}
+
+}  // namespace p8

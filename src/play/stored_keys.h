@@ -1,0 +1,69 @@
+// Every key the game keeps in the persistent store, with its type and the default a read of an
+// absent key gives. Callers use these accessors (or the key constants) so that each key is
+// spelled, typed and defaulted in one place.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/object.h"
+
+namespace p8::stored {
+
+// Key names. Each comment gives the type and the default of an absent key.
+inline constexpr std::string_view kScore = "Score";                // int, 0: the player's coins
+inline constexpr std::string_view kStartedCount = "StartedCount";  // int, 0: coins at level start
+inline constexpr std::string_view kReachLevel = "ReachLevel";      // int, 1: highest open level
+inline constexpr std::string_view kFirstGameRun = "firstGameRun";  // int 0/1, 0: tutorial started
+inline constexpr std::string_view kSoundVolume = "SoundVolume";    // float 0..1, 0: effects
+inline constexpr std::string_view kMusicVolume = "MusicVolume";    // float 0..1, 0: music
+inline constexpr std::string_view kBg = "Bg";                      // int, 0: table background
+inline constexpr std::string_view kCue = "Cue";                    // int, 0: cue in use
+// Text in the stored int-list format; read and written through PlayerPrefsExtra.
+inline constexpr std::string_view kOwnedCues = "ownedCues";
+// Prefix of "PlayedLevel<stars>", int 1, written when a level's first star is awarded.
+inline constexpr std::string_view kPlayedLevelPrefix = "PlayedLevel";
+inline constexpr std::string_view kWin = "Win";  // int, written 0 when the splash hands over
+inline constexpr std::string_view kX = "X";      // float, 0: reached level's button on the map
+inline constexpr std::string_view kY = "Y";      // float, 0
+
+inline constexpr int kReachLevelDefault = 1;
+
+int score();
+void setScore(int coins);
+int startedCount();
+void setStartedCount(int coins);
+// Never below 1: level 1 is open on a fresh store.
+int reachLevel();
+void setReachLevel(int level);
+// True until the tutorial has been started once ("firstGameRun" still 0).
+bool isFirstRun();
+void markTutorialStarted();
+float soundVolume();
+void setSoundVolume(float volume);
+float musicVolume();
+void setMusicVolume(float volume);
+int bg();
+void setBg(int index);
+int cue();
+void setCue(int index);
+std::string playedLevelKey(int stars);
+void markPlayedLevel(int stars);
+void setWin(int value);
+float mapX();
+float mapY();
+void setMapPosition(float x, float y);
+
+}  // namespace p8::stored
+
+namespace p8 {
+
+// Erases every stored key; the next game-scene start behaves as a first run. A control of a
+// scene calls clear() (also callable by name).
+class ClearPlayerPrefs : public Clonable<ClearPlayerPrefs> {
+ public:
+  void clear();
+  const NamedOps* namedOps() const override;
+};
+
+}  // namespace p8

@@ -1,0 +1,384 @@
+// The persistent store: typed values, persistence, erasing, damaged files and killed writers.
+#include "platform/store.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace p8 {
+namespace {
+
+std::string readFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeFile(const fs::path& p, std::string_view bytes) {
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// A fresh folder per test, removed afterwards.
+class StoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/p8-store-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    file_ = (dir_ / "store.db").string();
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+  // Files in the folder whose name starts with prefix.
+  std::vector<fs::path> filesStartingWith(const std::string& prefix) const {
+    std::vector<fs::path> out;
+    for (auto& e : fs::directory_iterator(dir_)) {
+      if (e.path().filename().string().rfind(prefix, 0) == 0) out.push_back(e.path());
+    }
+    return out;
+  }
+
+  fs::path dir_;
+  std::string file_;
+};
+
+TEST_F(StoreTest, AbsentAndMismatchedKeysGiveTheCallersDefault) {
+  auto s = Store::open(file_);
+  ASSERT_FALSE(s->inMemory());
+  EXPECT_EQ(s->getInt("none"), 0);
+  EXPECT_EQ(s->getInt("none", 7), 7);
+  EXPECT_EQ(s->getFloat("none"), 0.f);
+  EXPECT_EQ(s->getFloat("none", 2.5f), 2.5f);
+  EXPECT_EQ(s->getString("none"), "");
+  EXPECT_EQ(s->getString("none", "dflt"), "dflt");
+  EXPECT_FALSE(s->hasKey("none"));
+
+  // Each key is read back only by the accessor of the type it was written with.
+  s->setInt("i", 3);
+  s->setFloat("f", 0.75f);
+  s->setString("t", "12");
+  EXPECT_EQ(s->getFloat("i", -1.f), -1.f);
+  EXPECT_EQ(s->getString("i", "d"), "d");
+  EXPECT_EQ(s->getInt("f", -1), -1);
+  EXPECT_EQ(s->getString("f", "d"), "d");
+  EXPECT_EQ(s->getInt("t", -1), -1);
+  EXPECT_EQ(s->getFloat("t", -1.f), -1.f);
+  EXPECT_EQ(s->typeOf("i"), StoreType::Int);
+  EXPECT_EQ(s->typeOf("f"), StoreType::Float);
+  EXPECT_EQ(s->typeOf("t"), StoreType::Text);
+
+  // Rewriting a key with another type replaces value and type.
+  s->setFloat("i", 1.5f);
+  EXPECT_EQ(s->getInt("i", -1), -1);
+  EXPECT_EQ(s->getFloat("i"), 1.5f);
+}
+
+TEST_F(StoreTest, ValuesSurviveReopenExactly) {
+  const std::string withNul("a\0b", 3);
+  const std::string big(100000, 'x');
+  {
+    auto s = Store::open(file_);
+    s->setInt("max", INT_MAX);
+    s->setInt("min", INT_MIN);
+    s->setInt("zero", 0);
+    s->setFloat("third", 1.f / 3.f);
+    s->setFloat("tiny", 1e-40f);  // subnormal
+    s->setFloat("inf", -INFINITY);
+    s->setFloat("nan", NAN);
+    s->setString("empty", "");
+    s->setString("nul", withNul);
+    s->setString("utf8", "Kö 8 ♠");
+    s->setString("big", big);
+    s->setInt("overwritten", 1);
+    s->setInt("overwritten", 2);
+  }
+  auto s = Store::open(file_);
+  EXPECT_EQ(s->getInt("max"), INT_MAX);
+  EXPECT_EQ(s->getInt("min"), INT_MIN);
+  EXPECT_TRUE(s->hasKey("zero"));
+  EXPECT_EQ(s->getFloat("third"), 1.f / 3.f);
+  EXPECT_EQ(s->getFloat("tiny"), 1e-40f);
+  EXPECT_EQ(s->getFloat("inf"), -INFINITY);
+  EXPECT_TRUE(std::isnan(s->getFloat("nan", 1.f)));
+  EXPECT_TRUE(s->hasKey("empty"));
+  EXPECT_EQ(s->getString("empty", "d"), "");
+  EXPECT_EQ(s->getString("nul"), withNul);
+  EXPECT_EQ(s->getString("utf8"), "Kö 8 ♠");
+  EXPECT_EQ(s->getString("big"), big);
+  EXPECT_EQ(s->getInt("overwritten"), 2);
+  EXPECT_TRUE(filesStartingWith("store.db.corrupt").empty());
+}
+
+TEST_F(StoreTest, DeleteKeyAndDeleteAllLastAcrossReopen) {
+  {
+    auto s = Store::open(file_);
+    for (const char* k : {"a", "b", "c"}) s->setInt(k, 1);
+    s->deleteKey("b");
+    s->deleteKey("never-there");
+    EXPECT_TRUE(s->hasKey("a"));
+    EXPECT_FALSE(s->hasKey("b"));
+  }
+  {
+    auto s = Store::open(file_);
+    EXPECT_TRUE(s->hasKey("a"));
+    EXPECT_FALSE(s->hasKey("b"));
+    EXPECT_TRUE(s->deleteAll());
+    EXPECT_FALSE(s->hasKey("a"));
+    EXPECT_FALSE(s->hasKey("c"));
+    s->setInt("after", 5);  // still writable after an erase
+  }
+  auto s = Store::open(file_);
+  EXPECT_FALSE(s->hasKey("a"));
+  EXPECT_FALSE(s->hasKey("c"));
+  EXPECT_EQ(s->getInt("after"), 5);
+}
+
+TEST_F(StoreTest, KeysAndValuesReachTheFileLiterally) {
+  const std::vector<std::string> keys = {
+      "Score",
+      "score",  // keys are case-sensitive
+      "",
+      "'; DROP TABLE prefs; --",
+      "\"quoted\" key",
+      "Robert'); DELETE FROM prefs WHERE ('1'='1",
+      "?1",
+      "%s%n",
+      std::string("nul\0inside", 10),
+      std::string("nul\0other", 9),
+  };
+  {
+    auto s = Store::open(file_);
+    for (size_t i = 0; i < keys.size(); ++i) {
+      ASSERT_TRUE(s->setInt(keys[i], static_cast<int>(i) + 100)) << i;
+      ASSERT_TRUE(s->setString(keys[i] + "#text", keys[i])) << i;
+    }
+  }
+  auto s = Store::open(file_);
+  for (size_t i = 0; i < keys.size(); ++i) {
+    EXPECT_EQ(s->getInt(keys[i]), static_cast<int>(i) + 100) << i;
+    EXPECT_EQ(s->getString(keys[i] + "#text"), keys[i]) << i;
+  }
+  s->deleteKey("'; DROP TABLE prefs; --");
+  EXPECT_FALSE(s->hasKey("'; DROP TABLE prefs; --"));
+  EXPECT_EQ(s->getInt("Score"), 100);
+}
+
+// Bytes that are no usable store, each of which must be kept aside and replaced.
+struct Damage {
+  const char* name;
+  std::string (*make)(const std::string& healthy);  // from a healthy store's bytes
+  bool withLog;                                      // also leave a -wal and -shm behind
+};
+
+std::string notADatabase(const std::string&) { return "these are not the pages you want\n"; }
+std::string headerOnly(const std::string& h) { return h.substr(0, 100) + std::string(4000, '\x7f'); }
+std::string damagedPage(const std::string& h) {
+  std::string b = h;
+  for (size_t i = 2 * 4096 + 100; i < 2 * 4096 + 400 && i < b.size(); ++i) b[i] = '\xab';
+  return b;
+}
+std::string truncated(const std::string& h) { return h.substr(0, h.size() / 2 + 17); }
+
+const Damage kDamages[] = {
+    {"NotADatabase", notADatabase, true},
+    {"HeaderThenGarbage", headerOnly, false},
+    {"DamagedPage", damagedPage, false},
+    {"Truncated", truncated, false},
+};
+
+class DamagedStoreTest : public StoreTest, public ::testing::WithParamInterface<Damage> {};
+
+TEST_P(DamagedStoreTest, IsKeptAsideAndReplacedByAFreshStore) {
+  {
+    auto s = Store::open(file_);
+    for (int i = 0; i < 2000; ++i) s->setInt("key" + std::to_string(i), i);
+  }
+  const std::string bad = GetParam().make(readFile(file_));
+  writeFile(file_, bad);
+  if (GetParam().withLog) {
+    writeFile(file_ + "-wal", "stale log");
+    writeFile(file_ + "-shm", "stale index");
+  }
+
+  {
+    auto s = Store::open(file_);
+    ASSERT_FALSE(s->inMemory());
+    EXPECT_EQ(s->path(), file_);
+    EXPECT_FALSE(s->hasKey("key1"));
+    EXPECT_TRUE(s->setInt("Score", 9));
+  }
+  auto kept = filesStartingWith("store.db.corrupt-");
+  std::set<std::string> names;
+  for (auto& p : kept) names.insert(p.filename().string());
+  ASSERT_FALSE(kept.empty());
+  const fs::path main = *std::min_element(kept.begin(), kept.end());
+  EXPECT_EQ(readFile(main), bad) << "the damaged store must be kept byte for byte";
+  if (GetParam().withLog) {
+    EXPECT_EQ(names.count(main.filename().string() + "-wal"), 1u);
+    EXPECT_EQ(readFile(main.string() + "-wal"), "stale log");
+    EXPECT_EQ(names.count(main.filename().string() + "-shm"), 1u);
+  }
+
+  // The fresh store is a normal one: it persists and is not moved aside again.
+  auto s = Store::open(file_);
+  EXPECT_EQ(s->getInt("Score"), 9);
+  EXPECT_EQ(filesStartingWith("store.db.corrupt-").size(), kept.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Damages, DamagedStoreTest, ::testing::ValuesIn(kDamages),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(StoreTest, ForeignDatabasesAreKeptAsideUntouched) {
+  // Somebody else's database, one of ours from an unknown later version, and one with our mark
+  // but another table layout.
+  const char* scripts[] = {
+      "CREATE TABLE notes(id INTEGER PRIMARY KEY, body TEXT); INSERT INTO notes VALUES(1, 'x');",
+      "CREATE TABLE prefs(key TEXT PRIMARY KEY, type INTEGER, value) WITHOUT ROWID;"
+      "PRAGMA application_id = 1345866582; PRAGMA user_version = 2;",
+      "CREATE TABLE prefs(k TEXT, v TEXT); PRAGMA application_id = 1345866582;"
+      "PRAGMA user_version = 1;",
+  };
+  for (int n = 0; n < 3; ++n) {
+    SCOPED_TRACE(scripts[n]);
+    const std::string name = "other" + std::to_string(n) + ".db";
+    const std::string file = (dir_ / name).string();
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, scripts[n], nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    const std::string before = readFile(file);
+
+    auto s = Store::open(file);
+    EXPECT_FALSE(s->inMemory());
+    EXPECT_TRUE(s->setInt("Score", 1));
+    s.reset();
+    auto kept = filesStartingWith(name + ".corrupt-");
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(readFile(kept[0]), before);
+    EXPECT_EQ(Store::open(file)->getInt("Score"), 1);
+  }
+}
+
+TEST_F(StoreTest, UnusablePlacesFallBackToMemoryAndLeaveFilesAlone) {
+  writeFile(dir_ / "plain-file", "not a folder");
+  fs::create_directory(dir_ / "a-folder");
+  for (const fs::path& p : {dir_ / "plain-file" / "store.db", dir_ / "a-folder"}) {
+    SCOPED_TRACE(p.string());
+    auto s = Store::open(p.string());
+    EXPECT_TRUE(s->inMemory());
+    EXPECT_TRUE(s->setInt("Score", 4));
+    EXPECT_EQ(s->getInt("Score"), 4);
+  }
+  EXPECT_EQ(readFile(dir_ / "plain-file"), "not a folder");
+  EXPECT_TRUE(fs::is_directory(dir_ / "a-folder"));
+  EXPECT_TRUE(filesStartingWith("a-folder.corrupt").empty());
+}
+
+TEST_F(StoreTest, MissingFoldersAreCreated) {
+  const std::string nested = (dir_ / "x" / "y" / "store.db").string();
+  {
+    auto s = Store::open(nested);
+    EXPECT_FALSE(s->inMemory());
+    s->setInt("k", 1);
+  }
+  EXPECT_EQ(Store::open(nested)->getInt("k"), 1);
+}
+
+// A child process writes increasing values and reports each one after its write returned; it is
+// killed at an arbitrary moment. Every reported value must be in the file afterwards.
+TEST_F(StoreTest, KilledWriterKeepsEveryCommittedValue) {
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE(round);
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      close(fds[0]);
+      auto s = Store::open(file_);
+      for (int i = 0;; ++i) {
+        const std::string k = "r" + std::to_string(round) + "/" + std::to_string(i);
+        if (!s->setInt(k, i) || !s->setString(k + "t", std::to_string(i)) ||
+            !s->setInt("last" + std::to_string(round), i)) {
+          _exit(2);
+        }
+        if (write(fds[1], &i, sizeof i) != sizeof i) _exit(3);
+      }
+    }
+    close(fds[1]);
+    int last = -1, got = 0;
+    const int killAfter = 50 + round * 137;
+    while (last < killAfter && read(fds[0], &got, sizeof got) == sizeof got) last = got;
+    kill(pid, SIGKILL);
+    while (read(fds[0], &got, sizeof got) == sizeof got) last = got;  // reports in flight
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "writer stopped by itself, status " << status;
+    ASSERT_GE(last, killAfter);
+
+    auto s = Store::open(file_);
+    ASSERT_FALSE(s->inMemory());
+    for (int i = 0; i <= last; ++i) {
+      const std::string k = "r" + std::to_string(round) + "/" + std::to_string(i);
+      ASSERT_EQ(s->getInt(k, -1), i) << k;
+      ASSERT_EQ(s->getString(k + "t"), std::to_string(i)) << k;
+    }
+    // The kill may land after a write and before its report, never before a report.
+    EXPECT_GE(s->getInt("last" + std::to_string(round), -1), last);
+    EXPECT_TRUE(filesStartingWith("store.db.corrupt").empty());
+  }
+}
+
+TEST_F(StoreTest, PlayerPrefsOpensLazilyAtTheEnvironmentsPath) {
+  const std::string envFile = (dir_ / "env.db").string();
+  const char* old = std::getenv("P8_STORE");
+  const std::string saved = old ? old : "";
+  setenv("P8_STORE", envFile.c_str(), 1);
+  PlayerPrefs::close();
+  EXPECT_EQ(PlayerPrefs::path(), "");
+  EXPECT_EQ(Store::defaultPath(), envFile);
+  PlayerPrefs::setInt("Score", 12);  // first use opens the store
+  EXPECT_EQ(PlayerPrefs::path(), envFile);
+
+  PlayerPrefs::open(file_);  // a named file wins over the environment
+  EXPECT_EQ(PlayerPrefs::path(), file_);
+  EXPECT_FALSE(PlayerPrefs::hasKey("Score"));
+  PlayerPrefs::setString("t", "v");
+  PlayerPrefs::setFloat("f", 0.5f);
+  PlayerPrefs::deleteKey("t");
+  EXPECT_FALSE(PlayerPrefs::hasKey("t"));
+  EXPECT_EQ(PlayerPrefs::getFloat("f"), 0.5f);
+  PlayerPrefs::deleteAll();
+  EXPECT_FALSE(PlayerPrefs::hasKey("f"));
+
+  PlayerPrefs::close();
+  EXPECT_EQ(PlayerPrefs::getInt("Score"), 12);
+  EXPECT_EQ(PlayerPrefs::path(), envFile);
+  PlayerPrefs::close();
+  if (old) {
+    setenv("P8_STORE", saved.c_str(), 1);
+  } else {
+    unsetenv("P8_STORE");
+  }
+}
+
+}  // namespace
+}  // namespace p8
