@@ -187,6 +187,8 @@ struct Damage {
   bool withLog;                                      // also leave a -wal and -shm behind
 };
 
+void PrintTo(const Damage& d, std::ostream* os) { *os << d.name; }
+
 std::string notADatabase(const std::string&) { return "these are not the pages you want\n"; }
 std::string headerOnly(const std::string& h) { return h.substr(0, 100) + std::string(4000, '\x7f'); }
 std::string damagedPage(const std::string& h) {
