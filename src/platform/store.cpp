@@ -123,7 +123,8 @@ Failure createSchema(sqlite3* db) {
   if (rc != SQLITE_OK) return fail(db, rc, "starting the store");
   long long objects = 0;
   rc = queryInt(db, "SELECT count(*) FROM sqlite_master", &objects);
-  if (rc == SQLITE_OK && objects == 0) rc = sqlite3_exec(db, kCreateSchema, nullptr, nullptr, nullptr);
+  if (rc == SQLITE_OK && objects == 0)
+    rc = sqlite3_exec(db, kCreateSchema, nullptr, nullptr, nullptr);
   if (rc == SQLITE_OK) rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) {
     Failure f = fail(db, rc, "creating the store");
@@ -155,9 +156,9 @@ Failure configure(sqlite3* db, StoreSync sync) {
     SDL_Log("store: write-ahead log unavailable (journal mode %s); using full sync", mode.c_str());
     rc = sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
   } else {
-    rc = sqlite3_exec(db,
-                      sync == StoreSync::Full ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL",
-                      nullptr, nullptr, nullptr);
+    rc = sqlite3_exec(
+        db, sync == StoreSync::Full ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL",
+        nullptr, nullptr, nullptr);
   }
   if (rc != SQLITE_OK) return fail(db, rc, "setting the sync mode");
   return {};
@@ -230,8 +231,8 @@ std::unique_ptr<Store> Store::open(std::string_view requested, StoreSync sync) {
       fs::path parent = fs::path(file).parent_path();
       if (!parent.empty()) fs::create_directories(parent, ec);
     }
-    int rc = sqlite3_open_v2(file.c_str(), &s->db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                             nullptr);
+    int rc =
+        sqlite3_open_v2(file.c_str(), &s->db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) {
       *why = fail(s->db_, rc, "opening");
       return nullptr;  // ~Store closes the half-open handle
@@ -260,16 +261,17 @@ std::unique_ptr<Store> Store::open(std::string_view requested, StoreSync sync) {
       SDL_Log("store: %s is damaged (%s)", path.c_str(), why.reason.c_str());
       std::string kept = moveAside(path);
       if (!kept.empty()) {
-        SDL_Log("store: kept the damaged store as %s and started a fresh one; saved progress is "
-                "reset",
-                kept.c_str());
+        SDL_Log(
+            "store: kept the damaged store as %s and started a fresh one; saved progress is "
+            "reset",
+            kept.c_str());
         if (auto s = attempt(path, &why)) return s;
       }
     }
     // A file we cannot open for other reasons (locked by another copy of the game, no access,
     // I/O error) is left alone: it may be perfectly healthy.
-    SDL_Log("store: cannot use %s (%s); keeping settings in memory for this run only",
-            path.c_str(), why.reason.c_str());
+    SDL_Log("store: cannot use %s (%s); keeping settings in memory for this run only", path.c_str(),
+            why.reason.c_str());
   } else if (path.empty()) {
     SDL_Log("store: no place to keep the store; keeping settings in memory for this run only");
   }
@@ -292,9 +294,10 @@ bool Store::prepareStatements() {
     return sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, st, nullptr) == SQLITE_OK;
   };
   return prep("SELECT type, value FROM prefs WHERE key = ?1", &get_) &&
-         prep("INSERT INTO prefs(key, type, value) VALUES(?1, ?2, ?3) "
-              "ON CONFLICT(key) DO UPDATE SET type = excluded.type, value = excluded.value",
-              &put_) &&
+         prep(
+             "INSERT INTO prefs(key, type, value) VALUES(?1, ?2, ?3) "
+             "ON CONFLICT(key) DO UPDATE SET type = excluded.type, value = excluded.value",
+             &put_) &&
          prep("DELETE FROM prefs WHERE key = ?1", &del_) && prep("DELETE FROM prefs", &clear_);
 }
 

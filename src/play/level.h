@@ -12,12 +12,12 @@
 namespace p8 {
 
 struct Level {
-  std::int32_t remainingLives = 0;  // lives at the start
-  std::int32_t tableMeshNumb = 0;   // index of the table layout
-  std::int32_t tableNumber = 0;     // index of the table sprite
-  float Time = 0.f;                 // time limit in seconds
-  std::int32_t totalBalls = 0;      // object balls, the cue ball not counted
-  bool hasTriangle = false;         // show the rack-triangle decoration
+  std::int32_t remainingLives = 0;     // lives at the start
+  std::int32_t tableMeshNumb = 0;      // index of the table layout
+  std::int32_t tableNumber = 0;        // index of the table sprite
+  float Time = 0.f;                    // time limit in seconds
+  std::int32_t totalBalls = 0;         // object balls, the cue ball not counted
+  bool hasTriangle = false;            // show the rack-triangle decoration
   std::vector<std::int32_t> ballPos;   // marker index of each object ball
   std::vector<std::int32_t> ballNumb;  // number 1..15 of each object ball, parallel to ballPos
 

@@ -61,8 +61,8 @@ std::vector<std::int32_t> PlayerPrefsExtra::GetList(std::string_view key) {
   } else if (decode(PlayerPrefs::getString(key, encode({})), &list, &why)) {
     return list;
   }
-  SDL_Log("store: \"%s\" does not hold a list (%s); reading it as empty",
-          std::string(key).c_str(), why.c_str());
+  SDL_Log("store: \"%s\" does not hold a list (%s); reading it as empty", std::string(key).c_str(),
+          why.c_str());
   return {};
 }
 

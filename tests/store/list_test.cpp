@@ -45,7 +45,8 @@ TEST_F(StoredListTest, WritesTheCompactFormAndReadsItBack) {
   }
   PlayerPrefs::close();  // and from the file, after a restart
   PlayerPrefs::open((dir_ / "store.db").string());
-  EXPECT_EQ(PlayerPrefsExtra::GetList("ownedCues"), (std::vector<std::int32_t>{-2147483648, 2147483647}));
+  EXPECT_EQ(PlayerPrefsExtra::GetList("ownedCues"),
+            (std::vector<std::int32_t>{-2147483648, 2147483647}));
 }
 
 TEST_F(StoredListTest, AbsentKeyIsAnEmptyList) {

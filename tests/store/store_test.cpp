@@ -2,8 +2,8 @@
 #include "platform/store.h"
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 #include <signal.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -108,6 +108,8 @@ TEST_F(StoreTest, ValuesSurviveReopenExactly) {
     s->setString("big", big);
     s->setInt("overwritten", 1);
     s->setInt("overwritten", 2);
+    // Writes go ahead into a log beside the file (write-ahead logging).
+    EXPECT_TRUE(fs::exists(file_ + "-wal"));
   }
   auto s = Store::open(file_);
   EXPECT_EQ(s->getInt("max"), INT_MAX);
@@ -184,13 +186,15 @@ TEST_F(StoreTest, KeysAndValuesReachTheFileLiterally) {
 struct Damage {
   const char* name;
   std::string (*make)(const std::string& healthy);  // from a healthy store's bytes
-  bool withLog;                                      // also leave a -wal and -shm behind
+  bool withLog;                                     // also leave a -wal and -shm behind
 };
 
 void PrintTo(const Damage& d, std::ostream* os) { *os << d.name; }
 
 std::string notADatabase(const std::string&) { return "these are not the pages you want\n"; }
-std::string headerOnly(const std::string& h) { return h.substr(0, 100) + std::string(4000, '\x7f'); }
+std::string headerOnly(const std::string& h) {
+  return h.substr(0, 100) + std::string(4000, '\x7f');
+}
 std::string damagedPage(const std::string& h) {
   std::string b = h;
   for (size_t i = 2 * 4096 + 100; i < 2 * 4096 + 400 && i < b.size(); ++i) b[i] = '\xab';
