@@ -59,6 +59,11 @@ void App::setClock(std::unique_ptr<Clock> clock) {
   clocks_.lastReal = clock_->now();
 }
 
+void App::forEachSystem(const std::function<void(System&)>& fn) {
+  // By index: a hook may create another system (App::system<T>) while we walk the list.
+  for (std::size_t i = 0; i < systems_.size(); ++i) fn(*systems_[i]);
+}
+
 void App::addSystem(std::unique_ptr<System> system) {
   systems_.push_back(std::move(system));
   std::stable_sort(systems_.begin(), systems_.end(),
@@ -72,13 +77,13 @@ void App::frame() {
 
   // 1. Clocks, then OS events.
   advanceClocks();
-  for (auto& s : systems_) s->beginFrame();
+  forEachSystem([&](System& s) { s.beginFrame(); });
   // 2. Start hooks.
   runStarts();
   // 3. Fixed steps: hooks, then physics and its events.
   runFixedSteps();
   // 4. Input: the interface first, then colliders under the pointer.
-  for (auto& s : systems_) s->dispatchInput();
+  forEachSystem([&](System& s) { s.dispatchInput(); });
   // 5. Frame hooks.
   runUpdates();
   // 6. Routines, delayed calls, deferred actions; tweens.
@@ -86,7 +91,7 @@ void App::frame() {
   invoker_.runDue();
   tweens_.advance(clocks_.deltaTime, clocks_.unscaledDeltaTime);
   // 7. Drawing, then end-of-frame routines.
-  for (auto& s : systems_) s->render();
+  forEachSystem([&](System& s) { s.render(); });
   routines_.resumeEndOfFrame();
   // 8. Free destroyed objects; load a requested scene.
   freeDestroyed();
@@ -94,9 +99,9 @@ void App::frame() {
     unloadActiveScene();
     activeScene_ = ++scenes_.sceneCounter;
     scenes_.build(*name);
-    for (auto& s : systems_) s->sceneLoaded();
+    forEachSystem([&](System& s) { s.sceneLoaded(); });
   }
-  for (auto& s : systems_) s->endFrame();
+  forEachSystem([&](System& s) { s.endFrame(); });
 
   gCurrent = previous ? previous : this;
 }
@@ -171,7 +176,7 @@ void App::runFixedSteps() {
     sortedComponents(scratch_);
     for (Component* c : scratch_)
       if (c->started_ && c->isActiveAndEnabled()) c->fixedUpdate();
-    for (auto& s : systems_) s->fixedStep(kFixedDeltaTime);
+    forEachSystem([&](System& s) { s.fixedStep(kFixedDeltaTime); });
     clocks_.inFixedStep = false;
   }
 }
@@ -271,7 +276,7 @@ void App::freeDestroyed() {
 }
 
 void App::unloadActiveScene() {
-  for (auto& s : systems_) s->sceneWillUnload();
+  forEachSystem([&](System& s) { s.sceneWillUnload(); });
   for (auto& o : objects_)
     if (o->sceneId_ != 0) o->markDestroyed();
   destroyPending_ = true;

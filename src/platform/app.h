@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <typeindex>
@@ -126,6 +127,7 @@ class App {
   Clocks& clocks() { return clocks_; }
 
  private:
+  void forEachSystem(const std::function<void(System&)>& fn);
   void advanceClocks();
   void runStarts();
   void runFixedSteps();
