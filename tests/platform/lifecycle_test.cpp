@@ -38,7 +38,7 @@ class Recorder : public Clonable<Recorder> {
 class Lifecycle : public ::testing::Test {
  protected:
   void SetUp() override { gLog.clear(); }
-  App app{AppOptions{.timeScale = 1.f}};
+  App app{[] { AppOptions o; o.timeScale = 1.f; return o; }()};
 };
 
 std::vector<std::string> only(const std::string& suffix) {

@@ -18,7 +18,7 @@ class Host : public Component {
 
 class Clocks : public ::testing::Test {
  protected:
-  App app{AppOptions{.timeScale = 2.f}};  // the game's own speed
+  App app{[] { AppOptions o; o.timeScale = 2.f; return o; }()};  // the game's own speed
   Host& host = SceneObject::create("host").addComponent<Host>();
 };
 

@@ -8,7 +8,7 @@ namespace {
 
 class Tweening : public ::testing::Test {
  protected:
-  App app{AppOptions{.timeScale = 1.f}};
+  App app{[] { AppOptions o; o.timeScale = 1.f; return o; }()};
   SceneObject& obj = SceneObject::create("obj");
 };
 
