@@ -1,0 +1,744 @@
+#include "platform/render.h"
+
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <unordered_set>
+
+#include "platform/camera.h"
+#include "platform/resources.h"
+#include "platform/window.h"
+
+namespace p8 {
+
+// ============================================================================ textures
+
+struct TextureFactory {
+  static std::shared_ptr<Texture> make() { return std::shared_ptr<Texture>(new Texture()); }
+  static void setPixels(Texture& t, SDL_Surface* s, std::string name, bool placeholder) {
+    t.pixels_ = s;
+    t.w_ = s ? s->w : 0;
+    t.h_ = s ? s->h : 0;
+    t.name_ = std::move(name);
+    t.placeholder_ = placeholder;
+  }
+};
+
+namespace {
+
+std::unordered_set<Texture*>& liveTextures() {
+  static std::unordered_set<Texture*> set;
+  return set;
+}
+
+std::unordered_map<std::string, std::shared_ptr<Texture>>& textureCache() {
+  static std::unordered_map<std::string, std::shared_ptr<Texture>> cache;
+  return cache;
+}
+
+// A magenta and black checker: impossible to mistake for real art.
+SDL_Surface* placeholderSurface() {
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_RGBA32);
+  if (!s) return nullptr;
+  auto* px = static_cast<std::uint32_t*>(s->pixels);
+  const std::uint32_t magenta = SDL_MapRGBA(s->format, 255, 0, 255, 255);
+  const std::uint32_t dark = SDL_MapRGBA(s->format, 40, 0, 40, 255);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x)
+      px[y * (s->pitch / 4) + x] = (((x / 16) + (y / 16)) % 2) ? dark : magenta;
+  return s;
+}
+
+SDL_Surface* toRgba(SDL_Surface* s) {
+  if (!s) return nullptr;
+  if (s->format->format == SDL_PIXELFORMAT_RGBA32) return s;
+  SDL_Surface* c = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
+  SDL_FreeSurface(s);
+  return c;
+}
+
+std::string texturePath(std::string_view name) {
+  std::string n(name);
+  if (n.find('.') == std::string::npos) n += ".png";
+  if (n.rfind("textures/", 0) != 0) n = "textures/" + n;
+  return n;
+}
+
+}  // namespace
+
+std::shared_ptr<Texture> Texture::load(std::string_view name) {
+  auto& cache = textureCache();
+  std::string key(name);
+  if (auto it = cache.find(key); it != cache.end()) return it->second;
+  auto tex = TextureFactory::make();
+  SDL_Surface* s = nullptr;
+  std::string rel = texturePath(name);
+  if (auto path = Resources::path(rel)) {
+    s = toRgba(IMG_Load(path->c_str()));
+    if (!s) SDL_Log("texture '%s': cannot load %s (%s); drawing a placeholder", key.c_str(),
+                    path->c_str(), IMG_GetError());
+  }
+  const bool placeholder = !s;
+  if (!s) s = placeholderSurface();
+  TextureFactory::setPixels(*tex, s, key, placeholder);
+  liveTextures().insert(tex.get());
+  cache[key] = tex;
+  return tex;
+}
+
+std::shared_ptr<Texture> Texture::fromSurface(SDL_Surface* surface, std::string name) {
+  auto tex = TextureFactory::make();
+  SDL_Surface* s = toRgba(surface);
+  const bool placeholder = !s;
+  if (!s) s = placeholderSurface();
+  TextureFactory::setPixels(*tex, s, std::move(name), placeholder);
+  liveTextures().insert(tex.get());
+  return tex;
+}
+
+std::shared_ptr<Texture> Texture::solid(Color c) {
+  char key[64];
+  auto b = [](float v) { return int(std::lround(clamp01(v) * 255)); };
+  SDL_snprintf(key, sizeof key, "#solid:%02x%02x%02x%02x", b(c.r), b(c.g), b(c.b), b(c.a));
+  auto& cache = textureCache();
+  if (auto it = cache.find(key); it != cache.end()) return it->second;
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 4, 4, 32, SDL_PIXELFORMAT_RGBA32);
+  if (s) SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, b(c.r), b(c.g), b(c.b), b(c.a)));
+  auto tex = fromSurface(s, key);
+  cache[key] = tex;
+  return tex;
+}
+
+void Texture::trimCache() {
+  auto& cache = textureCache();
+  for (auto it = cache.begin(); it != cache.end();)
+    it = it->second.use_count() == 1 ? cache.erase(it) : std::next(it);
+}
+
+Texture::~Texture() {
+  liveTextures().erase(this);
+  releaseGpu();
+  if (pixels_) SDL_FreeSurface(pixels_);
+}
+
+SDL_Texture* Texture::sdlTexture(SDL_Renderer* r) {
+  if (!r) return nullptr;
+  if (gpu_ && gpuOwner_ == r) return gpu_;
+  releaseGpu();
+  if (!pixels_) {
+    // File textures drop their pixels after the first upload; read them again for a new target.
+    if (auto path = Resources::path(texturePath(name_))) pixels_ = toRgba(IMG_Load(path->c_str()));
+    if (!pixels_) pixels_ = placeholderSurface();
+    if (!pixels_) return nullptr;
+  }
+  gpu_ = SDL_CreateTextureFromSurface(r, pixels_);
+  if (!gpu_) {
+    SDL_Log("texture '%s': cannot upload (%s)", name_.c_str(), SDL_GetError());
+    return nullptr;
+  }
+  gpuOwner_ = r;
+  SDL_SetTextureScaleMode(gpu_, SDL_ScaleModeLinear);
+  // Textures loaded from files can be read again; keep only pixels made in memory.
+  if (!placeholder_ && !name_.empty() && name_[0] != '#' && textureCache().count(name_) &&
+      Resources::exists(texturePath(name_))) {
+    SDL_FreeSurface(pixels_);
+    pixels_ = nullptr;
+  }
+  return gpu_;
+}
+
+void Texture::releaseGpu() {
+  if (gpu_) SDL_DestroyTexture(gpu_);
+  gpu_ = nullptr;
+  gpuOwner_ = nullptr;
+}
+
+// ============================================================================ sprites
+
+std::shared_ptr<Sprite> Sprite::load(std::string_view name, float ppu, Vec2 pivot) {
+  auto s = std::make_shared<Sprite>();
+  s->name = std::string(name);
+  s->texture = Texture::load(name);
+  s->pixelsPerUnit = ppu > 0 ? ppu : 100.f;
+  s->pivot = pivot;
+  return s;
+}
+
+std::shared_ptr<Sprite> Sprite::region(std::shared_ptr<Texture> tex, SDL_Rect rect, float ppu,
+                                       Vec2 pivot) {
+  auto s = std::make_shared<Sprite>();
+  s->name = tex ? tex->name() : std::string();
+  s->texture = std::move(tex);
+  s->rect = rect;
+  s->pixelsPerUnit = ppu > 0 ? ppu : 100.f;
+  s->pivot = pivot;
+  return s;
+}
+
+SDL_Rect Sprite::pixelRect() const {
+  if (rect.w > 0 && rect.h > 0) return rect;
+  return SDL_Rect{0, 0, texture ? texture->width() : 0, texture ? texture->height() : 0};
+}
+
+Vec2 Sprite::size() const {
+  SDL_Rect r = pixelRect();
+  return {r.w / pixelsPerUnit, r.h / pixelsPerUnit};
+}
+
+// ============================================================================ shaders
+
+namespace {
+std::unordered_map<std::string, int>& propertyIds() {
+  static std::unordered_map<std::string, int> ids;
+  return ids;
+}
+std::unordered_map<int, float>& fallbackGlobals() {
+  static std::unordered_map<int, float> g;  // used when no app runs
+  return g;
+}
+std::unordered_map<int, float>& globals() {
+  return App::exists() ? RenderSystem::get().globalFloats() : fallbackGlobals();
+}
+}  // namespace
+
+int Shader::propertyToID(std::string_view name) {
+  auto& ids = propertyIds();
+  auto [it, inserted] = ids.try_emplace(std::string(name), int(ids.size()) + 1);
+  return it->second;
+}
+void Shader::setGlobalFloat(int id, float value) { globals()[id] = value; }
+void Shader::setGlobalFloat(std::string_view name, float value) {
+  setGlobalFloat(propertyToID(name), value);
+}
+float Shader::getGlobalFloat(int id, float fallback) {
+  auto& g = globals();
+  auto it = g.find(id);
+  return it == g.end() ? fallback : it->second;
+}
+float Shader::getGlobalFloat(std::string_view name, float fallback) {
+  return getGlobalFloat(propertyToID(name), fallback);
+}
+
+ShaderKind Shader::find(std::string_view n) {
+  std::string s(n);
+  for (auto& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+  if (s.find("additive") != std::string::npos || s.find("glow") != std::string::npos)
+    return ShaderKind::Additive;
+  if (s.find("shine") != std::string::npos) return ShaderKind::Shine;
+  if (s.find("pulse") != std::string::npos) return ShaderKind::Pulse;
+  if (s.find("lit") != std::string::npos && s.find("unlit") == std::string::npos)
+    return ShaderKind::Lit;
+  if (s.find("standard") != std::string::npos) return ShaderKind::Lit;
+  if (s.find("unlit") != std::string::npos) return ShaderKind::Unlit;
+  return ShaderKind::Sprite;
+}
+
+// ============================================================================ materials
+
+Material::Material(ShaderKind shader_, std::string name_) : name(std::move(name_)), shader(shader_) {}
+
+std::shared_ptr<Material> Material::create(ShaderKind shader, std::string name) {
+  return std::make_shared<Material>(shader, std::move(name));
+}
+
+std::shared_ptr<Material> Material::copy() const {
+  auto m = std::make_shared<Material>(shader, name);
+  m->color = color;
+  m->mainTexture = mainTexture;
+  m->mainTextureOffset = mainTextureOffset;
+  m->mainTextureScale = mainTextureScale;
+  m->floats_ = floats_;
+  return m;
+}
+
+namespace {
+bool isMainTex(std::string_view prop) {
+  if (prop == "_MainTex" || prop == "_BaseMap") return true;
+  static std::unordered_set<std::string> warned;
+  if (warned.insert(std::string(prop)).second)
+    SDL_Log("material: texture property '%.*s' is not supported; only _MainTex",
+            int(prop.size()), prop.data());
+  return false;
+}
+}  // namespace
+
+void Material::setTexture(std::string_view prop, std::shared_ptr<Texture> tex) {
+  if (isMainTex(prop)) mainTexture = std::move(tex);
+}
+std::shared_ptr<Texture> Material::getTexture(std::string_view prop) const {
+  return isMainTex(prop) ? mainTexture : nullptr;
+}
+void Material::setTextureOffset(std::string_view prop, Vec2 offset) {
+  if (isMainTex(prop)) mainTextureOffset = offset;
+}
+Vec2 Material::getTextureOffset(std::string_view prop) const {
+  return isMainTex(prop) ? mainTextureOffset : Vec2{};
+}
+float Material::getFloat(int id, float fallback) const {
+  auto it = floats_.find(id);
+  return it == floats_.end() ? fallback : it->second;
+}
+bool Material::hasFloat(std::string_view prop) const {
+  return floats_.count(Shader::propertyToID(prop)) > 0;
+}
+void Material::setColor(std::string_view prop, Color c) {
+  if (prop == "_Color" || prop == "_BaseColor" || prop == "_TintColor") color = c;
+}
+Color Material::getColor(std::string_view prop) const {
+  if (prop == "_Color" || prop == "_BaseColor" || prop == "_TintColor") return color;
+  return {0, 0, 0, 0};
+}
+
+// ============================================================================ sorting layers
+
+namespace {
+std::vector<std::string>& layerNames() {
+  static std::vector<std::string> names{"Background", "Default", "tableLayer", "Foreground", "UI"};
+  return names;
+}
+}  // namespace
+
+int SortingLayers::id(std::string_view name) {
+  auto& names = layerNames();
+  for (std::size_t i = 0; i < names.size(); ++i)
+    if (names[i] == name) return int(i);
+  static std::unordered_set<std::string> warned;
+  if (warned.insert(std::string(name)).second)
+    SDL_Log("sorting layer '%.*s' is not defined; using Default", int(name.size()), name.data());
+  for (std::size_t i = 0; i < names.size(); ++i)
+    if (names[i] == "Default") return int(i);
+  return 0;
+}
+const std::string& SortingLayers::name(int id) {
+  auto& names = layerNames();
+  static const std::string none;
+  return id >= 0 && id < int(names.size()) ? names[std::size_t(id)] : none;
+}
+bool SortingLayers::has(std::string_view name) {
+  auto& names = layerNames();
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+void SortingLayers::define(std::vector<std::string> backToFront) {
+  if (std::find(backToFront.begin(), backToFront.end(), "Default") == backToFront.end())
+    backToFront.insert(backToFront.begin(), "Default");
+  layerNames() = std::move(backToFront);
+}
+int SortingLayers::count() { return int(layerNames().size()); }
+
+// ============================================================================ draw context
+
+Vec2 DrawContext::worldToScreen(Vec3 world) const {
+  Camera* cam = camera();
+  if (!cam) return world.xy();
+  Vec3 s = cam->worldToScreenPoint(world);
+  return {s.x, s.y};
+}
+
+float DrawContext::pixelsPerUnit() const {
+  Camera* cam = camera();
+  return cam ? cam->pixelsPerUnit() : 1.f;
+}
+
+void DrawContext::quad(Texture* tex, const std::array<Vec2, 4>& c, Vec2 uv0, Vec2 uv1, Color col,
+                       Blend blend) {
+  const Vertex v[4] = {{c[0], col, {uv0.x, uv0.y}},
+                       {c[1], col, {uv1.x, uv0.y}},
+                       {c[2], col, {uv1.x, uv1.y}},
+                       {c[3], col, {uv0.x, uv1.y}}};
+  static const int idx[6] = {0, 1, 2, 0, 2, 3};
+  triangles(tex, v, idx, blend);
+}
+
+void DrawContext::fillRect(Rect r, Color c, Blend blend) {
+  quad(nullptr, {Vec2{r.x, r.y}, Vec2{r.x + r.w, r.y}, Vec2{r.x + r.w, r.y + r.h}, Vec2{r.x, r.y + r.h}},
+       {0, 0}, {1, 1}, c, blend);
+}
+
+void DrawContext::line(Vec2 a, Vec2 b, float width, Color c, Blend blend) {
+  Vec2 d = b - a;
+  float len = d.length();
+  if (len < 1e-6f || width <= 0) return;
+  Vec2 n = Vec2{-d.y, d.x} * (0.5f * width / len);
+  quad(nullptr, {a - n, b - n, b + n, a + n}, {0, 0}, {1, 1}, c, blend);
+}
+
+namespace {
+Color mul(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
+Vec2 bilerp(const std::array<Vec2, 4>& c, float s, float t) {
+  return c[0] + (c[1] - c[0]) * s + (c[3] - c[0]) * t;
+}
+}  // namespace
+
+void DrawContext::sprite(const Sprite& s, const std::array<Vec2, 4>& corners, Color c,
+                         const Material* m, bool flipX, bool flipY) {
+  Texture* tex = s.texture.get();
+  if (!tex) return;
+  SDL_Rect r = s.pixelRect();
+  const float W = float(std::max(1, tex->width())), H = float(std::max(1, tex->height()));
+  float u0 = r.x / W, u1 = (r.x + r.w) / W;
+  float vBottom = (r.y + r.h) / H, vTop = r.y / H;
+  if (flipX) std::swap(u0, u1);
+  if (flipY) std::swap(vBottom, vTop);
+  Color col = m ? mul(c, m->color) : c;
+  Blend blend = Blend::Alpha;
+  if (m && m->shader == ShaderKind::Additive) blend = Blend::Additive;
+  if (m && m->shader == ShaderKind::Pulse) {
+    static const int tId = Shader::propertyToID("UnscaledTime");
+    static const int speedId = Shader::propertyToID("_PulseSpeed");
+    static const int minId = Shader::propertyToID("_PulseMin");
+    const float t = Shader::getGlobalFloat(tId);
+    const float lo = clamp01(m->getFloat(minId, 0.35f));
+    const float wave = 0.5f + 0.5f * std::sin(2 * kPi * m->getFloat(speedId, 0.5f) * t);
+    col.a *= lo + (1 - lo) * wave;
+  }
+  quad(tex, corners, {u0, vBottom}, {u1, vTop}, col, blend);
+
+  if (m && m->shader == ShaderKind::Shine) {
+    static const int locId = Shader::propertyToID("_ShineLocation");
+    static const int widthId = Shader::propertyToID("_ShineWidth");
+    const float loc = m->getFloat(locId, -1.f);
+    const float w = std::max(0.02f, m->getFloat(widthId, 0.25f));
+    const float skew = 0.35f;  // the band leans right going up
+    // The band's centre runs from fully left of the sprite (loc 0) to fully right (loc 1).
+    const float centre = -w - skew + loc * (1 + 2 * w + skew);
+    constexpr int kCols = 24;
+    Vertex v[(kCols + 1) * 2];
+    int idx[kCols * 6];
+    bool any = false;
+    for (int i = 0; i <= kCols; ++i) {
+      const float sx = float(i) / kCols;
+      for (int row = 0; row < 2; ++row) {
+        const float t = float(row);
+        const float dist = std::fabs(sx - (centre + skew * t)) / w;
+        const float k = dist < 1 ? (1 - dist) * (1 - dist) : 0.f;
+        any |= k > 0;
+        Vertex& vx = v[i * 2 + row];
+        vx.pos = bilerp(corners, sx, t);
+        vx.color = {1, 1, 1, k * 0.85f * col.a};
+        vx.uv = {u0 + (u1 - u0) * sx, vBottom + (vTop - vBottom) * t};
+      }
+    }
+    if (any) {
+      for (int i = 0; i < kCols; ++i) {
+        const int a = i * 2, b = i * 2 + 1, cc = i * 2 + 2, d = i * 2 + 3;
+        int* p = idx + i * 6;
+        p[0] = a, p[1] = cc, p[2] = d, p[3] = a, p[4] = d, p[5] = b;
+      }
+      triangles(tex, v, idx, Blend::Additive);
+    }
+  }
+}
+
+void DrawContext::sprite(const Sprite& s, Rect r, Color c, const Material* m) {
+  sprite(s, {Vec2{r.x, r.y}, Vec2{r.x + r.w, r.y}, Vec2{r.x + r.w, r.y + r.h}, Vec2{r.x, r.y + r.h}},
+         c, m);
+}
+
+void DrawContext::slicedSprite(const Sprite& s, Rect r, Color c, float scale, const Material* m) {
+  Texture* tex = s.texture.get();
+  if (!tex) return;
+  SDL_Rect pr = s.pixelRect();
+  const auto& b = s.border;  // left, bottom, right, top
+  if (b[0] + b[1] + b[2] + b[3] == 0) {
+    sprite(s, r, c, m);
+    return;
+  }
+  // Insets in screen points, shrunk together when the rectangle is smaller than the borders.
+  float l = b[0] * scale, bo = b[1] * scale, ri = b[2] * scale, t = b[3] * scale;
+  if (l + ri > r.w && l + ri > 0) { const float k = r.w / (l + ri); l *= k; ri *= k; }
+  if (bo + t > r.h && bo + t > 0) { const float k = r.h / (bo + t); bo *= k; t *= k; }
+  const float xs[4] = {r.x, r.x + l, r.x + r.w - ri, r.x + r.w};
+  const float ys[4] = {r.y, r.y + bo, r.y + r.h - t, r.y + r.h};
+  const float px[4] = {float(pr.x), float(pr.x + b[0]), float(pr.x + pr.w - b[2]), float(pr.x + pr.w)};
+  // Texture rows run downwards: the bottom of the region is pr.y + pr.h.
+  const float py[4] = {float(pr.y + pr.h), float(pr.y + pr.h - b[1]), float(pr.y + b[3]), float(pr.y)};
+  Color col = m ? mul(c, m->color) : c;
+  const float W = float(tex->width()), H = float(tex->height());
+  for (int j = 0; j < 3; ++j)
+    for (int i = 0; i < 3; ++i) {
+      if (xs[i + 1] - xs[i] <= 0 || ys[j + 1] - ys[j] <= 0) continue;
+      quad(tex, {Vec2{xs[i], ys[j]}, Vec2{xs[i + 1], ys[j]}, Vec2{xs[i + 1], ys[j + 1]}, Vec2{xs[i], ys[j + 1]}},
+           {px[i] / W, py[j] / H}, {px[i + 1] / W, py[j + 1] / H}, col);
+    }
+}
+
+// ============================================================================ drawables
+
+Drawable::~Drawable() { unregisterDrawable(); }
+
+void Drawable::registerDrawable() {
+  if (registered_ || !App::exists()) return;
+  RenderSystem::get().addDrawable(*this);
+}
+
+void Drawable::unregisterDrawable() {
+  if (!registered_ || !App::exists()) return;
+  if (auto* rs = App::current().findSystem<RenderSystem>()) rs->removeDrawable(*this);
+  registered_ = false;
+}
+
+Material& Drawer::material() {
+  if (!material_) material_ = Material::create(ShaderKind::Sprite);
+  else if (!ownMaterial_) material_ = material_->copy();
+  ownMaterial_ = true;
+  return *material_;
+}
+
+DrawKey Drawer::drawKey() const {
+  DrawKey k;
+  k.layer = sortingLayer_;
+  k.order = sortingOrder_;
+  Vec3 p = transform().position();
+  Camera* cam = Camera::main();
+  k.depth = cam ? cam->worldToView(p).z : p.z;
+  return k;
+}
+
+// ============================================================================ SDL target
+
+namespace {
+
+SDL_Color toSdl(Color c, float alpha) {
+  auto b = [](float v) { return Uint8(std::lround(clamp01(v) * 255.f)); };
+  return SDL_Color{b(c.r), b(c.g), b(c.b), b(c.a * alpha)};
+}
+
+SDL_BlendMode toSdl(Blend b) {
+  switch (b) {
+    case Blend::Additive: return SDL_BLENDMODE_ADD;
+    case Blend::Multiply: return SDL_BLENDMODE_MOD;
+    case Blend::None: return SDL_BLENDMODE_NONE;
+    default: return SDL_BLENDMODE_BLEND;
+  }
+}
+
+class SdlDrawContext final : public DrawContext {
+ public:
+  SdlDrawContext(SDL_Renderer* r, Camera* cam) : r_(r), cam_(cam) {}
+  Camera* camera() const override { return cam_; }
+
+  void triangles(Texture* tex, std::span<const Vertex> verts, std::span<const int> idx,
+                 Blend blend) override {
+    if (verts.empty()) return;
+    buf_.resize(verts.size());
+    const float a = alpha();
+    for (std::size_t i = 0; i < verts.size(); ++i) {
+      const Vertex& v = verts[i];
+      buf_[i].position = SDL_FPoint{v.pos.x, float(kDesignHeight) - v.pos.y};
+      buf_[i].color = toSdl(v.color, a);
+      buf_[i].tex_coord = SDL_FPoint{v.uv.x, v.uv.y};
+    }
+    SDL_Texture* t = tex ? tex->sdlTexture(r_) : nullptr;
+    if (t) SDL_SetTextureBlendMode(t, toSdl(blend));
+    else SDL_SetRenderDrawBlendMode(r_, toSdl(blend));
+    SDL_RenderGeometry(r_, t, buf_.data(), int(buf_.size()), idx.empty() ? nullptr : idx.data(),
+                       int(idx.size()));
+    trianglesThisFrame += std::int64_t(idx.empty() ? verts.size() / 3 : idx.size() / 3);
+  }
+
+  void pushClip(Rect r) override {
+    SDL_Rect c{int(std::floor(r.x)), int(std::floor(float(kDesignHeight) - (r.y + r.h))),
+               int(std::ceil(r.w)), int(std::ceil(r.h))};
+    if (!clips_.empty()) {
+      SDL_Rect out;
+      if (!SDL_IntersectRect(&clips_.back(), &c, &out)) out = SDL_Rect{0, 0, 0, 0};
+      c = out;
+    }
+    clips_.push_back(c);
+    apply();
+  }
+  void popClip() override {
+    if (!clips_.empty()) clips_.pop_back();
+    apply();
+  }
+
+ private:
+  void apply() {
+    if (clips_.empty()) SDL_RenderSetClipRect(r_, nullptr);
+    else if (clips_.back().w <= 0 || clips_.back().h <= 0) {
+      // SDL treats an empty clip as "no clip": clip to a point outside the frame instead.
+      SDL_Rect off{-10, -10, 1, 1};
+      SDL_RenderSetClipRect(r_, &off);
+    } else SDL_RenderSetClipRect(r_, &clips_.back());
+  }
+  SDL_Renderer* r_;
+  Camera* cam_;
+  std::vector<SDL_Vertex> buf_;
+  std::vector<SDL_Rect> clips_;
+};
+
+}  // namespace
+
+// ============================================================================ render system
+
+RenderSystem::RenderSystem() = default;
+
+RenderSystem::~RenderSystem() {
+  for (Drawable* d : drawables_) d->registered_ = false;
+  drawables_.clear();
+  for (Texture* t : liveTextures()) t->releaseGpu();
+  if (renderer_ && !window_) SDL_DestroyRenderer(renderer_);
+  renderer_ = nullptr;
+  window_.reset();
+  if (surface_) SDL_FreeSurface(surface_);
+}
+
+RenderSystem& RenderSystem::get() { return App::current().system<RenderSystem>(); }
+
+void RenderSystem::createTarget() {
+  if (renderer_ || targetTried_) return;
+  targetTried_ = true;
+  if (App::current().mode() == RunMode::Window) {
+    window_ = Window::open("Pocket Eight");
+    if (window_) {
+      renderer_ = window_->sdlRenderer();
+      return;
+    }
+    SDL_Log("render: no window could be opened; drawing off-screen instead");
+  }
+  surface_ = SDL_CreateRGBSurfaceWithFormat(0, kDesignWidth, kDesignHeight, 32,
+                                            SDL_PIXELFORMAT_RGBA32);
+  if (!surface_) {
+    SDL_Log("render: cannot make an off-screen surface (%s)", SDL_GetError());
+    return;
+  }
+  renderer_ = SDL_CreateSoftwareRenderer(surface_);
+  if (!renderer_) SDL_Log("render: cannot make a software renderer (%s)", SDL_GetError());
+}
+
+bool RenderSystem::ensureTarget() {
+  createTarget();
+  return renderer_ != nullptr;
+}
+
+void RenderSystem::addDrawable(Drawable& d) {
+  if (d.registered_) return;
+  d.registered_ = true;
+  d.drawSeq_ = nextSeq_++;
+  drawables_.push_back(&d);
+}
+
+void RenderSystem::removeDrawable(Drawable& d) {
+  auto it = std::find(drawables_.begin(), drawables_.end(), &d);
+  if (it != drawables_.end()) drawables_.erase(it);
+  d.registered_ = false;
+}
+
+bool RenderSystem::captureScreenshot(std::string path) {
+  if (path.empty()) return false;
+  captures_.push_back(std::move(path));
+  return true;
+}
+
+void RenderSystem::drawFrame() {
+  Camera* cam = Camera::main();
+  Color bg = cam ? cam->backgroundColor() : Color{0, 0, 0, 1};
+  SDL_RenderSetClipRect(renderer_, nullptr);
+  SDL_SetRenderDrawColor(renderer_, Uint8(clamp01(bg.r) * 255), Uint8(clamp01(bg.g) * 255),
+                         Uint8(clamp01(bg.b) * 255), 255);
+  SDL_RenderClear(renderer_);
+
+  sorted_.clear();
+  for (Drawable* d : drawables_) sorted_.emplace_back(d->drawKey(), d);
+  std::stable_sort(sorted_.begin(), sorted_.end(), [](const auto& a, const auto& b) {
+    const DrawKey& x = a.first;
+    const DrawKey& y = b.first;
+    if (x.layer != y.layer) return x.layer < y.layer;
+    if (x.order != y.order) return x.order < y.order;
+    if (x.depth != y.depth) return x.depth > y.depth;
+    return a.second->drawSeq_ < b.second->drawSeq_;
+  });
+  SdlDrawContext dc(renderer_, cam);
+  for (auto& [key, d] : sorted_) d->draw(dc);
+  SDL_RenderSetClipRect(renderer_, nullptr);
+  stats_.drawables = int(sorted_.size());
+  stats_.triangles = dc.trianglesThisFrame;
+  frameDrawn_ = true;
+}
+
+bool RenderSystem::readPixels(std::vector<std::uint32_t>& out, int& w, int& h) {
+  if (!renderer_ || !frameDrawn_) return false;
+  int ow = 0, oh = 0;
+  SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+  // The design frame inside the letterbox, in output pixels.
+  float scale = std::min(float(ow) / kDesignWidth, float(oh) / kDesignHeight);
+  if (!window_) scale = 1;
+  SDL_Rect area{int((ow - kDesignWidth * scale) / 2), int((oh - kDesignHeight * scale) / 2),
+                int(std::lround(kDesignWidth * scale)), int(std::lround(kDesignHeight * scale))};
+  if (!window_) area = SDL_Rect{0, 0, ow, oh};
+  // The viewport offsets reads; read the frame with no viewport or logical size in force.
+  int lw = 0, lh = 0;
+  SDL_RenderGetLogicalSize(renderer_, &lw, &lh);
+  if (lw) SDL_RenderSetLogicalSize(renderer_, 0, 0);
+  SDL_RenderSetViewport(renderer_, nullptr);
+  w = area.w;
+  h = area.h;
+  out.assign(std::size_t(w) * std::size_t(h), 0);
+  int rc = SDL_RenderReadPixels(renderer_, &area, SDL_PIXELFORMAT_RGBA32, out.data(), w * 4);
+  if (lw) SDL_RenderSetLogicalSize(renderer_, lw, lh);
+  if (rc != 0) {
+    SDL_Log("render: cannot read the frame (%s)", SDL_GetError());
+    return false;
+  }
+  return true;
+}
+
+Color RenderSystem::pixelAt(Vec2 screen) {
+  std::vector<std::uint32_t> px;
+  int w = 0, h = 0;
+  if (!readPixels(px, w, h) || w == 0 || h == 0) return {0, 0, 0, 0};
+  int x = std::clamp(int(screen.x * w / kDesignWidth), 0, w - 1);
+  int y = std::clamp(int((kDesignHeight - screen.y) * h / kDesignHeight), 0, h - 1);
+  auto* b = reinterpret_cast<const Uint8*>(&px[std::size_t(y) * std::size_t(w) + std::size_t(x)]);
+  return {b[0] / 255.f, b[1] / 255.f, b[2] / 255.f, b[3] / 255.f};
+}
+
+void RenderSystem::saveIfRequested() {
+  if (captures_.empty()) return;
+  std::vector<std::uint32_t> px;
+  int w = 0, h = 0;
+  const bool ok = readPixels(px, w, h);
+  SDL_Surface* s = ok ? SDL_CreateRGBSurfaceWithFormatFrom(px.data(), w, h, 32, w * 4,
+                                                          SDL_PIXELFORMAT_RGBA32)
+                      : nullptr;
+  for (const std::string& path : captures_) {
+    if (!s) {
+      SDL_Log("screenshot %s: no frame to save", path.c_str());
+      continue;
+    }
+    if (IMG_SavePNG(s, path.c_str()) != 0)
+      SDL_Log("screenshot %s: cannot write (%s)", path.c_str(), IMG_GetError());
+  }
+  if (s) SDL_FreeSurface(s);
+  captures_.clear();
+}
+
+bool RenderSystem::renderToFile(const std::string& path) {
+  if (!ensureTarget()) return false;
+  drawFrame();
+  captures_.push_back(path);
+  saveIfRequested();
+  std::error_code ec;
+  return std::filesystem::exists(path, ec);
+}
+
+void RenderSystem::render() {
+  App& app = App::current();
+  if (app.headless() && captures_.empty()) return;
+  if (!ensureTarget()) {
+    for (auto& p : captures_) SDL_Log("screenshot %s: nothing to draw with", p.c_str());
+    captures_.clear();
+    return;
+  }
+  drawFrame();
+  saveIfRequested();
+  if (window_) SDL_RenderPresent(renderer_);
+}
+
+void RenderSystem::endFrame() {}
+
+void RenderSystem::sceneLoaded() { Texture::trimCache(); }
+
+}  // namespace p8

@@ -1,0 +1,135 @@
+#include "platform/window.h"
+
+#include <algorithm>
+
+#include "platform/app.h"
+#include "platform/render.h"
+
+namespace p8 {
+
+namespace {
+Window* gWindow = nullptr;  // the open window, for Screen
+}
+
+int Screen::width() { return kDesignWidth; }
+int Screen::height() { return kDesignHeight; }
+bool Screen::fullScreen() { return gWindow && gWindow->fullScreen(); }
+void Screen::setFullScreen(bool on) {
+  if (gWindow) gWindow->setFullScreen(on);
+}
+float Screen::dpi() {
+  float ddpi = 0;
+  if (gWindow && SDL_GetDisplayDPI(SDL_GetWindowDisplayIndex(gWindow->sdlWindow()), &ddpi, nullptr,
+                                   nullptr) == 0 && ddpi > 0)
+    return ddpi;
+  return 160.f;
+}
+
+std::unique_ptr<Window> Window::open(const char* title) {
+  if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    SDL_Log("window: no video (%s)", SDL_GetError());
+    return nullptr;
+  }
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+  SDL_SetHint(SDL_HINT_ORIENTATIONS, "LandscapeLeft LandscapeRight");
+  // Alt+Enter and F11 are ours; touch makes mouse events we ignore (see Input).
+  SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
+  std::unique_ptr<Window> w(new Window());
+  // Start at the design size, or smaller on a small display, keeping 16:9.
+  int width = kDesignWidth, height = kDesignHeight;
+  SDL_Rect usable;
+  if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+    const float k = std::min({1.f, usable.w * 0.9f / width, usable.h * 0.9f / height});
+    width = int(width * k);
+    height = int(height * k);
+  }
+  w->window_ = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+                                height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (!w->window_) {
+    SDL_Log("window: cannot open (%s)", SDL_GetError());
+    return nullptr;
+  }
+  SDL_SetWindowMinimumSize(w->window_, 320, 180);
+  w->renderer_ = SDL_CreateRenderer(w->window_, -1,
+                                    SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+  if (!w->renderer_) {
+    SDL_Log("window: no accelerated renderer (%s); using the software one", SDL_GetError());
+    w->renderer_ = SDL_CreateRenderer(w->window_, -1, SDL_RENDERER_SOFTWARE);
+  }
+  if (!w->renderer_) {
+    SDL_Log("window: no renderer (%s)", SDL_GetError());
+    SDL_DestroyWindow(w->window_);
+    w->window_ = nullptr;
+    return nullptr;
+  }
+  // Scaled to fit with bars, never stretched; input arrives in the same design pixels.
+  SDL_RenderSetLogicalSize(w->renderer_, kDesignWidth, kDesignHeight);
+  SDL_RenderSetIntegerScale(w->renderer_, SDL_FALSE);
+  gWindow = w.get();
+  return w;
+}
+
+Window::~Window() {
+  if (gWindow == this) gWindow = nullptr;
+  if (renderer_) SDL_DestroyRenderer(renderer_);
+  if (window_) SDL_DestroyWindow(window_);
+}
+
+bool Window::fullScreen() const {
+  return window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+}
+
+void Window::setFullScreen(bool on) {
+  if (!window_) return;
+  if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
+    SDL_Log("window: fullscreen switch failed (%s)", SDL_GetError());
+}
+
+Vec2 Window::windowToScreen(float wx, float wy) const {
+  float lx = wx, ly = wy;
+  if (renderer_) SDL_RenderWindowToLogical(renderer_, int(wx), int(wy), &lx, &ly);
+  return {lx, float(kDesignHeight) - ly};
+}
+
+void Window::updatePause() {
+  if (App::exists()) App::current().setPaused(!focused_ || minimized_ || background_);
+}
+
+void Window::handleEvent(const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_QUIT:
+      if (App::exists()) App::current().quit();
+      break;
+    case SDL_APP_WILLENTERBACKGROUND:
+    case SDL_APP_DIDENTERBACKGROUND:
+      background_ = true;
+      updatePause();
+      break;
+    case SDL_APP_DIDENTERFOREGROUND:
+      background_ = false;
+      updatePause();
+      break;
+    case SDL_WINDOWEVENT:
+      switch (e.window.event) {
+        case SDL_WINDOWEVENT_FOCUS_LOST: focused_ = false; break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED: focused_ = true; break;
+        case SDL_WINDOWEVENT_MINIMIZED: minimized_ = true; break;
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_MAXIMIZED: minimized_ = false; break;
+        default: break;
+      }
+      updatePause();
+      break;
+    case SDL_KEYDOWN:
+      if (e.key.repeat) break;
+      if (e.key.keysym.sym == SDLK_F11 ||
+          ((e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) &&
+           (e.key.keysym.mod & KMOD_ALT)))
+        toggleFullScreen();
+      break;
+    default: break;
+  }
+}
+
+}  // namespace p8

@@ -1,0 +1,54 @@
+// The game window: resizable, high-DPI, landscape, drawing the design frame scaled to fit
+// (letterboxed, never stretched), with a fullscreen toggle (F11, Alt+Enter). Losing focus
+// or going to the background pauses the app's clocks until it comes back.
+#pragma once
+
+#include <SDL.h>
+
+#include <memory>
+
+#include "platform/math.h"
+
+namespace p8 {
+
+// Size of the drawing frame in screen points (the design resolution), and the window's state.
+class Screen {
+ public:
+  static int width();
+  static int height();
+  static bool fullScreen();
+  static void setFullScreen(bool on);
+  // Dots per inch of the display, 160 when unknown (headless).
+  static float dpi();
+};
+
+class Window {
+ public:
+  // Opens a window with a renderer; nullptr (logged) when no display can be used.
+  static std::unique_ptr<Window> open(const char* title);
+  ~Window();
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  SDL_Window* sdlWindow() const { return window_; }
+  SDL_Renderer* sdlRenderer() const { return renderer_; }
+  bool fullScreen() const;
+  void setFullScreen(bool on);
+  void toggleFullScreen() { setFullScreen(!fullScreen()); }
+  // Window coordinates (SDL points) to screen points of the design frame.
+  Vec2 windowToScreen(float wx, float wy) const;
+  // Window and app events: focus, minimise, resize, fullscreen keys, quit.
+  void handleEvent(const SDL_Event& e);
+  bool focused() const { return focused_; }
+
+ private:
+  Window() = default;
+  void updatePause();
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  bool focused_ = true;
+  bool minimized_ = false;
+  bool background_ = false;
+};
+
+}  // namespace p8
