@@ -1,0 +1,187 @@
+// The shipped table layouts and level files are playable, and the checker that says so catches
+// the faults it is there for.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "platform/resources.h"
+#include "play/game_content.h"
+#include "play/level_check.h"
+
+namespace p8 {
+namespace {
+
+std::string joined(const CheckReport& r) {
+  std::string s;
+  for (const auto& e : r.errors) s += e + "\n";
+  return s;
+}
+
+TEST(Content, ShippedLayoutsAndLevelsPassTheChecker) {
+  Resources::setDataDir(P8_SOURCE_DATA_DIR);
+  const CheckReport report =
+      checkContent(content::kTableSpriteCount, content::kMinNumberedLevels);
+  EXPECT_TRUE(report.ok()) << joined(report);
+  const auto layouts = loadAllLayouts();
+  ASSERT_GE(layouts.size(), 10u);
+  EXPECT_EQ(layouts[9].name, "Tutorial");
+  // The variety the level curve relies on: both sizes, fewer pockets, posts in the field.
+  bool small = false, fourPockets = false, obstacles = false, open = false;
+  for (const auto& t : layouts) {
+    small = small || t.clothSize.x < 11.f;
+    fourPockets = fourPockets || t.pockets.size() == 4;
+    obstacles = obstacles || !t.obstacles.empty();
+    open = open || !t.triangle;
+  }
+  EXPECT_TRUE(small && fourPockets && obstacles && open);
+}
+
+// A small hand-made table: 6 x 3 cloth, corner pockets, two markers.
+TableLayout miniTable() {
+  TableLayout t;
+  t.clothCenter = {0, 0};
+  t.clothSize = {6, 3};
+  auto box = [](Vec2 c, Vec2 s) {
+    LayoutShape b;
+    b.center = c;
+    b.size = s;
+    return b;
+  };
+  t.cushions = {box({0, 1.725f}, {4.8f, 0.45f}), box({0, -1.725f}, {4.8f, 0.45f}),
+                box({-3.225f, 0}, {0.45f, 1.8f}), box({3.225f, 0}, {0.45f, 1.8f})};
+  t.frame = {box({0, 2.1f}, {7.5f, 0.3f}), box({0, -2.1f}, {7.5f, 0.3f}),
+             box({-3.6f, 0}, {0.3f, 3.9f}), box({3.6f, 0}, {0.3f, 3.9f})};
+  for (LayoutShape c : t.cushions) {
+    c.size = c.size + Vec2(0.06f, 0.06f);
+    t.handBumpers.push_back(c);
+  }
+  for (Vec2 p : {Vec2(-2.97f, -1.47f), Vec2(2.97f, -1.47f), Vec2(-2.97f, 1.47f),
+                 Vec2(2.97f, 1.47f)})
+    t.pockets.push_back({p, 0.33f, "corner"});
+  for (int i = 0; i < kMinMarkers; ++i)
+    t.markers.push_back({0.5f + 0.4f * (i % 5), -0.8f + 0.4f * (i / 5)});
+  t.whiteBallPos = {-1.5f, 0};
+  return t;
+}
+
+TEST(Content, LayoutFaultsAreReported) {
+  struct Case {
+    const char* name;
+    void (*spoil)(TableLayout&);
+    const char* expect;
+  };
+  const Case cases[] = {
+      {"sound", [](TableLayout&) {}, nullptr},
+      {"marker on a post",
+       [](TableLayout& t) {
+         LayoutShape post;
+         post.kind = LayoutShape::Kind::Circle;
+         post.center = t.markers[0] + Vec2(0.3f, 0);
+         post.radius = 0.2f;
+         t.obstacles.push_back(post);
+       },
+       "overlaps a cushion or obstacle"},
+      {"marker off the cloth", [](TableLayout& t) { t.markers[0] = {0, 1.45f}; },
+       "is not on the cloth"},
+      {"markers overlap", [](TableLayout& t) { t.markers[1] = t.markers[0] + Vec2(0.3f, 0); },
+       "overlaps marker"},
+      {"marker in a pocket", [](TableLayout& t) { t.markers[2] = {2.7f, -1.2f}; },
+       "overlaps a pocket"},
+      {"pocket walled off",
+       [](TableLayout& t) {
+         LayoutShape wall;
+         wall.center = {2.6f, -1.1f};
+         wall.size = {1.2f, 0.1f};
+         wall.angle = -45.f;
+         t.obstacles.push_back(wall);
+       },
+       "cannot be reached"},
+      {"too few markers", [](TableLayout& t) { t.markers.resize(5); }, "a full rack needs"},
+      {"no room left of the start spot",
+       [](TableLayout& t) {
+         for (float x = -2.7f; x < -1.2f; x += 0.39f) t.markers.push_back({x, 0});
+       },
+       "free-spot search"},
+      {"cushion without trigger", [](TableLayout& t) { t.handBumpers.pop_back(); },
+       "no hand-placement trigger"},
+  };
+  for (const Case& c : cases) {
+    TableLayout t = miniTable();
+    c.spoil(t);
+    CheckReport r;
+    checkLayout(t, "mini", r);
+    if (!c.expect) {
+      EXPECT_TRUE(r.ok()) << c.name << "\n" << joined(r);
+    } else {
+      EXPECT_NE(joined(r).find(c.expect), std::string::npos) << c.name << "\n" << joined(r);
+    }
+  }
+}
+
+TEST(Content, LevelFaultsAreReported) {
+  const std::vector<TableLayout> layouts = {miniTable()};
+  auto good = [] {
+    Level l;
+    l.remainingLives = 3;
+    l.Time = 60;
+    l.totalBalls = 3;
+    l.ballPos = {0, 1, 2};
+    l.ballNumb = {1, 8, 2};
+    return l;
+  };
+  struct Case {
+    const char* name;
+    void (*spoil)(Level&);
+    const char* expect;
+  };
+  const Case cases[] = {
+      {"sound", [](Level&) {}, nullptr},
+      {"extra entries beyond totalBalls are not read", [](Level& l) { l.ballNumb.push_back(8); },
+       nullptr},
+      {"no eight ball", [](Level& l) { l.ballNumb = {1, 2, 3}; }, "no ball numbered 8"},
+      {"eight ball only past totalBalls",
+       [](Level& l) {
+         l.ballNumb = {1, 2, 3, 8};
+         l.ballPos = {0, 1, 2, 3};
+       },
+       "no ball numbered 8"},
+      {"number twice", [](Level& l) { l.ballNumb = {8, 8, 2}; }, "used twice"},
+      {"one marker, two balls", [](Level& l) { l.ballPos = {1, 1, 2}; }, "holds two balls"},
+      {"marker past the layout", [](Level& l) { l.ballPos[2] = 15; }, "does not exist"},
+      {"layout index", [](Level& l) { l.tableMeshNumb = 1; }, "is not a table layout"},
+      {"sprite index", [](Level& l) { l.tableNumber = 3; }, "is not a table sprite"},
+      {"no lives", [](Level& l) { l.remainingLives = 0; }, "at least one life"},
+  };
+  for (const Case& c : cases) {
+    Level l = good();
+    c.spoil(l);
+    CheckReport r;
+    checkLevel(l, "lvl", layouts, 3, r);
+    if (!c.expect) {
+      EXPECT_TRUE(r.ok()) << c.name << "\n" << joined(r);
+    } else {
+      EXPECT_NE(joined(r).find(c.expect), std::string::npos) << c.name << "\n" << joined(r);
+    }
+  }
+}
+
+TEST(Content, LayoutParserRefusesBrokenFiles) {
+  EXPECT_FALSE(TableLayout::parse("{", "t"));
+  EXPECT_FALSE(TableLayout::parse(R"({"cloth":{"center":[0,0],"size":[6,3]}})", "t"));
+  EXPECT_FALSE(TableLayout::parse(
+      R"({"cloth":{"center":[0,0],"size":[6,3]},"cushions":[{"center":[0,0],"size":[1,-1]}],
+          "pockets":[],"markers":[],"whiteBallPos":[0,0]})",
+      "t"));
+  auto ok = TableLayout::parse(
+      R"({"cloth":{"center":[0,0],"size":[6,3]},"cushions":[{"center":[0,0],"size":[1,1]}],
+          "obstacles":[{"center":[1,1],"radius":0.3}],
+          "pockets":[{"center":[3,1.5],"radius":0.3}],"markers":[[1,0]],"whiteBallPos":[-1,0]})",
+      "t");
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(ok->obstacles[0].kind, LayoutShape::Kind::Circle);
+  EXPECT_FALSE(ok->triangle);
+}
+
+}  // namespace
+}  // namespace p8
