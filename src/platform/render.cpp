@@ -111,6 +111,26 @@ std::shared_ptr<Texture> Texture::solid(Color c) {
   return tex;
 }
 
+std::shared_ptr<Texture> Texture::softDot() {
+  auto& cache = textureCache();
+  if (auto it = cache.find("#softdot"); it != cache.end()) return it->second;
+  const int n = 64;
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, n, n, 32, SDL_PIXELFORMAT_RGBA32);
+  if (s) {
+    auto* px = static_cast<std::uint32_t*>(s->pixels);
+    for (int y = 0; y < n; ++y)
+      for (int x = 0; x < n; ++x) {
+        const float dx = (x + 0.5f) / n * 2 - 1, dy = (y + 0.5f) / n * 2 - 1;
+        const float r = std::sqrt(dx * dx + dy * dy);
+        const float a = r >= 1 ? 0.f : std::pow(1 - r, 1.6f);
+        px[y * (s->pitch / 4) + x] = SDL_MapRGBA(s->format, 255, 255, 255, Uint8(a * 255));
+      }
+  }
+  auto tex = fromSurface(s, "#softdot");
+  cache["#softdot"] = tex;
+  return tex;
+}
+
 void Texture::trimCache() {
   auto& cache = textureCache();
   for (auto it = cache.begin(); it != cache.end();)
@@ -484,6 +504,11 @@ Material& Drawer::material() {
   else if (!ownMaterial_) material_ = material_->copy();
   ownMaterial_ = true;
   return *material_;
+}
+
+bool Drawer::inDepthRange(const Camera& cam, Vec3 world) {
+  const float z = cam.worldToView(world).z;
+  return z >= cam.nearClipPlane() && z <= cam.farClipPlane();
 }
 
 DrawKey Drawer::drawKey() const {

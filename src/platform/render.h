@@ -72,6 +72,8 @@ class Texture {
   static std::shared_ptr<Texture> fromSurface(SDL_Surface* surface, std::string name = {});
   // A 4x4 texture of one colour (white by default), cached per colour.
   static std::shared_ptr<Texture> solid(Color c = {1, 1, 1, 1});
+  // A white disc fading to clear at its edge (highlights, glows, default particles).
+  static std::shared_ptr<Texture> softDot();
   // Forgets cached textures nobody else holds (a scene load calls it).
   static void trimCache();
 
@@ -152,6 +154,9 @@ class Shader {
 class Material {
  public:
   explicit Material(ShaderKind shader = ShaderKind::Sprite, std::string name = {});
+  ~Material() { life_->alive = false; }
+  Material(const Material&) = delete;
+  Material& operator=(const Material&) = delete;
   static std::shared_ptr<Material> create(ShaderKind shader = ShaderKind::Sprite,
                                           std::string name = {});
   std::shared_ptr<Material> copy() const;
@@ -273,6 +278,9 @@ struct DrawKey {
 // Anything the render system draws.
 class Drawable {
  public:
+  Drawable() = default;
+  Drawable(const Drawable&) {}  // a copy is not registered until it is enabled
+  Drawable& operator=(const Drawable&) = delete;
   virtual ~Drawable();
   virtual DrawKey drawKey() const = 0;
   virtual void draw(DrawContext& dc) = 0;
@@ -305,6 +313,8 @@ class Drawer : public Component, public Drawable {
   // World extent of what it draws.
   virtual Bounds bounds() const = 0;
   DrawKey drawKey() const override;
+  // Whether a world point lies between the camera's near and far planes.
+  static bool inDepthRange(const Camera& cam, Vec3 world);
 
   void onEnable() override { registerDrawable(); }
   void onDisable() override { unregisterDrawable(); }
@@ -313,7 +323,7 @@ class Drawer : public Component, public Drawable {
  protected:
   Drawer() = default;
   Drawer(const Drawer& o)
-      : Component(o), sortingLayer_(o.sortingLayer_), sortingOrder_(o.sortingOrder_),
+      : Component(o), Drawable(o), sortingLayer_(o.sortingLayer_), sortingOrder_(o.sortingOrder_),
         material_(o.material_ && o.ownMaterial_ ? o.material_->copy() : o.material_),
         ownMaterial_(o.ownMaterial_) {}
   int sortingLayer_ = SortingLayers::id("Default");
