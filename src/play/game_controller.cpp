@@ -1,0 +1,777 @@
+#include "play/game_controller.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "platform/audio.h"
+#include "platform/camera.h"
+#include "platform/invoke.h"
+#include "platform/mesh.h"
+#include "platform/particles.h"
+#include "platform/routine.h"
+#include "platform/scenes.h"
+#include "platform/services.h"
+#include "platform/sprite.h"
+#include "platform/store.h"
+#include "platform/tween.h"
+#include "platform/ui_canvas.h"
+#include "platform/ui_graphic.h"
+#include "platform/ui_text.h"
+#include "platform/ui_widgets.h"
+#include "play/game_manager.h"
+#include "play/global_game_handler.h"
+#include "play/global_variable.h"
+#include "play/notfication_manager.h"
+#include "play/stored_keys.h"
+#include "play/ui_tweens.h"
+#include "shell/sound_manager.h"
+
+namespace p8 {
+
+GameController* GameController::instance = nullptr;
+std::optional<std::string> GameController::levelFileOverride;
+
+namespace {
+
+constexpr const char* kWindowNames[4] = {"PauseWindow", "WinWindow", "LoseWindow",
+                                         "ChangeBackground"};
+// A scale of 0 along z would make the element's matrix singular, and a widget inside could
+// no longer map the pointer into its own space; depth scale is meaningless for the flat
+// interface, so "(1, 1, 0)" ends at depth scale 1.
+constexpr Vec3 kShown{1, 1, 1};
+constexpr Vec3 kHidden{0, 0, 0};
+
+void sound(int clip, int source) {
+  if (SoundManager::instance) SoundManager::instance->playSound(clip, source);
+}
+void stopSound(int source) {
+  if (SoundManager::instance) SoundManager::instance->stopSound(source);
+}
+void music(bool on) {
+  if (SoundManager::instance) SoundManager::instance->playMusic(0, on);
+}
+
+void playEffect(ParticleSystem* p) {
+  if (!p) return;
+  p->object().setActive(true);
+  p->play();
+}
+
+std::string twoDigits(int v) {
+  char buf[16];
+  if (v < 0)
+    std::snprintf(buf, sizeof buf, "-%02d", -v);
+  else
+    std::snprintf(buf, sizeof buf, "%02d", v);
+  return buf;
+}
+
+}  // namespace
+
+std::string formatCountdown(float t) {
+  const int minutes = static_cast<int>(std::floor(t / 60.f));
+  const int seconds = static_cast<int>(std::floor(std::fmod(t, 60.f)));
+  return twoDigits(minutes) + ":" + twoDigits(seconds);
+}
+
+GameController::~GameController() {
+  if (instance == this) instance = nullptr;
+}
+
+const NamedOps* GameController::namedOps() const {
+  static const NamedOps ops = opsOf<GameController>({
+      {"hideAllControls", &GameController::hideAllControls},
+      {"ShowAllControls", &GameController::ShowAllControls},
+      {"ballHideOn", &GameController::ballHideOn},
+      {"showPrivacy", &GameController::showPrivacy},
+  });
+  return &ops;
+}
+
+// ------------------------------------------------------------------------------ set-up
+
+void GameController::awake() {
+  instance = this;
+  if (ballHide) ballHide->setActive(false);
+  GameManager::Instance().offlineMode = true;
+}
+
+void GameController::onDestroy() {
+  if (instance == this) instance = nullptr;
+}
+
+int GameController::storedIndex(const char* key, int value, std::size_t size) const {
+  if (value >= 0 && static_cast<std::size_t>(value) < size) return value;
+  SDL_Log("GameScene: stored \"%s\" is %d, outside 0..%d; drawing entry 0 (the store keeps %d)",
+          key, value, static_cast<int>(size) - 1, value);
+  return 0;
+}
+
+void GameController::start() {
+  // 1. Background material.
+  if (Bg && !BgMat.empty())
+    Bg->setSharedMaterial(BgMat[storedIndex("Bg", stored::bg(), BgMat.size())]);
+  // 2. The start sound at the effects volume.
+  gameStart = getComponent<AudioSource>();
+  if (gameStart) gameStart->setVolume(stored::soundVolume());
+  // 3. Cue sprites.
+  if (!cues.empty()) {
+    const SpriteRef& cue = cues[storedIndex("Cue", stored::cue(), cues.size())];
+    if (cueSprite) cueSprite->setSprite(cue);
+    if (shotCueSprite) shotCueSprite->setSprite(cue);
+  }
+  // 4. Start sound; 5. wipe; 6. out of black.
+  if (gameStart) gameStart->play();
+  fadeIn();
+  WaitExtantion::Wait(*this, 1.2f, [this] {
+    if (Fade) uitween::fade(*Fade, 0.f, 0.5f);
+  });
+  // 7. Music, when the menu did not leave it playing.
+  if (SoundManager::instance && !SoundManager::instance->isPlaying(0))
+    SoundManager::instance->playHeld(0);
+  // 8. First run: the tutorial, at full volume.
+  firstGameRun = stored::isFirstRun();
+  if (firstGameRun) {
+    stored::setSoundVolume(1.f);
+    stored::setMusicVolume(1.f);
+  }
+  // 9, 10. Star bar and level.
+  startedFillAmount = 0;
+  init();
+  // 11. Shot flags of the last scene.
+  GlobalGameHandler::clearAll();
+  // 12. Coins at the start of this attempt (not when the level never started).
+  if (!levelFailed) stored::setStartedCount(stored::score());
+}
+
+void GameController::init() {
+  const int N = GlobalVariable::gameLevel;
+  std::string source;
+  if (levelFileOverride) {
+    source = *levelFileOverride;
+    std::ifstream in(source, std::ios::binary);
+    if (in) {
+      std::ostringstream ss;
+      ss << in.rdbuf();
+      levelData = p8::Level::parse(ss.str(), source);
+    } else {
+      SDL_Log("GameScene: level file '%s' cannot be read", source.c_str());
+    }
+  } else {
+    source = levelResourceName(firstGameRun, N);
+    levelData = p8::Level::load(source);
+    // The tutorial counts as played from its start, but only once it could start.
+    if (firstGameRun && levelData) stored::markTutorialStarted();
+  }
+  std::string why;
+  if (!levelData) {
+    failLevel("'" + source + "' is missing or malformed");
+    return;
+  }
+  if (!levelFitsScene(&why)) {
+    failLevel("'" + source + "' does not fit the game scene: " + why);
+    return;
+  }
+
+  pauseTime = false;
+  SetBg();
+  SetTable();
+  WaitExtantion::Wait(*this, 1.f, [this] {
+    if (!cuePositionUi) return;
+    const Vec3 p = cuePositionUi->transform().position();
+    if (cuePosition) cuePosition->transform().setPosition(p);
+    if (cuePositionCercle) cuePositionCercle->transform().setPosition(p);
+  });
+  if (Level) Level->setText(std::to_string(N));
+  levelNumber = N;
+  remainingLives = levelData->remainingLives;
+  setRaminingLives(0);
+  tableMeshNumb = levelData->tableMeshNumb;
+  timeRemaining = levelData->Time;
+  totalBalls = levelData->totalBalls;
+  if (ballsTxt)
+    ballsTxt->setText(std::to_string(potedBalls) + "/" + std::to_string(totalBalls));
+  // A level without balls cannot be won; its bar simply never moves.
+  percentage = totalBalls > 0 ? 1.0f / static_cast<float>(totalBalls) : 0.f;
+  if (levelData->hasTriangle) {
+    auto t = static_cast<std::size_t>(levelData->tableMeshNumb);
+    if (t < Triangle.size() && Triangle[t]) Triangle[t]->setActive(true);
+  }
+}
+
+bool GameController::levelFitsScene(std::string* why) const {
+  const p8::Level& l = *levelData;
+  const int layouts = static_cast<int>(tableObject.size());
+  if (l.tableMeshNumb < 0 || l.tableMeshNumb >= layouts) {
+    *why = "tableMeshNumb " + std::to_string(l.tableMeshNumb) + " is not one of the " +
+           std::to_string(layouts) + " table layouts";
+    return false;
+  }
+  if (firstGameRun && layouts <= 9) {
+    *why = "the tutorial's table layout 9 is missing";
+    return false;
+  }
+  if (!firstGameRun &&
+      (l.tableNumber < 0 || l.tableNumber >= static_cast<int>(tablesSprite.size()))) {
+    *why = "tableNumber " + std::to_string(l.tableNumber) + " is not one of the " +
+           std::to_string(tablesSprite.size()) + " table sprites";
+    return false;
+  }
+  SceneObject* table = tableObject[static_cast<std::size_t>(l.tableMeshNumb)];
+  SceneObject* container = table ? table->child(0) : nullptr;
+  const int markers = container ? container->childCount() : 0;
+  for (int i = 0; i < static_cast<int>(l.ballPos.size()); ++i)
+    if (l.ballPos[static_cast<std::size_t>(i)] < 0 ||
+        l.ballPos[static_cast<std::size_t>(i)] >= markers) {
+      *why = "ballPos entry " + std::to_string(i) + " names marker " +
+             std::to_string(l.ballPos[static_cast<std::size_t>(i)]) + " of " +
+             std::to_string(markers);
+      return false;
+    }
+  return true;
+}
+
+void GameController::failLevel(const std::string& why) {
+  SDL_Log("GameScene: level %d cannot be played: %s; leaving the level, progress untouched",
+          GlobalVariable::gameLevel, why.c_str());
+  levelFailed = true;
+  gameOver = true;
+  pauseTime = true;
+  levelData.reset();
+  if (SceneManager::hasScene("MenuScene")) {
+    SceneManager::loadScene("MenuScene");
+  } else {
+    // No menu to go back to: end the attempt where the player can restart or leave.
+    showWindow("LoseWindow");
+  }
+}
+
+void GameController::SetBg() {
+  if (!cam || !Bg) return;
+  const float d = cam->nearClipPlane() + 0.01f;
+  const float t = std::tan(cam->fieldOfView() * 0.017453292f * 0.5f);
+  const float h = d * t * 33.f;
+  Bg->transform().setLocalScale({h * cam->aspect(), h, 1});
+}
+
+void GameController::SetTable() {
+  if (firstGameRun) {
+    if (tableSprite && !tablesSprite.empty()) tableSprite->setSprite(tablesSprite[0]);
+    for (SceneObject* t : tableObject)
+      if (t) t->setActive(false);
+    if (tableObject.size() > 9 && tableObject[9]) tableObject[9]->setActive(true);
+  } else {
+    if (tableSprite) tableSprite->setSprite(tablesSprite[static_cast<std::size_t>(levelData->tableNumber)]);
+    for (std::size_t i = 0; i < tableObject.size(); ++i)
+      if (tableObject[i])
+        tableObject[i]->setActive(static_cast<int>(i) == levelData->tableMeshNumb);
+  }
+  SetLevel();
+  White_Ball_Pos = SceneObject::findWithTag("WhiteBallPos");
+  if (White_Ball_Pos && White_Ball) {
+    White_Ball->transform().setPosition(White_Ball_Pos->transform().position());
+    White_Ball->transform().setRotation(White_Ball_Pos->transform().rotation());
+  }
+}
+
+void GameController::SetLevel() {
+  SceneObject* container = tableObject[static_cast<std::size_t>(levelData->tableMeshNumb)]->child(0);
+  ballsPosition.clear();
+  for (int pos : levelData->ballPos) ballsPosition.push_back(container->child(pos));
+  for (int i = 0; i < container->childCount(); ++i)
+    if (auto* mesh = container->child(i)->getComponent<MeshDrawer>()) mesh->setEnabled(false);
+  ballsNumb = levelData->ballNumb;
+}
+
+void GameController::fadeIn() {
+  for (Image* img : fadeInObj)
+    if (img) uitween::fillAmount(*img, 0.5f, 1.5f);
+  WaitExtantion::Wait(*this, 0.5f, [this] {
+    if (!Ball) return;
+    uitween::fade(*Ball, 1.f, 0.3f);
+    tween::scaleTo(Ball->transform(), Vec3{3, 3, 1}, 1.f).then([this] {
+      tween::scaleTo(Ball->transform(), kHidden, 1.f).then([this] {
+        WaitExtantion::Wait(*this, 0.3f, [this] {
+          for (Image* img : fadeInObj)
+            if (img) uitween::fillAmount(*img, 0.f, 1.5f);
+        });
+      });
+    });
+  });
+}
+
+// ------------------------------------------------------------------------------ play
+
+void GameController::setRaminingLives(int amount) {
+  if (messageObj && !messageObj->NotficationIcons.empty())
+    setNotfication(std::to_string(amount), messageObj->NotficationIcons[0], false, 0);
+  if (remainingLivesIcon) {
+    Transform* icon = remainingLivesIcon;
+    tween::scaleTo(*icon, 3.f, 0.5f).then([icon] { tween::scaleTo(*icon, 1.f, 0.5f); });
+  }
+  remainingLives += amount;
+  if (remainingLivesTxt) remainingLivesTxt->setText(std::to_string(remainingLives));
+}
+
+void GameController::setPotedBalls(int poted) {
+  potedBalls += poted;
+  if (ballsTxt)
+    ballsTxt->setText(std::to_string(potedBalls) + "/" + std::to_string(totalBalls));
+  if (BallsImg) {
+    Transform* img = BallsImg;
+    tween::scaleTo(*img, 5.f, 0.5f).then([img] { tween::scaleTo(*img, 1.f, 0.5f); });
+    tween::shakeScale(*img, 0.5f, Vec3{2, 2, 2}, 10, 90.f, true);
+  }
+  WaitExtantion::Wait(*this, 1.f, [] { sound(0, 1); });
+}
+
+void GameController::update() {
+  if (timeRemaining > 0 && !pauseTime && !gameOver && !timerIscounting) {
+    // The tick: 2 s of game time per shown second.
+    timerIscounting = true;
+    startRoutine(*this, [](GameController* self) -> Routine {
+      co_await waitSeconds(2.f);
+      self->timeRemaining -= 1.f;
+      if (self->timeRemaining <= 0) {
+        self->gameOver = true;
+        self->pauseTime = true;
+        stopSound(2);
+        self->showWindow("LoseWindow");
+      }
+      self->writeTimer();
+      self->timerIscounting = false;
+    }(this));
+    if (timeRemaining <= 10 && !timeIsRuningOut) {
+      timeIsRuningOut = true;
+      sound(1, 2);
+      if (TimerIcon) tween::scaleTo(*TimerIcon, 1.5f, 1.f).setLoops(-1, Loop::Yoyo);
+    }
+  }
+}
+
+void GameController::writeTimer() {
+  if (timerTxt) timerTxt->setText(formatCountdown(timeRemaining));
+}
+
+// ------------------------------------------------------------------------------ controls
+
+void GameController::activateControls(bool active) {
+  if (powerControl) powerControl->setActive(active);
+  if (ballHide) ballHide->setActive(active);
+  if (accuracy) accuracy->object().setActive(active);
+  if (ballpots) ballpots->object().setActive(active);
+  if (targetLines) targetLines->setActive(active);
+}
+
+void GameController::hideAllControls() {
+  if (ballHide) ballHide->setActive(false);
+  if (powerCueMain) powerCueMain->setEnabled(false);
+  if (accuracy) tween::scaleTo(*accuracy, kHidden, 0.5f);
+  startHidePotedBallObj();
+  if (targetLines) targetLines->setActive(false);
+}
+
+void GameController::ShowAllControls() {
+  if (cueTargetLine) cueTargetLine->setActive(true);
+  if (tableCue) {
+    const auto& gb = GameManager::Instance().balls;
+    if (!gb.empty() && gb[0]) {
+      const Vec3 b = gb[0]->transform().position();
+      const Vec3 c = tableCue->transform().position();
+      tableCue->transform().setPosition({b.x, b.y, c.z});
+    }
+    for (auto* d : tableCue->getComponentsInChildren<SpriteDrawer>(true)) d->setEnabled(true);
+  }
+  if (ballpots && BallpotsPos)
+    tween::localMoveX(*ballpots, BallpotsPos->localPosition().x - 0.7f, 3.f);
+  if (targetLines) targetLines->setActive(true);
+}
+
+void GameController::ballHideOn() { startBallHideOn(); }
+
+void GameController::startBallHideOn() {
+  startRoutine(*this, [](GameController* self) -> Routine {
+    co_await waitSeconds(1.6f);
+    if (self->ballHide) self->ballHide->setActive(true);
+  }(this));
+}
+
+void GameController::startHidePotedBallObj() {
+  startRoutine(*this, [](GameController* self) -> Routine {
+    co_await waitUntil([self] {
+      auto& list = self->potedBallsObj;
+      list.erase(std::remove_if(list.begin(), list.end(), [](const auto& w) { return !w; }),
+                 list.end());
+      return list.empty();
+    });
+    if (!self->ballpots || !self->BallpotsPos) co_return;
+    Transform* acc = self->accuracy;
+    tween::localMoveX(*self->ballpots, self->BallpotsPos->localPosition().x + 8.f, 3.f)
+        .then([acc] {
+          if (acc) tween::scaleTo(*acc, Vec3{0.5f, 4, 1}, 0.5f);
+        });
+  }(this));
+}
+
+// ------------------------------------------------------------------------------ windows
+
+std::string GameController::getActiveWindow() const {
+  std::string name = "Empty";
+  for (SceneObject* w : window)
+    if (w && w->activeSelf()) name = w->name();
+  return name;
+}
+
+void GameController::showWindow(const std::string& wd) {
+  for (int i = 0; i < 4; ++i) {
+    if (wd != kWindowNames[i]) continue;
+    SceneObject* w = window[static_cast<std::size_t>(i)];
+    if (!w) return;
+    const bool open = !w->activeSelf();
+    switch (i) {
+      case 0: open ? openPause() : closePause(); break;
+      case 1: open ? openWin() : closeWin(); break;
+      case 2: open ? openLose() : closeLose(); break;
+      case 3: open ? openBackground() : closeBackground(); break;
+    }
+    return;
+  }
+}
+
+void GameController::openPause() {
+  if (showBgImg && !bgImgs.empty())
+    showBgImg->setSprite(bgImgs[storedIndex("Bg", stored::bg(), bgImgs.size())]);
+  if (soundSlider) soundSlider->setValueWithoutNotify(stored::soundVolume());
+  if (MusicSlider) MusicSlider->setValueWithoutNotify(stored::musicVolume());
+  sound(2, 1);
+  pauseTime = true;
+  gamePaused = true;
+  window[0]->setActive(true);
+  if (CanvasGroup* g = popup[0]) {
+    uitween::fade(*g, 1.f, 1.2f);
+    tween::scaleTo(g->transform(), kShown, 0.7f).then([this] {
+      for (Transform* b : pauseWindwBtn)
+        if (b) tween::scaleTo(*b, kShown, 0.3f);
+      if (pauseWindowScroll) pauseWindowScroll->setVerticalNormalizedPosition(1.f);
+    });
+  }
+}
+
+void GameController::closePause() {
+  sound(3, 1);
+  pauseTime = false;
+  gamePaused = false;
+  for (Transform* b : pauseWindwBtn)
+    if (b) tween::scaleTo(*b, kHidden, 0.3f);
+  if (CanvasGroup* g = popup[0]) {
+    uitween::fade(*g, 0.f, 0.3f);
+    SceneObject* w = window[0];
+    tween::scaleTo(g->transform(), kHidden, 0.7f).setEase(Ease::InOutBack).then([w] {
+      w->setActive(false);
+    });
+  } else {
+    window[0]->setActive(false);
+  }
+}
+
+void GameController::levelEndSteps() {
+  GameManager::Instance().resetAllData();
+  gameOver = true;
+  hideAllControls();
+  if (SoundManager::instance && SoundManager::instance->isPlaying(2)) stopSound(2);
+  music(false);
+}
+
+void GameController::openWin() {
+  // The interstitial pacer asks for its advertisement here once it exists.
+  window[1]->setActive(true);
+  activateControls(false);
+  startRoutine(*this, [](GameController* self) -> Routine {
+    const float waits[3] = {1.f, 1.f, 0.5f};
+    for (int i = 0; i < 3; ++i) {
+      playEffect(self->winConfetti[static_cast<std::size_t>(i)]);
+      sound(8, 1);
+      co_await waitSeconds(waits[i]);
+    }
+    const float starWaits[3] = {1.5f, 1.5f, 0.6f};
+    for (int i = 0; i < 3; ++i) {
+      playEffect(self->winStars[static_cast<std::size_t>(i)]);
+      sound(9 + i, 1);
+      co_await waitSeconds(starWaits[i]);
+    }
+    sound(4, 3);
+    if (Image* cup = self->winCup) {
+      uitween::fade(*cup, 1.f, 0.8f);
+      ParticleSystem* glow = self->cupGlow;
+      tween::scaleTo(cup->transform(), kShown, 1.f).setEase(Ease::InOutBack).then([glow] {
+        playEffect(glow);
+      });
+    }
+    co_await waitSeconds(0.3f);
+    for (Transform* b : self->winWindBtn)
+      if (b) tween::scaleTo(*b, kShown, 0.25f);
+  }(this));
+  levelEndSteps();
+  WaitExtantion::Wait(*this, 3.f, [this] {
+    pauseTime = true;
+    WaitExtantion::Wait(*this, 3.f, [] { music(true); });
+  });
+}
+
+void GameController::closeWin() {
+  activateControls(true);
+  for (ParticleSystem* c : winConfetti)
+    if (c) c->object().setActive(false);
+  gameOver = false;
+  for (Transform* b : winWindBtn)
+    if (b) tween::scaleTo(*b, kHidden, 0.25f);
+  SceneObject* w = window[1];
+  WaitExtantion::Wait(*this, 0.5f, [w] { w->setActive(false); });
+}
+
+void GameController::openLose() {
+  activateControls(false);
+  playEffect(loseParticle);
+  levelEndSteps();
+  sound(5, 3);
+  WaitExtantion::Wait(*this, 1.f, [this] {
+    sound(2, 1);
+    pauseTime = true;
+    window[2]->setActive(true);
+    startRoutine(*this, [](GameController* self) -> Routine {
+      if (self->loseCup) tween::scaleTo(*self->loseCup, kShown, 0.5f).setEase(Ease::InOutBack);
+      co_await waitRealtime(1.f);
+      for (Transform* s : self->loseWindStars)
+        if (s) tween::scaleTo(*s, kShown, 0.5f).setEase(Ease::InOutBack);
+      co_await waitRealtime(1.f);
+      for (Transform* b : self->loseWindBtn)
+        if (b) tween::scaleTo(*b, kShown, 0.5f).setEase(Ease::InOutBack);
+    }(this));
+    WaitExtantion::Wait(*this, 1.f, [] { music(true); });
+    for (Transform* b : loseWindBtn)
+      if (b) tween::scaleTo(*b, kShown, 0.3f);
+  });
+}
+
+void GameController::closeLose() {
+  activateControls(true);
+  if (loseParticle) {
+    loseParticle->object().setActive(false);
+    loseParticle->stop();
+  }
+  gameOver = false;
+  sound(3, 1);
+  for (Transform* b : loseWindBtn)
+    if (b) tween::scaleTo(*b, kHidden, 0.3f);
+  window[2]->setActive(false);
+}
+
+void GameController::openBackground() {
+  window[3]->setActive(true);
+  if (CanvasGroup* g = popup[1]) {
+    uitween::fade(*g, 1.f, 1.2f);
+    tween::moveX(g->transform(), 0.f, 0.7f);
+  }
+  if (Selected && !bgs.empty()) {
+    Transform* entry = bgs[static_cast<std::size_t>(storedIndex("Bg", stored::bg(), bgs.size()))];
+    Selected->setParent(entry);
+    Selected->setPosition(entry->position());
+    Selected->setLocalScale(kShown);
+    SnapTo(*Selected);
+  }
+}
+
+void GameController::closeBackground() {
+  if (showBgImg && !bgImgs.empty())
+    showBgImg->setSprite(bgImgs[storedIndex("Bg", stored::bg(), bgImgs.size())]);
+  if (CanvasGroup* g = popup[1]) {
+    uitween::fade(*g, 0.f, 0.3f);
+    SceneObject* w = window[3];
+    tween::moveX(g->transform(), -20.f, 0.7f).then([w] { w->setActive(false); });
+  } else {
+    window[3]->setActive(false);
+  }
+}
+
+void GameController::SnapTo(Transform& target) {
+  if (!bgScroll || !bgScroll->content()) return;
+  Canvas::forceUpdateCanvases();
+  RectTransform* content = bgScroll->content();
+  const Transform& view = bgScroll->transform();
+  const Vec3 c = view.inverseTransformPoint(content->transform().position());
+  const Vec3 t = view.inverseTransformPoint(target.position());
+  content->setAnchoredPosition({c.x - t.x, c.y - t.y});
+}
+
+// ------------------------------------------------------------------------------ stars
+
+void GameController::setFillStars() {
+  const float target = startedFillAmount + percentage;
+  startedFillAmount += percentage;
+  if (Fill) {
+    Image* fill = Fill;
+    // The bar ends on the exact 32-bit sum, whatever the easing's last step gave.
+    uitween::fillAmount(*fill, target, 0.25f).then([fill, target] { fill->setFillAmount(target); });
+  }
+  WaitExtantion::Wait(*this, 1.1f, [this] { starCheck(); });
+}
+
+void GameController::starCheck() {
+  const float fill = Fill ? Fill->fillAmount() : std::min(startedFillAmount, 1.f);
+  if (fill > 0.2f && starsCount == 0) awardStar(1);
+  WaitExtantion::Wait(*this, 0.1f, [this] {
+    const float f = Fill ? Fill->fillAmount() : std::min(startedFillAmount, 1.f);
+    if (f > 0.58f && starsCount == 1) awardStar(2);
+  });
+  WaitExtantion::Wait(*this, 0.1f, [this] {
+    const float f = Fill ? Fill->fillAmount() : std::min(startedFillAmount, 1.f);
+    if (f > 0.8f && starsCount == 2) awardStar(3);
+  });
+}
+
+void GameController::awardStar(int k) {
+  starsCount = k;
+  if (k == 1) stored::markPlayedLevel(starsCount);
+  SceneObject* made = Prefabs::instantiate("Star", Cv ? &Cv->object() : nullptr);
+  if (!made) return;
+  made->transform().setLocalPosition({0, 0, 0});
+  Weak<SceneObject> star = made;
+  Image* slot = Stars[static_cast<std::size_t>(k - 1)];
+  SpriteRef look = WinStar;
+  WaitExtantion::Wait(*this, 0.3f, [star, slot, look] {
+    if (!star) return;
+    tween::scaleTo(star->transform(), 4.f, 0.3f).then([star, slot, look] {
+      if (!star || !slot) return;
+      star->transform().setParent(&slot->transform());
+      tween::moveTo(star->transform(), slot->transform().position(), 0.25f)
+          .then([star, slot, look] {
+            if (slot && look) slot->setSprite(look);
+            if (!star) return;
+            tween::scaleTo(star->transform(), kHidden, 0.25f).setDelay(0.3f).then([star] {
+              if (star) destroy(*star.get());
+            });
+          });
+    });
+  });
+}
+
+// ------------------------------------------------------------------------------ leaving
+
+void GameController::leaveTo(const std::string& scene) {
+  if (!Fade) {
+    SceneManager::loadScene(scene);
+    return;
+  }
+  uitween::fade(*Fade, 1.f, 0.25f).then([this, scene] {
+    if (SceneManager::hasScene(scene)) {
+      SceneManager::loadScene(scene);
+    } else {
+      SDL_Log("GameScene: no scene '%s' to go to; staying", scene.c_str());
+      uitween::fade(*Fade, 0.f, 0.25f);
+    }
+  });
+}
+
+void GameController::gameBtn(const std::string& btn) {
+  if (btn == "HomeBtn" || btn == "RestartBtn") {
+    showWindow(getActiveWindow());
+    const std::string scene = btn == "HomeBtn" ? "MenuScene" : SceneManager::activeSceneName();
+    WaitExtantion::Wait(*this, 0.5f, [this, scene] { leaveTo(scene); });
+  } else if (btn == "NextBtn") {
+    GlobalVariable::gameIsWin = true;
+    if (firstGameRun) {
+      WaitExtantion::Wait(*this, 0.5f, [this] { leaveTo("MenuScene"); });
+      return;
+    }
+    // Unlock from the level the map showed as reached; the stored value never goes down.
+    if (levelNumber == GlobalVariable::reachedLevel && levelNumber + 1 > stored::reachLevel())
+      stored::setReachLevel(levelNumber + 1);
+    if (cupGlow) cupGlow->object().setActive(false);
+    for (ParticleSystem* s : winStars)
+      if (s) s->object().setActive(false);
+    if (winCup) {
+      Image* fade = Fade;
+      uitween::fade(*winCup, 0.f, 0.25f).then([fade] {
+        if (!fade) {
+          SceneManager::loadScene("MenuScene");
+          return;
+        }
+        uitween::fade(*fade, 1.f, 1.5f).then([] {
+          if (SceneManager::hasScene("MenuScene"))
+            SceneManager::loadScene("MenuScene");
+          else
+            SDL_Log("GameScene: no scene 'MenuScene' to go to");
+        });
+      });
+    } else {
+      leaveTo("MenuScene");
+    }
+  }
+}
+
+// ------------------------------------------------------------------------------ settings
+
+void GameController::setBg(int bgNumb) {
+  if (bgNumb < 0 || static_cast<std::size_t>(bgNumb) >= BgMat.size()) {
+    SDL_Log("GameScene: background %d does not exist; ignored", bgNumb);
+    return;
+  }
+  if (Selected && static_cast<std::size_t>(bgNumb) < bgs.size()) {
+    Transform* entry = bgs[static_cast<std::size_t>(bgNumb)];
+    Selected->setParent(entry);
+    Selected->setPosition(entry->position());
+    Selected->setLocalScale(kShown);
+  }
+  if (Bg) Bg->setSharedMaterial(BgMat[static_cast<std::size_t>(bgNumb)]);
+  stored::setBg(bgNumb);
+}
+
+void GameController::setSoundVolume() {
+  if (!soundSlider) return;
+  if (SoundManager::instance) SoundManager::instance->setAudioVolume(soundSlider->value());
+  stored::setSoundVolume(soundSlider->value());
+}
+
+void GameController::setMusicVolume() {
+  if (!MusicSlider) return;
+  if (SoundManager::instance) SoundManager::instance->setMusicVolume(MusicSlider->value());
+  stored::setMusicVolume(MusicSlider->value());
+}
+
+void GameController::showPrivacy() {
+  if (!Application::openURL(privacyUrl))
+    SDL_Log("GameScene: the privacy-policy address is not a web address; nothing opened");
+}
+
+// ------------------------------------------------------------------------------ toasts
+
+void GameController::setNotfication(const std::string& msg, const SpriteRef& notIcon,
+                                    bool playSound, int notfSound) {
+  if (!messageObj) return;
+  SceneObject& clone = instantiate(messageObj->object(), parent ? &parent->object() : nullptr);
+  clone.setActive(true);
+  auto* toast = clone.getComponent<NotficationManager>();
+  if (!toast) return;
+  toast->bindChildren();
+  if (toast->Message) toast->Message->setText(msg);
+  if (toast->icon && notIcon) toast->icon->setSprite(notIcon);
+  if (toast->NotfObj) uitween::fade(*toast->NotfObj, 1.f, 1.f);
+  tween::scaleTo(clone.transform(), kShown, 1.f);
+  if (playSound) toast->playNotfSound(notfSound);
+  Weak<SceneObject> handle = &clone;
+  Weak<NotficationManager> t = toast;
+  tween::moveY(clone.transform(), clone.transform().position().y + 3.f, 1.5f).then([handle, t] {
+    if (!handle) return;
+    if (t && t->NotfObj) uitween::fade(*t->NotfObj, 0.f, 0.3f);
+    tween::scaleTo(handle->transform(), kHidden, 0.3f).then([handle] {
+      if (handle) destroy(*handle.get());
+    });
+  });
+}
+
+}  // namespace p8

@@ -1,0 +1,206 @@
+// The level play controller of the game scene: loads the level definition, lays out table,
+// background, cue sprites and heads-up display, counts lives, potted balls and time, fills the
+// star bar, opens the pause, win, lose and background windows and leaves the level.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/object.h"
+#include "platform/render.h"
+#include "play/level.h"
+
+namespace p8 {
+
+class AudioSource;
+class Camera;
+class CanvasGroup;
+class Image;
+class MeshDrawer;
+class NotficationManager;
+class ParticleSystem;
+class ScrollRect;
+class Slider;
+class SpriteDrawer;
+class Text;
+
+class GameController : public Component {
+ public:
+  // The controller of the current game scene; null when none is loaded.
+  static GameController* instance;
+  // Automation (--level-file): when set, the level definition is read from this file instead
+  // of the level resource. Outside input, so it is parsed like any level file.
+  static std::optional<std::string> levelFileOverride;
+
+  GameController() = default;
+  ~GameController() override;
+
+  // Runs before the rack's and the cue's set-up, which read the level.
+  int executionOrder() const override { return -100; }
+  const NamedOps* namedOps() const override;
+
+  // --- operations other parts call ---
+  void setPotedBalls(int poted);
+  void setRaminingLives(int remainingLivesCount);
+  void setFillStars();
+  void showWindow(const std::string& wd);
+  std::string getActiveWindow() const;
+  void gameBtn(const std::string& btn);
+  void setBg(int bgNumb);
+  void setSoundVolume();
+  void setMusicVolume();
+  void SnapTo(Transform& target);
+  void showPrivacy();
+  void setNotfication(const std::string& msg, const SpriteRef& notIcon, bool playSound,
+                      int notfSound);
+  void hideAllControls();
+  void activateControls(bool active);
+  void ShowAllControls();
+  // Starts the routine that shows the ball-hiding volume again 1.6 s of game time later.
+  void ballHideOn();
+  // The routines that follow a shot end (started on this controller by the shot resolution).
+  void startBallHideOn();
+  void startHidePotedBallObj();
+
+  // --- run-time state (read by the rack, the balls and the cue) ---
+  std::optional<p8::Level> levelData;
+  int levelNumber = 0;
+  bool firstGameRun = false;
+  int remainingLives = 0;
+  int tableMeshNumb = 0;
+  float timeRemaining = 0;
+  bool pauseTime = false;
+  int totalBalls = 0;
+  int potedBalls = 0;
+  std::vector<SceneObject*> ballsPosition;
+  std::vector<int> ballsNumb;
+  std::vector<Weak<SceneObject>> balls;
+  bool gameOver = false;
+  bool gamePaused = false;
+  bool canShoot = true;
+  bool whiteBallIsPoted = false;
+  bool EightBallPoted = false;
+  std::vector<Weak<SceneObject>> potedBallsObj;
+  float timeBetweenPoted = 0;
+  bool timeIsRuningOut = false;
+  bool timerIscounting = false;
+  SceneObject* White_Ball_Pos = nullptr;
+  // Star progress.
+  float startedFillAmount = 0;
+  float percentage = 0;
+  int starsCount = 0;
+  // True when the level definition could not be used: play never starts.
+  bool levelFailed = false;
+
+  // --- scene references (set by the scene builder) ---
+  // Table.
+  std::vector<SceneObject*> tableObject;  // index 9 is the tutorial's layout
+  std::vector<SceneObject*> Triangle;
+  SpriteDrawer* tableSprite = nullptr;
+  std::vector<SpriteRef> tablesSprite;
+  std::vector<SceneObject*> TablesPots;
+  SceneObject* White_Ball = nullptr;
+  std::vector<MaterialRef> line3Materials;  // one per object-ball number, for the guide
+  // Background.
+  Camera* cam = nullptr;
+  MeshDrawer* Bg = nullptr;
+  std::vector<MaterialRef> BgMat;
+  // Cue.
+  SpriteDrawer* cueSprite = nullptr;
+  SpriteDrawer* shotCueSprite = nullptr;
+  std::vector<SpriteRef> cues;
+  SceneObject* cuePosition = nullptr;
+  SceneObject* cuePositionCercle = nullptr;
+  SceneObject* cuePositionUi = nullptr;
+  SceneObject* powerControl = nullptr;  // the power control's object (Part of the shot)
+  SpriteDrawer* powerCueMain = nullptr;  // its table cue drawer (`cueMain`)
+  SceneObject* tableCue = nullptr;       // the cue object on the table
+  SceneObject* cueTargetLine = nullptr;  // the cue's guide-line object (`targetLine`)
+  // Heads-up display.
+  Text* Level = nullptr;
+  Text* remainingLivesTxt = nullptr;
+  Transform* remainingLivesIcon = nullptr;
+  Text* ballsTxt = nullptr;
+  Transform* BallsImg = nullptr;
+  Text* timerTxt = nullptr;
+  Transform* TimerIcon = nullptr;
+  Transform* accuracy = nullptr;
+  Transform* ballpots = nullptr;
+  Transform* BallpotsPos = nullptr;
+  std::vector<SceneObject*> potedBallsPos;
+  SceneObject* targetLines = nullptr;
+  SceneObject* ballHide = nullptr;
+  // Transition.
+  Image* Fade = nullptr;
+  std::vector<Image*> fadeInObj;
+  Image* Ball = nullptr;
+  // Sound: the controller's own source, fetched at set-up.
+  AudioSource* gameStart = nullptr;
+  // Windows.
+  std::array<SceneObject*, 4> window{};  // Pause, Win, Lose, ChangeBackground
+  std::array<CanvasGroup*, 2> popup{};
+  std::vector<Transform*> pauseWindwBtn;
+  ScrollRect* pauseWindowScroll = nullptr;
+  Slider* soundSlider = nullptr;
+  Slider* MusicSlider = nullptr;
+  std::vector<SpriteRef> bgImgs;
+  Image* showBgImg = nullptr;
+  std::vector<Transform*> bgs;
+  Transform* Selected = nullptr;
+  ScrollRect* bgScroll = nullptr;
+  Image* winCup = nullptr;
+  ParticleSystem* cupGlow = nullptr;
+  std::vector<Transform*> winWindBtn;
+  std::array<ParticleSystem*, 3> winStars{};
+  std::array<ParticleSystem*, 3> winConfetti{};
+  Transform* loseCup = nullptr;
+  std::vector<Transform*> loseWindStars;
+  std::vector<Transform*> loseWindBtn;
+  ParticleSystem* loseParticle = nullptr;
+  Image* Fill = nullptr;
+  std::array<Image*, 3> Stars{};
+  SpriteRef WinStar;
+  Transform* Cv = nullptr;
+  NotficationManager* messageObj = nullptr;
+  Transform* parent = nullptr;
+  // The privacy-policy address (a setting of the scene; http or https only).
+  std::string privacyUrl;
+
+  // --- engine hooks ---
+  void awake() override;
+  void start() override;
+  void update() override;
+  void onDestroy() override;
+
+ private:
+  void init();
+  void SetBg();
+  void SetTable();
+  void SetLevel();
+  void fadeIn();
+  bool levelFitsScene(std::string* why) const;
+  void failLevel(const std::string& why);
+  int storedIndex(const char* key, int value, std::size_t size) const;
+  void awardStar(int k);
+  void starCheck();
+  void leaveTo(const std::string& scene);
+  void openPause();
+  void closePause();
+  void openWin();
+  void closeWin();
+  void openLose();
+  void closeLose();
+  void openBackground();
+  void closeBackground();
+  void levelEndSteps();
+  void writeTimer();
+};
+
+// "{0:00}:{1:00}" of the countdown: whole minutes and whole seconds of the remainder, each at
+// least two digits, negative values with a minus sign.
+std::string formatCountdown(float timeRemaining);
+
+}  // namespace p8

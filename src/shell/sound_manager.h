@@ -1,0 +1,52 @@
+// The game's shared player for music and interface sounds: four audio sources (0 music,
+// 1 effects, 2 the low-time warning, 3 win and lose jingles) and two clip lists, with volumes
+// from the stored settings. One per run: it survives scene loads, and a scene that builds a
+// second one while the first lives destroys the newcomer.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <vector>
+
+#include "platform/object.h"
+
+namespace p8 {
+
+class AudioClip;
+class AudioSource;
+
+class SoundManager : public Component {
+ public:
+  // The live service, or null before the first scene made one.
+  static SoundManager* instance;
+
+  // Builds the service object (with its sources and the game's clips, docs/sounds.md) unless
+  // one is alive already; returns the live one. Scenes call this instead of creating it.
+  static SoundManager& ensure();
+
+  std::vector<std::shared_ptr<AudioClip>> gameSounds;   // by sound number
+  std::vector<std::shared_ptr<AudioClip>> musicSounds;  // clip 0 is the music
+  std::array<AudioSource*, 4> AS{};
+
+  // Source audioS plays gameSounds[sound] from the start, cutting off what it played.
+  void playSound(int sound, int audioS);
+  // active: source 0 plays musicSounds[clip]; otherwise source 0 stops (clip ignored).
+  void playMusic(int clip, bool active);
+  void stopSound(int AsNumb);
+  void setAudioVolume(float volume);  // sources 1, 2 and 3
+  void setMusicVolume(float volume);  // source 0
+  void loadSettings();
+  // Whether a source is playing, and starting it with the clip it holds (the game scene
+  // starts the music this way when it is not playing).
+  bool isPlaying(int AsNumb) const;
+  void playHeld(int AsNumb);
+
+  void awake() override;
+  void start() override;
+  void onDestroy() override;
+
+ private:
+  AudioSource* source(int i) const;
+};
+
+}  // namespace p8
