@@ -1,0 +1,447 @@
+#include "platform/ui_canvas.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "platform/camera.h"
+#include "platform/input.h"
+#include "platform/ui_graphic.h"
+#include "platform/ui_widgets.h"
+
+namespace p8 {
+
+namespace {
+
+constexpr float kDefaultPixelsPerUnit = kDesignHeight / 10.f;  // a camera of orthographic size 5
+
+float unitLength(const Mat4& m) { return std::hypot(m.m[0], m.m[1]); }
+
+Mat4 translation(Vec3 t) {
+  Mat4 m;
+  m.m[12] = t.x;
+  m.m[13] = t.y;
+  m.m[14] = t.z;
+  return m;
+}
+
+// Uniform scale by k about the screen point c.
+Mat4 scaleAbout(Vec2 c, float k) {
+  Mat4 m;
+  m.m[0] = k;
+  m.m[5] = k;
+  m.m[12] = c.x * (1 - k);
+  m.m[13] = c.y * (1 - k);
+  return m;
+}
+
+bool invert2d(const Mat4& m, Vec2 screen, Vec2& local) {
+  const float det = m.m[0] * m.m[5] - m.m[4] * m.m[1];
+  if (std::fabs(det) < 1e-12f) return false;
+  const float dx = screen.x - m.m[12], dy = screen.y - m.m[13];
+  local = {(m.m[5] * dx - m.m[4] * dy) / det, (-m.m[1] * dx + m.m[0] * dy) / det};
+  return true;
+}
+
+Rect screenBox(const Mat4& m, const Rect& r) {
+  const Vec3 c[4] = {{r.x, r.y, 0}, {r.x + r.w, r.y, 0}, {r.x + r.w, r.y + r.h, 0}, {r.x, r.y + r.h, 0}};
+  Vec2 lo = m.multiplyPoint(c[0]).xy(), hi = lo;
+  for (const Vec3& p : c) {
+    const Vec2 s = m.multiplyPoint(p).xy();
+    lo = {std::min(lo.x, s.x), std::min(lo.y, s.y)};
+    hi = {std::max(hi.x, s.x), std::max(hi.y, s.y)};
+  }
+  return {lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
+}
+
+Rect intersect(const Rect& a, const Rect& b) {
+  const float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+  const float x1 = std::min(a.x + a.w, b.x + b.w), y1 = std::min(a.y + a.h, b.y + b.h);
+  return {x0, y0, std::max(0.f, x1 - x0), std::max(0.f, y1 - y0)};
+}
+
+template <class T>
+SceneObject* findHandler(SceneObject* o) {
+  for (; o; o = o->parent())
+    for (auto& c : o->components())
+      if (c->isActiveAndEnabled() && dynamic_cast<T*>(c.get())) return o;
+  return nullptr;
+}
+
+template <class T, class F>
+void execute(SceneObject* o, F&& fn) {
+  if (!o || o->isDestroyed()) return;
+  std::vector<Weak<Component>> targets;
+  for (auto& c : o->components())
+    if (dynamic_cast<T*>(c.get())) targets.emplace_back(c.get());
+  for (auto& w : targets) {
+    Component* c = w.get();
+    if (c && c->isActiveAndEnabled()) fn(*dynamic_cast<T*>(c));
+  }
+}
+
+void layoutTree(SceneObject& o) {
+  for (LayoutGroup* g : o.getComponents<LayoutGroup>())
+    if (g->enabled()) g->apply();
+  if (auto* r = o.getComponent<RectTransform>()) r->sync();
+  for (int i = 0; i < o.childCount(); ++i) {
+    SceneObject* c = o.child(i);
+    if (c && !c->isDestroyed() && c->activeSelf()) layoutTree(*c);
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- Canvas
+Canvas::~Canvas() {
+  if (App::exists())
+    if (auto* es = App::current().findSystem<EventSystem>()) es->remove(*this);
+}
+
+void Canvas::awake() { rectOf(object()); }
+
+void Canvas::onEnable() {
+  registerDrawable();
+  EventSystem::get().add(*this);
+}
+
+void Canvas::onDisable() {
+  unregisterDrawable();
+  if (auto* es = App::current().findSystem<EventSystem>()) es->remove(*this);
+}
+
+void Canvas::onDestroy() { onDisable(); }
+
+Canvas* Canvas::of(const SceneObject& o) {
+  for (const SceneObject* p = &o; p; p = p->parent())
+    if (auto* c = p->getComponent<Canvas>(); c && c->enabled()) return c;
+  return nullptr;
+}
+
+void Canvas::fitToCamera() {
+  Camera* cam = Camera::main();
+  Transform& t = transform();
+  const float ppu = cam ? cam->pixelsPerUnit() : kDefaultPixelsPerUnit;
+  const Vec3 pos = cam ? cam->screenToWorldPoint({kDesignWidth * 0.5f, kDesignHeight * 0.5f,
+                                                  planeDistance_})
+                       : Vec3{0, 0, 0};
+  const Quat rot = cam ? cam->transform().rotation() : Quat::identity();
+  if (t.position() != pos) t.setPosition(pos);
+  if (t.rotation() != rot) t.setRotation(rot);
+  const Vec3 scale = Vec3::one() * (1.f / ppu);
+  if (t.lossyScale() != scale) {
+    const Vec3 ps = t.parent() ? t.parent()->lossyScale() : Vec3::one();
+    t.setLocalScale({scale.x / ps.x, scale.y / ps.y, scale.z / ps.z});
+  }
+  RectTransform& r = rectTransform();
+  r.setAnchors({0.5f, 0.5f}, {0.5f, 0.5f});
+  r.setPivot({0.5f, 0.5f});
+  r.setSizeDelta({float(kDesignWidth), float(kDesignHeight)});
+}
+
+void Canvas::updateLayout() {
+  if (mode_ == CanvasMode::Screen) fitToCamera();
+  layoutTree(object());
+}
+
+void Canvas::forceUpdateCanvases() {
+  if (auto* es = App::current().findSystem<EventSystem>())
+    for (Canvas* c : es->canvases()) c->updateLayout();
+}
+
+Mat4 Canvas::canvasToScreen() const {
+  if (mode_ == CanvasMode::Screen) {
+    // Canvas pixels are screen points, measured from the centre of the frame.
+    return translation({kDesignWidth * 0.5f, kDesignHeight * 0.5f, 0}) *
+           transform().worldToLocalMatrix();
+  }
+  Mat4 m;
+  if (Camera* cam = Camera::main()) {
+    const Vec3 o = cam->worldToScreenPoint({0, 0, 0});
+    const Vec3 x = cam->worldToScreenPoint({1, 0, 0}) - o;
+    const Vec3 y = cam->worldToScreenPoint({0, 1, 0}) - o;
+    const Vec3 z = cam->worldToScreenPoint({0, 0, 1}) - o;
+    m.m[0] = x.x, m.m[1] = x.y, m.m[2] = 0;
+    m.m[4] = y.x, m.m[5] = y.y, m.m[6] = 0;
+    m.m[8] = z.x, m.m[9] = z.y, m.m[10] = 1;
+    m.m[12] = o.x, m.m[13] = o.y, m.m[14] = 0;
+  } else {
+    m.m[0] = m.m[5] = kDefaultPixelsPerUnit;
+    m.m[12] = kDesignWidth * 0.5f;
+    m.m[13] = kDesignHeight * 0.5f;
+  }
+  return m;
+}
+
+Mat4 Canvas::localToScreen(const Transform& t) const {
+  return canvasToScreen() * t.localToWorldMatrix();
+}
+
+float Canvas::rasterScale() const {
+  float output = 1;
+  if (auto* rs = App::current().findSystem<RenderSystem>())
+    if (SDL_Renderer* r = rs->sdlRenderer()) {
+      int w = 0, h = 0;
+      if (SDL_GetRendererOutputSize(r, &w, &h) == 0 && w > 0 && h > 0)
+        output = std::min(float(w) / kDesignWidth, float(h) / kDesignHeight);
+    }
+  const float s = unitLength(localToScreen(transform())) * output;
+  return s > 1e-4f ? s : 1.f;
+}
+
+void Canvas::collect(std::vector<UIItem>& out, std::vector<Rect>& clips) {
+  out.clear();
+  clips.clear();
+  const Mat4 toScreen = canvasToScreen();
+  struct State {
+    Mat4 post;  // the pressed looks of buttons above
+    float alpha = 1;
+    bool blocks = true;
+    int clip = -1;
+  };
+  std::vector<std::pair<const Graphic*, Color>> tints;
+  auto visit = [&](auto& self, SceneObject& o, State st) -> void {
+    for (CanvasGroup* g : o.getComponents<CanvasGroup>()) {
+      if (!g->enabled()) continue;
+      if (g->ignoreParentGroups()) {
+        st.alpha = g->alpha();
+        st.blocks = g->blocksRaycasts();
+      } else {
+        st.alpha *= g->alpha();
+        st.blocks = st.blocks && g->blocksRaycasts();
+      }
+    }
+    const Mat4 raw = toScreen * o.transform().localToWorldMatrix();
+    if (auto* s = o.getComponent<Selectable>(); s && s->isActiveAndEnabled()) {
+      if (Graphic* g = s->targetGraphic()) tints.emplace_back(g, s->currentTint());
+      if (s->visualScale() != 1.f) {
+        const Vec2 pivot = (st.post * raw).multiplyPoint({0, 0, 0}).xy();
+        st.post = scaleAbout(pivot, s->visualScale()) * st.post;
+      }
+    }
+    const Mat4 m = st.post * raw;
+    if (auto* mask = o.getComponent<RectMask2D>(); mask && mask->enabled()) {
+      Rect r = screenBox(m, rectOf(o).rect());
+      if (st.clip >= 0) r = intersect(r, clips[static_cast<std::size_t>(st.clip)]);
+      clips.push_back(r);
+      st.clip = static_cast<int>(clips.size()) - 1;
+    }
+    for (Graphic* g : o.getComponents<Graphic>()) {
+      if (!g->enabled()) continue;
+      Color mul{1, 1, 1, st.alpha};
+      for (auto& [tg, tint] : tints)
+        if (tg == g) mul = {tint.r, tint.g, tint.b, tint.a * st.alpha};
+      out.push_back({g, m, mul, st.clip, st.blocks});
+    }
+    for (int i = 0; i < o.childCount(); ++i) {
+      SceneObject* c = o.child(i);
+      if (c && !c->isDestroyed() && c->activeSelf()) self(self, *c, st);
+    }
+  };
+  if (object().activeInHierarchy()) visit(visit, object(), State{});
+}
+
+Graphic* Canvas::raycast(Vec2 screen) {
+  collect(items_, clips_);
+  for (auto it = items_.rbegin(); it != items_.rend(); ++it) {
+    if (!it->blocksRaycasts || !it->graphic->raycastTarget()) continue;
+    if (it->clip >= 0 && !clips_[static_cast<std::size_t>(it->clip)].contains(screen)) continue;
+    Vec2 local;
+    if (!invert2d(it->toScreen, screen, local)) continue;
+    if (it->graphic->rectTransform().rect().contains(local)) return it->graphic;
+  }
+  return nullptr;
+}
+
+DrawKey Canvas::drawKey() const {
+  DrawKey k;
+  k.layer = sortingLayer_ >= 0 && mode_ == CanvasMode::World ? sortingLayer_ : SortingLayers::id("UI");
+  k.order = sortingOrder_;
+  if (mode_ == CanvasMode::World)
+    if (Camera* cam = Camera::main()) k.depth = cam->worldToView(transform().position()).z;
+  return k;
+}
+
+void Canvas::draw(DrawContext& dc) {
+  updateLayout();
+  collect(items_, clips_);
+  const float raster = rasterScale();
+  int clip = -1;
+  for (const UIItem& it : items_) {
+    if (it.clip != clip) {
+      if (clip >= 0) dc.popClip();
+      clip = it.clip;
+      if (clip >= 0) dc.pushClip(clips_[static_cast<std::size_t>(clip)]);
+    }
+    UIPaint p{dc, it.toScreen, it.multiply, raster};
+    it.graphic->paint(p);
+  }
+  if (clip >= 0) dc.popClip();
+}
+
+// ---------------------------------------------------------------- EventSystem
+EventSystem::EventSystem() {
+  // The input asks the interface first at every press; the token keeps the question safe
+  // once this system is gone.
+  std::shared_ptr<bool> alive = alive_;
+  Input::get().setInterfaceHitTest([this, alive](Vec2 screen) {
+    return *alive && raycast(screen) != nullptr;
+  });
+}
+
+EventSystem::~EventSystem() { *alive_ = false; }
+
+EventSystem& EventSystem::get() { return App::current().system<EventSystem>(); }
+
+void EventSystem::add(Canvas& c) {
+  if (std::find(canvases_.begin(), canvases_.end(), &c) != canvases_.end()) return;
+  c.seq_ = nextSeq_++;
+  canvases_.push_back(&c);
+}
+
+void EventSystem::remove(Canvas& c) {
+  canvases_.erase(std::remove(canvases_.begin(), canvases_.end(), &c), canvases_.end());
+}
+
+std::vector<Canvas*> EventSystem::canvases() {
+  std::vector<Canvas*> out = canvases_;
+  std::stable_sort(out.begin(), out.end(), [](const Canvas* a, const Canvas* b) {
+    if (a->sortingOrder() != b->sortingOrder()) return a->sortingOrder() < b->sortingOrder();
+    return a->registrationSeq() < b->registrationSeq();
+  });
+  return out;
+}
+
+Graphic* EventSystem::raycast(Vec2 screen) {
+  auto list = canvases();
+  for (auto it = list.rbegin(); it != list.rend(); ++it)
+    if (Graphic* g = (*it)->raycast(screen)) return g;
+  return nullptr;
+}
+
+void EventSystem::dispatchInput() {
+  for (Canvas* c : canvases()) c->updateLayout();
+  processPointer();
+}
+
+void EventSystem::sceneWillUnload() {
+  pressed_.reset();
+  dragged_.reset();
+  hovered_.reset();
+  havePress_ = dragging_ = eligibleForClick_ = false;
+}
+
+void EventSystem::updateHover(SceneObject* hit, bool touch) {
+  Selectable* now = nullptr;
+  if (!touch)
+    for (SceneObject* o = hit; o && !now; o = o->parent())
+      if (auto* s = o->getComponent<Selectable>(); s && s->isActiveAndEnabled()) now = s;
+  Selectable* before = hovered_.get();
+  if (before == now) return;
+  if (before) before->setHovered(false);
+  if (now) now->setHovered(true);
+  hovered_ = now;
+}
+
+void EventSystem::cancelPointer() {
+  PointerEvent e;
+  e.position = lastPosition_;
+  e.pressPosition = pressPosition_;
+  if (SceneObject* p = pressed_.get())
+    execute<PointerUpHandler>(p, [&](PointerUpHandler& h) { h.pointerUp(e); });
+  if (dragging_)
+    if (SceneObject* d = dragged_.get())
+      execute<DragHandler>(d, [&](DragHandler& h) { h.endDrag(e); });
+  pressed_.reset();
+  dragged_.reset();
+  havePress_ = dragging_ = eligibleForClick_ = false;
+}
+
+void EventSystem::processPointer() {
+  const Vec2 pos = Input::mousePosition();
+  const bool down = Input::getMouseButtonDown(0);
+  const bool up = Input::getMouseButtonUp(0);
+  const bool touch = Input::pointerIsTouch();
+  Graphic* g = raycast(pos);
+  SceneObject* hit = g ? &g->object() : nullptr;
+  updateHover(hit, touch);
+
+  PointerEvent e;
+  e.position = pos;
+  e.delta = pos - lastPosition_;
+  e.hit = hit;
+  e.touch = touch;
+  lastPosition_ = pos;
+
+  if (down) {
+    if (havePress_) cancelPointer();
+    pressPosition_ = pos;
+    e.pressPosition = pos;
+    e.eligibleForClick = true;
+    SceneObject* target = findHandler<PointerDownHandler>(hit);
+    if (target) {
+      e.pressed = target;
+      execute<PointerDownHandler>(target, [&](PointerDownHandler& h) { h.pointerDown(e); });
+    } else {
+      target = findHandler<PointerClickHandler>(hit);
+    }
+    pressed_ = target;
+    e.pressed = target;
+    SceneObject* dragTarget = findHandler<DragHandler>(hit);
+    dragged_ = dragTarget;
+    if (dragTarget)
+      execute<DragHandler>(dragTarget, [&](DragHandler& h) { h.initializePotentialDrag(e); });
+    useDragThreshold_ = e.useDragThreshold;
+    havePress_ = true;
+    dragging_ = false;
+    eligibleForClick_ = true;
+  }
+  if (!havePress_) return;
+  e.pressPosition = pressPosition_;
+  e.pressed = pressed_.get();
+  e.eligibleForClick = eligibleForClick_;
+
+  if (SceneObject* d = dragged_.get()) {
+    const float moved = (pos - pressPosition_).length();
+    if (!dragging_ && (useDragThreshold_ ? moved >= kDragThreshold : moved > 0)) {
+      dragging_ = true;
+      e.dragging = true;
+      execute<DragHandler>(d, [&](DragHandler& h) { h.beginDrag(e); });
+      // The press belongs to the drag now: release it without a click.
+      if (SceneObject* p = pressed_.get(); p && p != d) {
+        execute<PointerUpHandler>(p, [&](PointerUpHandler& h) { h.pointerUp(e); });
+        pressed_.reset();
+        e.pressed = nullptr;
+      }
+      eligibleForClick_ = false;
+      e.eligibleForClick = false;
+    }
+    if (dragging_ && (e.delta.x != 0 || e.delta.y != 0)) {
+      e.dragging = true;
+      execute<DragHandler>(d, [&](DragHandler& h) { h.drag(e); });
+    }
+  }
+
+  if (up) {
+    if (SceneObject* p = pressed_.get()) {
+      execute<PointerUpHandler>(p, [&](PointerUpHandler& h) { h.pointerUp(e); });
+      if (eligibleForClick_ && findHandler<PointerClickHandler>(hit) == p)
+        execute<PointerClickHandler>(p, [&](PointerClickHandler& h) { h.pointerClick(e); });
+    }
+    if (dragging_)
+      if (SceneObject* d = dragged_.get())
+        execute<DragHandler>(d, [&](DragHandler& h) { h.endDrag(e); });
+    pressed_.reset();
+    dragged_.reset();
+    havePress_ = dragging_ = eligibleForClick_ = false;
+  }
+}
+
+// ---------------------------------------------------------------- helpers
+bool screenPointToLocal(const RectTransform& rt, Vec2 screen, Vec2& local) {
+  const Canvas* c = Canvas::of(rt.object());
+  if (!c) return false;
+  return invert2d(c->localToScreen(rt.transform()), screen, local);
+}
+
+}  // namespace p8

@@ -1,0 +1,216 @@
+#include "platform/ui_graphic.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "platform/ui_canvas.h"
+#include "platform/ui_sprites.h"
+
+namespace p8 {
+
+namespace {
+Color mul(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
+
+// Texture coordinates of a point of a sprite's region, given as fractions from its
+// bottom-left corner (v runs from the image's top, as the drawing module expects).
+Vec2 spriteUv(const Sprite* s, Vec2 n) {
+  if (!s || !s->texture || s->texture->width() <= 0 || s->texture->height() <= 0) return n;
+  const SDL_Rect px = s->pixelRect();
+  const float tw = static_cast<float>(s->texture->width());
+  const float th = static_cast<float>(s->texture->height());
+  return {(px.x + n.x * px.w) / tw, (px.y + (1.f - n.y) * px.h) / th};
+}
+
+// Screen length of one unit of the element's own x axis.
+float unitLength(const Mat4& m) { return std::hypot(m.m[0], m.m[1]); }
+}  // namespace
+
+// ---------------------------------------------------------------- Graphic
+Canvas* Graphic::canvas() const { return Canvas::of(object()); }
+
+float Graphic::groupAlpha() const {
+  float a = 1;
+  for (const SceneObject* o = &object(); o; o = o->parent()) {
+    bool stop = false;
+    for (CanvasGroup* g : o->getComponents<CanvasGroup>()) {
+      if (!g->enabled()) continue;
+      a *= g->alpha();
+      stop = stop || g->ignoreParentGroups();
+    }
+    if (stop) break;
+  }
+  return a;
+}
+
+Color Graphic::drawnColor() const {
+  Color c = color_;
+  c.a *= groupAlpha();
+  return c;
+}
+
+// ---------------------------------------------------------------- Image
+SpriteRef uiLoadSprite(std::string_view name) {
+  if (name.empty()) return nullptr;
+  if (name.rfind("ui/", 0) == 0) {
+    static const char* stock[] = {"Panel", "Button", "Pill",  "Inset", "Circle", "Knob",
+                                  "Shadow", "Frame", "Glow",  "Star",  "Lock",   "Check"};
+    for (const char* s : stock)
+      if (name.substr(3) == s) return uiSprite(s);
+  }
+  return Sprite::load(name);
+}
+
+Image::Image(const Image& o)
+    : Clonable<Image, Graphic>(o),
+      sprite_(o.sprite_),
+      type_(o.type_),
+      fillMethod_(o.fillMethod_),
+      fillOrigin_(o.fillOrigin_),
+      fillClockwise_(o.fillClockwise_),
+      fillAmount_(o.fillAmount_),
+      preserveAspect_(o.preserveAspect_),
+      borderScale_(o.borderScale_),
+      material_(o.material_ && o.ownMaterial_ ? o.material_->copy() : o.material_),
+      ownMaterial_(o.ownMaterial_) {}
+
+void Image::setSprite(std::string_view textureName) { sprite_ = uiLoadSprite(textureName); }
+
+Material& Image::material() {
+  if (!material_) {
+    material_ = Material::create(ShaderKind::Sprite);
+    ownMaterial_ = true;
+  } else if (!ownMaterial_) {
+    material_ = material_->copy();
+    ownMaterial_ = true;
+  }
+  return *material_;
+}
+
+void Image::setNativeSize() {
+  if (!sprite_) return;
+  const SDL_Rect px = sprite_->pixelRect();
+  const float k = kWorldCanvasPixelsPerUnit / std::max(1e-3f, sprite_->pixelsPerUnit);
+  rectTransform().setSizeDelta({px.w * k, px.h * k});
+}
+
+Rect Image::drawnRect() const {
+  Rect r = rectTransform().rect();
+  if (!preserveAspect_ || !sprite_) return r;
+  const SDL_Rect px = sprite_->pixelRect();
+  if (px.w <= 0 || px.h <= 0 || r.w <= 0 || r.h <= 0) return r;
+  const float spriteRatio = static_cast<float>(px.w) / static_cast<float>(px.h);
+  const float rectRatio = r.w / r.h;
+  const Vec2 pivot = rectTransform().pivot();
+  if (rectRatio > spriteRatio) {
+    const float w = r.h * spriteRatio;
+    r.x += (r.w - w) * pivot.x;
+    r.w = w;
+  } else {
+    const float h = r.w / spriteRatio;
+    r.y += (r.h - h) * pivot.y;
+    r.h = h;
+  }
+  return r;
+}
+
+void Image::paint(UIPaint& p) {
+  const Color c = mul(color_, p.multiply);
+  if (c.a <= 0.f) return;
+  const Rect r = drawnRect();
+  if (r.w <= 0 || r.h <= 0) return;
+  if (type_ == ImageType::Filled) {
+    paintFilled(p, r, c);
+    return;
+  }
+  const std::array<Vec2, 4> corners{p.screen({r.x, r.y, 0}), p.screen({r.x + r.w, r.y, 0}),
+                                    p.screen({r.x + r.w, r.y + r.h, 0}),
+                                    p.screen({r.x, r.y + r.h, 0})};
+  if (!sprite_) {
+    p.dc.quad(nullptr, corners, {0, 1}, {1, 0}, c);
+    return;
+  }
+  const auto& b = sprite_->border;
+  if (type_ == ImageType::Sliced && (b[0] || b[1] || b[2] || b[3])) {
+    float x0 = corners[0].x, x1 = corners[0].x, y0 = corners[0].y, y1 = corners[0].y;
+    for (const Vec2& v : corners) {
+      x0 = std::min(x0, v.x), x1 = std::max(x1, v.x);
+      y0 = std::min(y0, v.y), y1 = std::max(y1, v.y);
+    }
+    const Rect sr{x0, y0, x1 - x0, y1 - y0};
+    // Sprite pixels to screen points: through canvas pixels (100 per unit of the sprite's
+    // density), then the element's own scale; corners shrink to fit a small rectangle.
+    float scale = unitLength(p.toScreen) * kWorldCanvasPixelsPerUnit /
+                  std::max(1e-3f, sprite_->pixelsPerUnit) * borderScale_;
+    const float bw = static_cast<float>(b[0] + b[2]), bh = static_cast<float>(b[1] + b[3]);
+    if (bw > 0) scale = std::min(scale, sr.w / bw);
+    if (bh > 0) scale = std::min(scale, sr.h / bh);
+    p.dc.slicedSprite(*sprite_, sr, c, scale, material_.get());
+    return;
+  }
+  p.dc.sprite(*sprite_, corners, c, material_.get());
+}
+
+void Image::paintFilled(UIPaint& p, Rect r, Color c) {
+  const float f = fillAmount_;
+  if (f <= 0.f) return;
+  Texture* tex = sprite_ ? sprite_->texture.get() : nullptr;
+  std::vector<Vertex> v;
+  std::vector<int> idx;
+  auto vert = [&](Vec2 n) {
+    v.push_back({p.screen({r.x + n.x * r.w, r.y + n.y * r.h, 0}), c, spriteUv(sprite_.get(), n)});
+    return static_cast<int>(v.size()) - 1;
+  };
+  auto quadN = [&](Vec2 n0, Vec2 n1) {
+    const int a = vert(n0), b = vert({n1.x, n0.y}), cc = vert(n1), d = vert({n0.x, n1.y});
+    idx.insert(idx.end(), {a, b, cc, a, cc, d});
+  };
+  switch (fillMethod_) {
+    case FillMethod::Horizontal:
+      if (fillOrigin_ == 1)
+        quadN({1 - f, 0}, {1, 1});
+      else
+        quadN({0, 0}, {f, 1});
+      break;
+    case FillMethod::Vertical:
+      if (fillOrigin_ == 1)
+        quadN({0, 1 - f}, {1, 1});
+      else
+        quadN({0, 0}, {1, f});
+      break;
+    case FillMethod::Radial360: {
+      // A fan from the centre over the swept part of the square, angles measured in the
+      // image's own 0..1 square (so a wide image sweeps evenly over its corners).
+      static const float starts[4] = {-kPi / 2, 0, kPi / 2, kPi};
+      const float a0 = starts[std::clamp(fillOrigin_, 0, 3)];
+      const float dir = fillClockwise_ ? -1.f : 1.f;
+      const float sweep = f * 2 * kPi;
+      auto edge = [](float a) {
+        const float dx = std::cos(a), dy = std::sin(a);
+        const float t = 0.5f / std::max(std::fabs(dx), std::fabs(dy));
+        return Vec2{0.5f + dx * t, 0.5f + dy * t};
+      };
+      std::vector<std::pair<float, Vec2>> pts;
+      pts.push_back({0.f, edge(a0)});
+      const Vec2 corners[4] = {{1, 1}, {0, 1}, {0, 0}, {1, 0}};
+      const float cornerAngles[4] = {kPi / 4, 3 * kPi / 4, 5 * kPi / 4, 7 * kPi / 4};
+      for (int i = 0; i < 4; ++i) {
+        float rel = std::fmod((cornerAngles[i] - a0) * dir, 2 * kPi);
+        if (rel < 0) rel += 2 * kPi;
+        if (rel > 0 && rel < sweep) pts.push_back({rel, corners[i]});
+      }
+      std::sort(pts.begin() + 1, pts.end(),
+                [](const auto& a, const auto& b) { return a.first < b.first; });
+      pts.push_back({sweep, edge(a0 + dir * sweep)});
+      const int centre = vert({0.5f, 0.5f});
+      for (std::size_t i = 0; i + 1 < pts.size(); ++i) {
+        const int a = vert(pts[i].second), b = vert(pts[i + 1].second);
+        idx.insert(idx.end(), {centre, a, b});
+      }
+      break;
+    }
+  }
+  if (!idx.empty()) p.dc.triangles(tex, v, idx);
+}
+
+}  // namespace p8
