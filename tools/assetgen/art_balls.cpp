@@ -88,9 +88,9 @@ class BallSurface {
     if (print_.text.width() == 0) return false;
     const Mask& t = print_.text;
     float px = u * print_.pxPerUnit + t.width() * .5f;
-    float py = v * print_.pxPerUnit + t.height() * .5f - (print_.underline ? 0.08f * print_.pxPerUnit : 0);
+    float py = v * print_.pxPerUnit + t.height() * .5f + (print_.underline ? 0.1f * print_.pxPerUnit : 0);
     if (t.sample(px, py) > 0.5f) return true;
-    if (print_.underline && std::fabs(u) < 0.36f && v > 0.56f && v < 0.70f) return true;
+    if (print_.underline && std::fabs(u) < 0.36f && v > 0.58f && v < 0.71f) return true;
     return false;
   }
 

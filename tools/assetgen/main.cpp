@@ -4,6 +4,7 @@
 // Runs are cheap when nothing changed: a stamp file in OUT_DIR that is newer than this
 // program, with every listed file present, means the outputs are current.
 #include <SDL.h>
+#include <SDL_image.h>
 #include <SDL_ttf.h>
 
 #include <atomic>
@@ -110,6 +111,10 @@ int main(int argc, char** argv) {
     SDL_Log("assetgen: TTF_Init failed: %s", TTF_GetError());
     return 1;
   }
+  // Loads the PNG writer up front: SDL_image initialises it lazily, which is not safe when
+  // the worker threads all save their first image at once.
+  if ((IMG_Init(IMG_INIT_PNG) & IMG_INIT_PNG) == 0)
+    SDL_Log("assetgen: IMG_Init(PNG) failed: %s (falling back to SDL_image's own writer)", IMG_GetError());
   const auto start = std::chrono::steady_clock::now();
   std::vector<std::string> sizes(cat.size());
   std::vector<char> ok(cat.size(), 0);
@@ -130,6 +135,7 @@ int main(int argc, char** argv) {
   for (std::thread& t : pool) t.join();
   closeFonts();
   TTF_Quit();
+  IMG_Quit();
 
   size_t failed = 0;
   for (size_t i = 0; i < cat.size(); ++i)
