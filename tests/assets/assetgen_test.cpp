@@ -86,10 +86,13 @@ struct ImageSpec {
 // Every texture the game and its interface load, with the size they are drawn for.
 std::vector<ImageSpec> expectedImages() {
   std::vector<ImageSpec> v;
-  auto add = [&](const std::string& n, int w, int h) { v.push_back({"textures/" + n + ".png", w, h}); };
+  auto add = [&](const std::string& n, int w, int h) {
+    v.push_back({"textures/" + n + ".png", w, h});
+  };
   for (int i = 1; i <= 15; ++i) add("ball_" + std::to_string(i), 512, 256);
   add("ball_cue", 512, 256);
-  for (int i = 0; i <= 15; ++i) add("ui_ball_" + (i ? std::to_string(i) : std::string("cue")), 128, 128);
+  for (int i = 0; i <= 15; ++i)
+    add("ui_ball_" + (i ? std::to_string(i) : std::string("cue")), 128, 128);
   for (int i = 0; i < 8; ++i) {
     add("cue_" + std::to_string(i), 1024, 32);
     add("cue_icon_" + std::to_string(i), 256, 256);
@@ -104,9 +107,10 @@ std::vector<ImageSpec> expectedImages() {
   add("diamond", 32, 32);
   add("table_shadow", 640, 384);
   add("panel", 192, 192);
-  for (const char* c : {"green", "blue", "red", "yellow", "grey"}) add(std::string("button_") + c, 320, 112);
-  for (const char* i : {"pause", "home", "restart", "play", "next", "back", "settings", "close", "sound",
-                        "sound_off", "music", "music_off", "shop", "privacy"}) {
+  for (const char* c : {"green", "blue", "red", "yellow", "grey"})
+    add(std::string("button_") + c, 320, 112);
+  for (const char* i : {"pause", "home", "restart", "play", "next", "back", "settings", "close",
+                        "sound", "sound_off", "music", "music_off", "shop", "privacy"}) {
     add(std::string("icon_") + i, 128, 128);
     add(std::string("glyph_") + i, 96, 96);
   }
@@ -155,17 +159,17 @@ struct SoundSpec {
 };
 
 const SoundSpec kSounds[] = {
-    {"ball_click", 0.03, 0.3, false},   {"cushion_thud", 0.1, 0.6, false},
-    {"pocket_drop", 0.2, 1.2, false},   {"tray_roll", 0.4, 2.0, false},
-    {"cue_strike", 0.05, 0.5, false},   {"ui_click", 0.02, 0.3, false},
-    {"ui_open", 0.1, 0.8, false},       {"ui_close", 0.1, 0.8, false},
-    {"coin", 0.1, 1.0, false},          {"star", 0.2, 1.5, false},
-    {"star_2", 0.2, 1.5, false},        {"star_3", 0.2, 1.5, false},
-    {"warning_tick", 0.9, 1.1, true},   {"win", 1.0, 5.0, false},
-    {"lose", 1.0, 5.0, false},          {"life_lost", 0.1, 1.0, false},
-    {"confetti_pop", 0.1, 1.0, false},  {"ui_error", 0.1, 0.8, false},
-    {"game_start", 0.2, 1.5, false},    {"power_ratchet", 0.01, 0.2, false},
-    {"electric_hum", 1.0, 8.0, true},   {"music_loop", 20.0, 30.0, true},
+    {"ball_click", 0.03, 0.3, false},  {"cushion_thud", 0.1, 0.6, false},
+    {"pocket_drop", 0.2, 1.2, false},  {"tray_roll", 0.4, 2.0, false},
+    {"cue_strike", 0.05, 0.5, false},  {"ui_click", 0.02, 0.3, false},
+    {"ui_open", 0.1, 0.8, false},      {"ui_close", 0.1, 0.8, false},
+    {"coin", 0.1, 1.0, false},         {"star", 0.2, 1.5, false},
+    {"star_2", 0.2, 1.5, false},       {"star_3", 0.2, 1.5, false},
+    {"warning_tick", 0.9, 1.1, true},  {"win", 1.0, 5.0, false},
+    {"lose", 1.0, 5.0, false},         {"life_lost", 0.1, 1.0, false},
+    {"confetti_pop", 0.1, 1.0, false}, {"ui_error", 0.1, 0.8, false},
+    {"game_start", 0.2, 1.5, false},   {"power_ratchet", 0.01, 0.2, false},
+    {"electric_hum", 1.0, 8.0, true},  {"music_loop", 20.0, 30.0, true},
 };
 
 class AssetGen : public ::testing::Test {
@@ -198,7 +202,8 @@ TEST_F(AssetGen, WritesEveryTextureWithItsSizeAndAlpha) {
 // Reads pixel (x, y) of a PNG as RGBA.
 SDL_Color pixelAt(SDL_Surface* s, int x, int y) {
   Uint32 v = 0;
-  const uint8_t* p = static_cast<const uint8_t*>(s->pixels) + y * s->pitch + x * s->format->BytesPerPixel;
+  const uint8_t* p =
+      static_cast<const uint8_t*>(s->pixels) + y * s->pitch + x * s->format->BytesPerPixel;
   std::memcpy(&v, p, s->format->BytesPerPixel);
   SDL_Color c;
   SDL_GetRGBA(v, s->format, &c.r, &c.g, &c.b, &c.a);
@@ -210,7 +215,8 @@ TEST_F(AssetGen, BallMapsPutColourBandsAndNumberCirclesWhereTheSphereExpects) {
   auto isIvory = [](SDL_Color c) { return c.r > 225 && c.g > 225 && c.b > 210; };
   for (int n = 0; n <= 15; ++n) {
     SCOPED_TRACE(n);
-    fs::path f = dir_ / "textures" / (n ? "ball_" + std::to_string(n) + ".png" : std::string("ball_cue.png"));
+    fs::path f = dir_ / "textures" /
+                 (n ? "ball_" + std::to_string(n) + ".png" : std::string("ball_cue.png"));
     SDL_Surface* s = IMG_Load(f.c_str());
     ASSERT_NE(s, nullptr);
     SDL_Color pole = pixelAt(s, 256, 4), equator = pixelAt(s, 10, 128);
@@ -291,7 +297,8 @@ TEST_F(AssetGen, OutputIsByteForByteDeterministic) {
 }
 
 TEST(AssetGenErrors, FailsWithoutAStampWhenTheOutputCannotBeWritten) {
-  const fs::path blocker = fs::temp_directory_path() / ("p8_assetgen_blocker_" + std::to_string(::getpid()));
+  const fs::path blocker =
+      fs::temp_directory_path() / ("p8_assetgen_blocker_" + std::to_string(::getpid()));
   fs::remove_all(blocker);
   { std::ofstream(blocker) << "a file where the output folder should be"; }
   EXPECT_NE(runGenerator({blocker.string()}), 0);

@@ -105,7 +105,8 @@ Canvas neon() {
     float lines = 1.f - smoothstep(0.f, 0.05f, std::fabs(hexd));
     c = mix(c, hex(0x1C3A8A), lines * 0.35f);
     // Neon tubes: a rounded frame in cyan and two magenta diagonals in the corners.
-    float frame = std::fabs(sdRoundBox({x, y}, {kW * .5f, kH * .5f}, {kW * .5f - 38.f, kH * .5f - 38.f}, 60.f));
+    float frame = std::fabs(
+        sdRoundBox({x, y}, {kW * .5f, kH * .5f}, {kW * .5f - 38.f, kH * .5f - 38.f}, 60.f));
     float diag1 = std::fabs((x + y) - 260.f) / 1.4142f;
     float diag2 = std::fabs((kW - x) + (kH - y) - 260.f) / 1.4142f;
     float diag = std::min(diag1, diag2);
@@ -197,11 +198,16 @@ Canvas carpet() {
 
 Canvas render(int i) {
   switch (i) {
-    case 0: return woodFloor();
-    case 1: return lounge();
-    case 2: return neon();
-    case 3: return marble();
-    default: return carpet();
+    case 0:
+      return woodFloor();
+    case 1:
+      return lounge();
+    case 2:
+      return neon();
+    case 3:
+      return marble();
+    default:
+      return carpet();
   }
 }
 
@@ -224,7 +230,8 @@ Canvas preview(int i) {
   });
   small.clipTo(round);
   Mask border = Mask::fromSdf(w, h, [&](Vec2 p) {
-    return std::fabs(sdRoundBox(p, {w * .5f, h * .5f}, {w * .5f - 3.f, h * .5f - 3.f}, 16.f)) - 1.5f;
+    return std::fabs(sdRoundBox(p, {w * .5f, h * .5f}, {w * .5f - 3.f, h * .5f - 3.f}, 16.f)) -
+           1.5f;
   });
   small.fill(border, Rgba{1, 1, 1, 0.55f});
   return small;

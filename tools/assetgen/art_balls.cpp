@@ -18,16 +18,15 @@ constexpr Rgba kIvory{0.97f, 0.96f, 0.92f, 1};
 constexpr Rgba kInk{0.07f, 0.07f, 0.08f, 1};
 
 Rgba ballColor(int n) {
-  static const std::array<Rgba, 9> colors = {
-      kIvory,          // cue ball
-      hex(0xF7C21B),   // 1 yellow
-      hex(0x1F4FC4),   // 2 blue
-      hex(0xD8262B),   // 3 red
-      hex(0x5B2C9A),   // 4 purple
-      hex(0xF2711C),   // 5 orange
-      hex(0x178A4A),   // 6 green
-      hex(0x7E1F2A),   // 7 maroon
-      hex(0x141418)};  // 8 black
+  static const std::array<Rgba, 9> colors = {kIvory,          // cue ball
+                                             hex(0xF7C21B),   // 1 yellow
+                                             hex(0x1F4FC4),   // 2 blue
+                                             hex(0xD8262B),   // 3 red
+                                             hex(0x5B2C9A),   // 4 purple
+                                             hex(0xF2711C),   // 5 orange
+                                             hex(0x178A4A),   // 6 green
+                                             hex(0x7E1F2A),   // 7 maroon
+                                             hex(0x141418)};  // 8 black
   if (n <= 0) return colors[0];
   return colors[size_t(n > 8 ? n - 8 : n)];
 }
@@ -88,7 +87,8 @@ class BallSurface {
     if (print_.text.width() == 0) return false;
     const Mask& t = print_.text;
     float px = u * print_.pxPerUnit + t.width() * .5f;
-    float py = v * print_.pxPerUnit + t.height() * .5f + (print_.underline ? 0.1f * print_.pxPerUnit : 0);
+    float py =
+        v * print_.pxPerUnit + t.height() * .5f + (print_.underline ? 0.1f * print_.pxPerUnit : 0);
     if (t.sample(px, py) > 0.5f) return true;
     if (print_.underline && std::fabs(u) < 0.36f && v > 0.58f && v < 0.71f) return true;
     return false;
@@ -134,7 +134,8 @@ Canvas ballIcon(int number, int size, bool drawShadow) {
   const Vec2 c{size * 0.5f, size * 0.5f - (drawShadow ? size * 0.02f : 0.f)};
   if (drawShadow) {
     Mask sh = Mask::fromSdf(size, size, [&](Vec2 p) {
-      return sdCircle({p.x, (p.y - c.y) * 1.6f + c.y}, {c.x + r * 0.12f, c.y + r * 0.55f}, r * 0.9f);
+      return sdCircle({p.x, (p.y - c.y) * 1.6f + c.y}, {c.x + r * 0.12f, c.y + r * 0.55f},
+                      r * 0.9f);
     });
     cv.shadow(sh, size * 0.04f, 0, 0, Rgba{0, 0, 0, 0.35f});
   }
@@ -199,7 +200,8 @@ Canvas spinBall() {
                 clamp01(kIvory.b * lit + spec * 0.6f), 1};
   });
   for (float rr : {0.33f, 0.66f}) {
-    Mask ring = Mask::fromSdf(size, size, [&](Vec2 p) { return std::fabs(sdCircle(p, c, r * rr)) - 1.5f; });
+    Mask ring =
+        Mask::fromSdf(size, size, [&](Vec2 p) { return std::fabs(sdCircle(p, c, r * rr)) - 1.5f; });
     face.fill(ring, Rgba{0.35f, 0.45f, 0.6f, 0.35f});
   }
   Mask cross = Mask::fromSdf(size, size, [&](Vec2 p) {
@@ -208,7 +210,8 @@ Canvas spinBall() {
     return std::min(d1, d2) - 1.2f;
   });
   face.fill(cross, Rgba{0.35f, 0.45f, 0.6f, 0.28f});
-  Mask edge = Mask::fromSdf(size, size, [&](Vec2 p) { return std::fabs(sdCircle(p, c, r - 3.f)) - 3.f; });
+  Mask edge =
+      Mask::fromSdf(size, size, [&](Vec2 p) { return std::fabs(sdCircle(p, c, r - 3.f)) - 3.f; });
   face.fill(edge, Rgba{0.55f, 0.6f, 0.7f, 0.5f});
   cv.over(face);
   return cv;
@@ -227,7 +230,12 @@ Canvas spinDot() {
     float t = clamp01(((x - c.x) * -0.4f + (y - c.y) * 0.9f) / 42.f + 0.5f);
     return mix(hex(0xFF5A4E), hex(0xB5121B), t);
   });
-  Mask hl = Mask::fromSdf(size, size, [&](Vec2 p) { return sdCircle(p, {26, 24}, 7); }, 4.f);
+  Mask hl = Mask::fromSdf(
+      size, size,
+      [&](Vec2 p) {
+        return sdCircle(p, {26, 24}, 7);
+      },
+      4.f);
   cv.fill(hl, Rgba{1, 1, 1, 0.55f});
   return cv;
 }
@@ -244,7 +252,7 @@ Canvas ballShadow() {
 }  // namespace
 
 void addBallAssets(Catalogue& c) {
-  static const char* kColorNames[] = {"",      "yellow", "blue",  "red",   "purple",
+  static const char* kColorNames[] = {"",       "yellow", "blue",   "red",  "purple",
                                       "orange", "green",  "maroon", "black"};
   for (int n = 1; n <= 15; ++n) {
     std::string what = n == 8 ? "eight ball (black)"

@@ -15,8 +15,8 @@ namespace {
 constexpr int kCueW = 1024, kCueH = 32;
 
 // Segment ends, as fractions of the length from the butt.
-constexpr float kBumper = 0.012f, kSleeve = 0.15f, kWrap = 0.37f, kFore = 0.575f,
-                kJoint = 0.60f, kFerrule = 0.976f, kTip = 0.991f;
+constexpr float kBumper = 0.012f, kSleeve = 0.15f, kWrap = 0.37f, kFore = 0.575f, kJoint = 0.60f,
+                kFerrule = 0.976f, kTip = 0.991f;
 
 struct Surface {
   Rgba c;
@@ -54,9 +54,7 @@ Surface carbon(float s, float phi, Rgba base) {
 
 Surface metal(Rgba c) { return {c, 1.f}; }
 
-Surface maple(float s, float phi) {
-  return wood(s, phi, hex(0xF1DDB3), hex(0xD8B47A), 5, 0.5f);
-}
+Surface maple(float s, float phi) { return wood(s, phi, hex(0xF1DDB3), hex(0xD8B47A), 5, 0.5f); }
 
 // Points: four veneered spears rising from the wrap end toward the joint.
 bool inPoint(float s, float phi, float widen, float reach = 0.82f) {
@@ -139,7 +137,8 @@ CueStyle style(int i) {
       st.wrap = [](float s, float p) {
         float band = std::fmod(s * 160.f, 1.f);
         if (band < 0.12f) return Surface{hex(0x38E8FF), 0.3f, 0.9f};
-        return Surface{mix(hex(0x15171C), hex(0x25282F), hashf(int(s * 4000), int(p * 30), 51)), 0.2f};
+        return Surface{mix(hex(0x15171C), hex(0x25282F), hashf(int(s * 4000), int(p * 30), 51)),
+                       0.2f};
       };
       st.forearm = [](float s, float p) {
         float u = (s - kWrap) / (kFore - kWrap);
@@ -178,7 +177,8 @@ CueStyle style(int i) {
         Rgba c = mix(hex(0x2A0C5A), hex(0x0E2E7A), t);
         float n = fbm(s * 30.f, p * 3.f, 3, 71);
         c = mix(c, hex(0xB02AA8), smoothstep(0.55f, 0.8f, n) * 0.6f);
-        if (hashf(int(s * 2500), int(p * 35), 72) > 0.985f) return Surface{hex(0xFFFFFF), 0.9f, 0.8f};
+        if (hashf(int(s * 2500), int(p * 35), 72) > 0.985f)
+          return Surface{hex(0xFFFFFF), 0.9f, 0.8f};
         return Surface{c, 0.9f};
       };
       st.wrap = [](float s, float p) { return linen(s, p, hex(0x1A0A33), hex(0x4A2A7A)); };
@@ -189,7 +189,8 @@ CueStyle style(int i) {
         Rgba c = mix(hex(0x2A0C5A), hex(0x0E2E7A), t);
         float n = fbm(s * 30.f, p * 3.f, 3, 73);
         c = mix(c, hex(0x4A6AE8), smoothstep(0.5f, 0.8f, n) * 0.5f);
-        if (hashf(int(s * 2500), int(p * 35), 74) > 0.985f) return Surface{hex(0xFFFFFF), 0.9f, 0.8f};
+        if (hashf(int(s * 2500), int(p * 35), 74) > 0.985f)
+          return Surface{hex(0xFFFFFF), 0.9f, 0.8f};
         return Surface{c, 0.9f};
       };
       st.ring = hex(0xD8D0FF);
@@ -295,7 +296,8 @@ Canvas renderCue(int index) {
           float diff = std::max(0.f, Vec3::dot(n, light));
           float spec = std::pow(std::max(0.f, Vec3::dot(n, half)), 8.f + 60.f * m.gloss) * m.gloss;
           float lit = 0.28f + 0.82f * diff;
-          Rgba c{m.c.r * lit + spec * 0.9f, m.c.g * lit + spec * 0.9f, m.c.b * lit + spec * 0.9f, 1};
+          Rgba c{m.c.r * lit + spec * 0.9f, m.c.g * lit + spec * 0.9f, m.c.b * lit + spec * 0.9f,
+                 1};
           c = mix(c, m.c, m.emissive * 0.7f);
           acc = {acc.r + clamp01(c.r), acc.g + clamp01(c.g), acc.b + clamp01(c.b), acc.a + 1};
         }

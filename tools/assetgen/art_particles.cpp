@@ -34,7 +34,9 @@ Canvas sparkle() {
 Canvas starParticle() {
   const int n = 64;
   Canvas cv(n, n);
-  Mask m = Mask::fromSdf(n, n, [](Vec2 p) { return sdPolygon(p, starPoints({32, 34}, 26, 11, 5, 0)) - 2.5f; });
+  Mask m = Mask::fromSdf(n, n, [](Vec2 p) {
+    return sdPolygon(p, starPoints({32, 34}, 26, 11, 5, 0)) - 2.5f;
+  });
   cv.fill(m, Rgba{1, 1, 1, 1});
   return cv;
 }

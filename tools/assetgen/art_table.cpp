@@ -32,7 +32,8 @@ Canvas railWood() {
     float grain = 0.5f + 0.5f * std::sin((y * 0.21f + warp * 2.2f) * 2.7f);
     grain = std::pow(grain, 2.6f);
     float fine = fbm(u * 16.f, y / 4.f, 2, 702, periodCells * 16, 0);
-    Rgba c = mix(hex(0x7A3B1C), hex(0x3E1A0B), clamp01(grain * 0.6f + (fine - 0.5f) * 0.35f + 0.1f));
+    Rgba c =
+        mix(hex(0x7A3B1C), hex(0x3E1A0B), clamp01(grain * 0.6f + (fine - 0.5f) * 0.35f + 0.1f));
     // Profile across the rail: rounded outer edge (top), flat varnished top, inner groove.
     float t = y / h;
     float k = 1.f;

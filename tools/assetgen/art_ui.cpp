@@ -15,7 +15,9 @@ using Sdf = std::function<float(Vec2)>;  // in design units (0..100), negative i
 Mask glyphMask(int size, const Sdf& f, float boxX = 0, float boxY = 0, float box = -1) {
   if (box < 0) box = float(size);
   const float k = box / 100.f;
-  return Mask::fromSdf(size, size, [&](Vec2 p) { return f({(p.x - boxX) / k, (p.y - boxY) / k}) * k; });
+  return Mask::fromSdf(size, size, [&](Vec2 p) {
+    return f({(p.x - boxX) / k, (p.y - boxY) / k}) * k;
+  });
 }
 
 float opUnion(float a, float b) { return std::min(a, b); }
@@ -54,11 +56,10 @@ float sdHeartUnit(Vec2 p) {
 float gPause(Vec2 p) {
   return opUnion(sdRoundBox(p, {38, 50}, {7, 20}, 4), sdRoundBox(p, {62, 50}, {7, 20}, 4));
 }
-float gPlay(Vec2 p) {
-  return sdPolygon(p, {{38, 28}, {74, 50}, {38, 72}}) - 4.f;
-}
+float gPlay(Vec2 p) { return sdPolygon(p, {{38, 28}, {74, 50}, {38, 72}}) - 4.f; }
 float gNext(Vec2 p) {
-  return opUnion(sdPolygon(p, {{32, 30}, {60, 50}, {32, 70}}) - 3.5f, sdRoundBox(p, {68, 50}, {5, 20}, 3));
+  return opUnion(sdPolygon(p, {{32, 30}, {60, 50}, {32, 70}}) - 3.5f,
+                 sdRoundBox(p, {68, 50}, {5, 20}, 3));
 }
 float gBack(Vec2 p) {
   float head = sdPolygon(p, {{26, 50}, {50, 28}, {50, 72}}) - 3.f;
@@ -91,7 +92,8 @@ float gSpeaker(Vec2 p) {
   return sdPolygon(p, {{22, 41}, {34, 41}, {50, 27}, {50, 73}, {34, 59}, {22, 59}}) - 2.f;
 }
 float gSound(Vec2 p) {
-  float waves = opUnion(sdArc(p, {50, 50}, 12, -50, 50, 3.5f), sdArc(p, {50, 50}, 24, -50, 50, 3.5f));
+  float waves =
+      opUnion(sdArc(p, {50, 50}, 12, -50, 50, 3.5f), sdArc(p, {50, 50}, 24, -50, 50, 3.5f));
   return opUnion(gSpeaker(p), waves);
 }
 float gSoundOff(Vec2 p) {
@@ -100,7 +102,8 @@ float gSoundOff(Vec2 p) {
 }
 float gMusic(Vec2 p) {
   float heads = opUnion(sdCircle(p, {36, 68}, 9), sdCircle(p, {66, 62}, 9));
-  float stems = opUnion(sdRoundBox(p, {43, 46}, {2.8f, 22}, 1), sdRoundBox(p, {73, 40}, {2.8f, 22}, 1));
+  float stems =
+      opUnion(sdRoundBox(p, {43, 46}, {2.8f, 22}, 1), sdRoundBox(p, {73, 40}, {2.8f, 22}, 1));
   float beam = sdPolygon(p, {{40, 22}, {76, 14}, {76, 26}, {40, 34}});
   return opUnion(opUnion(heads, stems), beam);
 }
@@ -112,14 +115,16 @@ float gMusicOff(Vec2 p) {
 float gShop(Vec2 p) {
   // A shopping cart: basket, frame with handle, two wheels.
   float basket = sdPolygon(p, {{31, 36}, {80, 36}, {73, 58}, {37, 58}}) - 3.f;
-  float frame = std::min({sdCapsule(p, {17, 27}, {27, 27}, 3.5f), sdCapsule(p, {27, 27}, {38, 65}, 3.5f),
-                          sdCapsule(p, {38, 65}, {74, 65}, 3.5f)});
+  float frame =
+      std::min({sdCapsule(p, {17, 27}, {27, 27}, 3.5f), sdCapsule(p, {27, 27}, {38, 65}, 3.5f),
+                sdCapsule(p, {38, 65}, {74, 65}, 3.5f)});
   float wheels = std::min(sdCircle(p, {42, 76}, 6), sdCircle(p, {70, 76}, 6));
   return std::min({basket, frame, wheels});
 }
 float gPrivacy(Vec2 p) {
   float shield = sdPolygon(p, {{50, 18}, {76, 28}, {74, 54}, {50, 82}, {26, 54}, {24, 28}}) - 2.f;
-  float check = opUnion(sdCapsule(p, {38, 50}, {47, 59}, 3.5f), sdCapsule(p, {47, 59}, {63, 41}, 3.5f));
+  float check =
+      opUnion(sdCapsule(p, {38, 50}, {47, 59}, 3.5f), sdCapsule(p, {47, 59}, {63, 41}, 3.5f));
   return opSub(shield, check);
 }
 float gCheck(Vec2 p) {
@@ -132,7 +137,8 @@ float gLockBody(Vec2 p) {
 }
 float gLockShackle(Vec2 p) {
   float arc = sdArc(p, {50, 40}, 14, 180, 360, 4.5f);
-  float legs = opUnion(sdRoundBox(p, {36, 44}, {4.5f, 6}, 1), sdRoundBox(p, {64, 44}, {4.5f, 6}, 1));
+  float legs =
+      opUnion(sdRoundBox(p, {36, 44}, {4.5f, 6}, 1), sdRoundBox(p, {64, 44}, {4.5f, 6}, 1));
   return opUnion(arc, legs);
 }
 
@@ -144,7 +150,9 @@ Canvas roundButton(const Sdf& glyph, Rgba top, Rgba bottom) {
   Mask body = Mask::fromSdf(n, n, [](Vec2 p) { return sdCircle(p, {64, 62}, 56); });
   cv.shadow(body, 3.5f, 0, 4.f, Rgba{0, 0, 0.05f, 0.45f});
   drawGlossyShape(cv, body, top, bottom, 6.f);
-  Mask ring = Mask::fromSdf(n, n, [](Vec2 p) { return std::fabs(sdCircle(p, {64, 59}, 50)) - 1.2f; });
+  Mask ring = Mask::fromSdf(n, n, [](Vec2 p) {
+    return std::fabs(sdCircle(p, {64, 59}, 50)) - 1.2f;
+  });
   cv.fill(ring, Rgba{1, 1, 1, 0.22f});
   Mask g = glyphMask(n, glyph, 64 - 36, 59 - 36, 72);
   drawGlyph(cv, g);
@@ -183,8 +191,15 @@ Canvas panel() {
   Mask border = Mask::fromSdf(n, n, [](Vec2 p) { return sdRoundBox(p, {96, 94}, {80, 80}, 36); });
   cv.paint(border, [](float, float y) { return mix(hex(0x8FA6FF), hex(0x4A58C8), y / 192.f); });
   Mask inner = Mask::fromSdf(n, n, [](Vec2 p) { return sdRoundBox(p, {96, 94}, {74, 74}, 30); });
-  cv.paint(inner, [](float, float y) { return mix(hex(0x2C3A8C), hex(0x17205A), clamp01((y - 20) / 150.f)); });
-  Mask sheen = Mask::fromSdf(n, n, [](Vec2 p) { return sdRoundBox(p, {96, 50}, {68, 26}, 24); }, 10.f);
+  cv.paint(inner, [](float, float y) {
+    return mix(hex(0x2C3A8C), hex(0x17205A), clamp01((y - 20) / 150.f));
+  });
+  Mask sheen = Mask::fromSdf(
+      n, n,
+      [](Vec2 p) {
+        return sdRoundBox(p, {96, 50}, {68, 26}, 24);
+      },
+      10.f);
   sheen.intersect(inner);
   cv.fill(sheen, Rgba{1, 1, 1, 0.07f});
   return cv;
@@ -204,12 +219,20 @@ Canvas star(bool full, int n) {
     cv.shadow(body, 3.f * k, 0, 4.f * k, Rgba{0.3f, 0.12f, 0, 0.45f});
     cv.fill(body, hex(0xD9801A));
     Mask face = shape(-4.f * k);
-    cv.paint(face, [&](float, float y) { return mix(hex(0xFFF07A), hex(0xFFB21E), clamp01((y - 10 * k) / (100 * k))); });
+    cv.paint(face, [&](float, float y) {
+      return mix(hex(0xFFF07A), hex(0xFFB21E), clamp01((y - 10 * k) / (100 * k)));
+    });
     // Facets: the upper-left half of each point a touch lighter.
-    Mask facet = Mask::fromSdf(n, n, [&](Vec2 p) { return (p.x - c.x) * 0.3f + (p.y - c.y) + 6 * k; });
+    Mask facet =
+        Mask::fromSdf(n, n, [&](Vec2 p) { return (p.x - c.x) * 0.3f + (p.y - c.y) + 6 * k; });
     facet.intersect(face);
     cv.fill(facet, Rgba{1, 1, 0.85f, 0.25f});
-    Mask hl = Mask::fromSdf(n, n, [&](Vec2 p) { return sdCircle(p, {c.x - 14 * k, c.y - 18 * k}, 8 * k); }, 6.f * k);
+    Mask hl = Mask::fromSdf(
+        n, n,
+        [&](Vec2 p) {
+          return sdCircle(p, {c.x - 14 * k, c.y - 18 * k}, 8 * k);
+        },
+        6.f * k);
     cv.fill(hl, Rgba{1, 1, 1, 0.6f});
   } else {
     cv.fill(body, Rgba{0.05f, 0.07f, 0.16f, 0.55f});
@@ -234,14 +257,19 @@ Canvas coin(int n) {
     float t = clamp01(((x - c.x) * 0.5f + (y - c.y)) / (110 * k) + 0.5f);
     return mix(hex(0xFFE877), hex(0xF0A020), t);
   });
-  Mask inner = Mask::fromSdf(n, n, [&](Vec2 p) { return std::fabs(sdCircle(p, c, 44 * k)) - 2.5f * k; });
+  Mask inner =
+      Mask::fromSdf(n, n, [&](Vec2 p) { return std::fabs(sdCircle(p, c, 44 * k)) - 2.5f * k; });
   cv.fill(inner, Rgba{0.75f, 0.42f, 0.05f, 0.7f});
-  Mask emboss = Mask::fromSdf(n, n, [&](Vec2 p) {
-    return sdPolygon(p, starPoints(c, 27 * k, 12 * k, 5, 0)) - 2 * k;
-  });
+  Mask emboss = Mask::fromSdf(
+      n, n, [&](Vec2 p) { return sdPolygon(p, starPoints(c, 27 * k, 12 * k, 5, 0)) - 2 * k; });
   cv.fill(emboss.shifted(0, 2.f * k), Rgba{0.7f, 0.38f, 0.02f, 0.8f});
   cv.fill(emboss, hex(0xFFD54A));
-  Mask shine = Mask::fromSdf(n, n, [&](Vec2 p) { return sdCircle(p, {c.x - 20 * k, c.y - 24 * k}, 10 * k); }, 8 * k);
+  Mask shine = Mask::fromSdf(
+      n, n,
+      [&](Vec2 p) {
+        return sdCircle(p, {c.x - 20 * k, c.y - 24 * k}, 10 * k);
+      },
+      8 * k);
   cv.fill(shine, Rgba{1, 1, 1, 0.65f});
   return cv;
 }
@@ -259,10 +287,15 @@ Canvas heart(int n) {
   cv.shadow(body, 3.f * k, 0, 4.f * k, Rgba{0.3f, 0, 0.05f, 0.45f});
   cv.fill(body, hex(0xA3101E));
   Mask face = Mask::fromSdf(n, n, [&](Vec2 p) { return sdf(p, -4.f * k); });
-  cv.paint(face, [&](float, float y) { return mix(hex(0xFF6B7A), hex(0xD81B36), clamp01((y - 20 * k) / (90 * k))); });
-  Mask hl = Mask::fromSdf(n, n, [&](Vec2 p) {
-    return sdRoundBox(p, {38 * k, 42 * k}, {10 * k, 6 * k}, 6 * k);
-  }, 5.f * k);
+  cv.paint(face, [&](float, float y) {
+    return mix(hex(0xFF6B7A), hex(0xD81B36), clamp01((y - 20 * k) / (90 * k)));
+  });
+  Mask hl = Mask::fromSdf(
+      n, n,
+      [&](Vec2 p) {
+        return sdRoundBox(p, {38 * k, 42 * k}, {10 * k, 6 * k}, 6 * k);
+      },
+      5.f * k);
   cv.fill(hl, Rgba{1, 1, 1, 0.6f});
   return cv;
 }
@@ -281,7 +314,9 @@ Canvas timer(int n) {
   cv.shadow(all, 3.f * k, 0, 4.f * k, Rgba{0, 0, 0.05f, 0.45f});
   cv.paint(all, [&](float, float y) { return mix(hex(0x6FC3FF), hex(0x2560D0), clamp01(y / n)); });
   Mask face = Mask::fromSdf(n, n, [&](Vec2 p) { return sdCircle(p, c, 38 * k); });
-  cv.paint(face, [&](float, float y) { return mix(hex(0xFFFFFF), hex(0xDCE6F2), clamp01((y - 30 * k) / (80 * k))); });
+  cv.paint(face, [&](float, float y) {
+    return mix(hex(0xFFFFFF), hex(0xDCE6F2), clamp01((y - 30 * k) / (80 * k)));
+  });
   for (int i = 0; i < 12; ++i) {
     float a = i * kPi / 6.f;
     Vec2 d{std::sin(a), -std::cos(a)};
@@ -315,7 +350,8 @@ Canvas trophy() {
     Vec2 q{(p.x - 128) / 70.f, (p.y - 58) / 88.f};
     float bowl = (q.length() - 1.f) * 70.f;
     bowl = std::max(bowl, 58.f - p.y);
-    float handles = std::min(sdArc(p, {62, 92}, 26, 90, 270, 8), sdArc(p, {194, 92}, 26, -90, 90, 8));
+    float handles =
+        std::min(sdArc(p, {62, 92}, 26, 90, 270, 8), sdArc(p, {194, 92}, 26, -90, 90, 8));
     float stem = sdPolygon(p, {{116, 140}, {140, 140}, {134, 190}, {122, 190}});
     float base1 = sdRoundBox(p, {128, 200}, {40, 10}, 4);
     float base2 = sdRoundBox(p, {128, 222}, {56, 14}, 6);
@@ -333,10 +369,17 @@ Canvas trophy() {
   cv.fill(rim, hex(0xFFF2B0));
   Mask plate = Mask::fromSdf(n, n, [](Vec2 p) { return sdRoundBox(p, {128, 222}, {34, 7}, 3); });
   cv.fill(plate, hex(0x8A4E10));
-  Mask emblem = Mask::fromSdf(n, n, [](Vec2 p) { return sdPolygon(p, starPoints({128, 98}, 26, 11, 5, 0)) - 2; });
+  Mask emblem = Mask::fromSdf(n, n, [](Vec2 p) {
+    return sdPolygon(p, starPoints({128, 98}, 26, 11, 5, 0)) - 2;
+  });
   cv.fill(emblem.shifted(0, 2), Rgba{0.55f, 0.3f, 0.02f, 0.8f});
   cv.fill(emblem, hex(0xFFF4C2));
-  Mask hl = Mask::fromSdf(n, n, [](Vec2 p) { return sdRoundBox(p, {92, 96}, {6, 26}, 6); }, 6.f);
+  Mask hl = Mask::fromSdf(
+      n, n,
+      [](Vec2 p) {
+        return sdRoundBox(p, {92, 96}, {6, 26}, 6);
+      },
+      6.f);
   cv.fill(hl, Rgba{1, 1, 1, 0.5f});
   return cv;
 }
@@ -348,8 +391,11 @@ Canvas lock(int n) {
   Mask all = shackle;
   all.unite(body);
   cv.shadow(all, 2.5f, 0, 3.f, Rgba{0, 0, 0.05f, 0.45f});
-  cv.paint(shackle, [n](float x, float) { return mix(hex(0xE6EBF2), hex(0x8792A3), clamp01(x / n)); });
-  cv.paint(body, [n](float, float y) { return mix(hex(0xFFD65A), hex(0xE0901A), clamp01((y - n * 0.4f) / (n * 0.45f))); });
+  cv.paint(shackle,
+           [n](float x, float) { return mix(hex(0xE6EBF2), hex(0x8792A3), clamp01(x / n)); });
+  cv.paint(body, [n](float, float y) {
+    return mix(hex(0xFFD65A), hex(0xE0901A), clamp01((y - n * 0.4f) / (n * 0.45f)));
+  });
   Mask rim = body;
   rim.subtract(body.shifted(0, 3.f));
   cv.fill(rim, Rgba{1, 1, 1, 0.45f});
@@ -359,7 +405,9 @@ Canvas lock(int n) {
 Canvas flag(int n) {
   Canvas cv(n, n);
   const float k = n / 128.f;
-  Mask pole = Mask::fromSdf(n, n, [&](Vec2 p) { return sdRoundBox(p, {30 * k, 68 * k}, {3.5f * k, 50 * k}, 3 * k); });
+  Mask pole = Mask::fromSdf(n, n, [&](Vec2 p) {
+    return sdRoundBox(p, {30 * k, 68 * k}, {3.5f * k, 50 * k}, 3 * k);
+  });
   Mask knob = Mask::fromSdf(n, n, [&](Vec2 p) { return sdCircle(p, {30 * k, 16 * k}, 7 * k); });
   Mask cloth = Mask::fromSdf(n, n, [&](Vec2 p) {
     float x = (p.x - 33 * k) / (80 * k);
@@ -372,7 +420,9 @@ Canvas flag(int n) {
   Mask all = pole;
   all.unite(knob).unite(cloth);
   cv.shadow(all, 2.5f * k, 2 * k, 3.f * k, Rgba{0, 0, 0.05f, 0.4f});
-  cv.paint(pole, [](float x, float) { return mix(hex(0xF2F4F7), hex(0x8C96A6), clamp01((x - 20) / 20.f)); });
+  cv.paint(pole, [](float x, float) {
+    return mix(hex(0xF2F4F7), hex(0x8C96A6), clamp01((x - 20) / 20.f));
+  });
   cv.fill(knob, hex(0xFFCC33));
   cv.paint(cloth, [&](float x, float y) {
     float xx = (x - 33 * k) / (80 * k);
@@ -404,7 +454,9 @@ Canvas hand(int n) {
   cv.shadow(outline, 3.f * k, 0, 4.f * k, Rgba{0, 0, 0.05f, 0.4f});
   cv.fill(outline, hex(0x25306B));
   Mask body = Mask::fromSdf(n, n, sdf);
-  cv.paint(body, [&](float, float y) { return mix(hex(0xFFFFFF), hex(0xD8E0EC), clamp01((y - 20 * k) / (90 * k))); });
+  cv.paint(body, [&](float, float y) {
+    return mix(hex(0xFFFFFF), hex(0xD8E0EC), clamp01((y - 20 * k) / (90 * k)));
+  });
   return cv;
 }
 
@@ -413,12 +465,14 @@ Canvas powerTrack() {
   Canvas cv(w, h);
   Mask outer = Mask::fromSdf(w, h, [&](Vec2 p) { return sdRoundBox(p, {48, 350}, {40, 342}, 36); });
   cv.shadow(outer, 5.f, 0, 5.f, Rgba{0, 0, 0.05f, 0.5f});
-  cv.paint(outer, [](float x, float) { return mix(hex(0x5A6BD6), hex(0x2A3488), clamp01(x / 96.f)); });
+  cv.paint(outer,
+           [](float x, float) { return mix(hex(0x5A6BD6), hex(0x2A3488), clamp01(x / 96.f)); });
   Mask slot = Mask::fromSdf(w, h, [&](Vec2 p) { return sdRoundBox(p, {48, 350}, {30, 332}, 28); });
   cv.paint(slot, [](float, float y) {
     // Power scale down the slot: calm green at the top, hot red at full pull.
     float t = clamp01((y - 20.f) / 660.f);
-    Rgba g = t < 0.5f ? mix(hex(0x1D6B3A), hex(0x8C7A12), t * 2.f) : mix(hex(0x8C7A12), hex(0x8C1A1A), (t - .5f) * 2.f);
+    Rgba g = t < 0.5f ? mix(hex(0x1D6B3A), hex(0x8C7A12), t * 2.f)
+                      : mix(hex(0x8C7A12), hex(0x8C1A1A), (t - .5f) * 2.f);
     return scaleRgb(g, 0.55f);
   });
   Mask inner = slot;
@@ -428,7 +482,9 @@ Canvas powerTrack() {
   cv.fill(inner, Rgba{0, 0, 0, 0.6f});
   for (int i = 1; i < 10; ++i) {
     float y = 20.f + i * 66.f;
-    Mask tick = Mask::fromSdf(w, h, [&](Vec2 p) { return sdCapsule(p, {20, y}, {i % 2 ? 30.f : 36.f, y}, 1.5f); });
+    Mask tick = Mask::fromSdf(w, h, [&](Vec2 p) {
+      return sdCapsule(p, {20, y}, {i % 2 ? 30.f : 36.f, y}, 1.5f);
+    });
     cv.fill(tick, Rgba{1, 1, 1, 0.45f});
   }
   return cv;
@@ -437,7 +493,9 @@ Canvas powerTrack() {
 Canvas capsuleBar(int w, int h, Rgba top, Rgba bottom, bool track) {
   Canvas cv(w, h);
   const float r = h * .5f - 3.f;
-  Mask body = Mask::fromSdf(w, h, [&](Vec2 p) { return sdRoundBox(p, {w * .5f, h * .5f}, {w * .5f - 3.f, r}, r); });
+  Mask body = Mask::fromSdf(w, h, [&](Vec2 p) {
+    return sdRoundBox(p, {w * .5f, h * .5f}, {w * .5f - 3.f, r}, r);
+  });
   if (track) {
     cv.fill(body, hex(0x0E1440, 0.85f));
     Mask inset = body;
@@ -495,8 +553,12 @@ Canvas toast() {
   Canvas cv(w, h);
   Mask body = Mask::fromSdf(w, h, [&](Vec2 p) { return sdRoundBox(p, {160, 42}, {150, 32}, 32); });
   cv.shadow(body, 5.f, 0, 4.f, Rgba{0, 0, 0, 0.4f});
-  cv.paint(body, [](float, float y) { return mix(hex(0x1B2250, 0.92f), hex(0x0C1030, 0.92f), y / 88.f); });
-  Mask edge = Mask::fromSdf(w, h, [&](Vec2 p) { return std::fabs(sdRoundBox(p, {160, 42}, {149, 31}, 31)) - 1.2f; });
+  cv.paint(body, [](float, float y) {
+    return mix(hex(0x1B2250, 0.92f), hex(0x0C1030, 0.92f), y / 88.f);
+  });
+  Mask edge = Mask::fromSdf(w, h, [&](Vec2 p) {
+    return std::fabs(sdRoundBox(p, {160, 42}, {149, 31}, 31)) - 1.2f;
+  });
   cv.fill(edge, Rgba{0.6f, 0.7f, 1.f, 0.55f});
   return cv;
 }
@@ -511,7 +573,9 @@ Canvas levelButton(bool open) {
   } else {
     drawGlossyShape(cv, body, hex(0x9AA4B4), hex(0x566072), 8.f);
   }
-  Mask ring = Mask::fromSdf(n, n, [](Vec2 p) { return std::fabs(sdCircle(p, {80, 72}, 58)) - 2.f; });
+  Mask ring = Mask::fromSdf(n, n, [](Vec2 p) {
+    return std::fabs(sdCircle(p, {80, 72}, 58)) - 2.f;
+  });
   cv.fill(ring, Rgba{1, 1, 1, open ? 0.5f : 0.3f});
   if (!open) {
     Canvas l = lock(72);
@@ -562,7 +626,8 @@ Canvas selectFrame() {
   const int w = 288, h = 176;
   Canvas cv(w, h);
   auto frameSdf = [&](Vec2 p) {
-    return std::fabs(sdRoundBox(p, {w * .5f, h * .5f}, {w * .5f - 12.f, h * .5f - 12.f}, 22.f)) - 3.f;
+    return std::fabs(sdRoundBox(p, {w * .5f, h * .5f}, {w * .5f - 12.f, h * .5f - 12.f}, 22.f)) -
+           3.f;
   };
   Mask glowMask = Mask::fromSdf(w, h, frameSdf);
   glowMask.blur(5.f);
@@ -611,7 +676,12 @@ Canvas logo() {
     b.fill(face, hex(0xF7F5EE));
     Mask eight = placedText(n, n, "8", 122, 121, 66);
     b.fill(eight, hex(0x111114));
-    Mask spec = Mask::fromSdf(n, n, [&](Vec2 p) { return sdCircle(p, {82, 70}, 20); }, 18.f);
+    Mask spec = Mask::fromSdf(
+        n, n,
+        [&](Vec2 p) {
+          return sdCircle(p, {82, 70}, 20);
+        },
+        18.f);
     b.fill(spec, Rgba{1, 1, 1, 0.55f});
     cv.over(b, 22, 30);
   }
@@ -653,7 +723,8 @@ Canvas glyphOnly(float (*g)(Vec2)) {
 
 void addUiAssets(Catalogue& c) {
   c.push_back(image("textures/panel.png",
-                    "Window panel, 9-slice with 56 px borders (shadow included)", [] { return panel(); }));
+                    "Window panel, 9-slice with 56 px borders (shadow included)",
+                    [] { return panel(); }));
   for (const char* col : {"green", "blue", "red", "yellow", "grey"}) {
     std::string name = col;
     c.push_back(image("textures/button_" + name + ".png",
@@ -671,17 +742,24 @@ void addUiAssets(Catalogue& c) {
                       "White symbol of the " + name + " button, to tint or draw on other bases",
                       [glyph] { return glyphOnly(glyph); }));
   }
-  c.push_back(image("textures/star_full.png", "Earned star (star slots, win window)", [] { return star(true, 128); }));
+  c.push_back(image("textures/star_full.png", "Earned star (star slots, win window)",
+                    [] { return star(true, 128); }));
   c.push_back(image("textures/star_empty.png", "Empty star slot", [] { return star(false, 128); }));
-  c.push_back(image("textures/star_small.png", "Small earned star for level-map buttons", [] { return star(true, 48); }));
-  c.push_back(image("textures/star_small_empty.png", "Small empty star for level-map buttons", [] { return star(false, 48); }));
-  c.push_back(image("textures/coin.png", "Coin: counter icon, coin toast, flying coins", [] { return coin(128); }));
+  c.push_back(image("textures/star_small.png", "Small earned star for level-map buttons",
+                    [] { return star(true, 48); }));
+  c.push_back(image("textures/star_small_empty.png", "Small empty star for level-map buttons",
+                    [] { return star(false, 48); }));
+  c.push_back(image("textures/coin.png", "Coin: counter icon, coin toast, flying coins",
+                    [] { return coin(128); }));
   c.push_back(image("textures/heart.png", "Lives icon", [] { return heart(128); }));
   c.push_back(image("textures/timer.png", "Countdown icon (stopwatch)", [] { return timer(128); }));
   c.push_back(image("textures/trophy.png", "Win window trophy", [] { return trophy(); }));
-  c.push_back(image("textures/lock.png", "Padlock for locked levels and cues", [] { return lock(128); }));
-  c.push_back(image("textures/flag.png", "Level-map flag on the reached level", [] { return flag(128); }));
-  c.push_back(image("textures/hand.png", "Cue ball in hand: drag to place", [] { return hand(128); }));
+  c.push_back(
+      image("textures/lock.png", "Padlock for locked levels and cues", [] { return lock(128); }));
+  c.push_back(
+      image("textures/flag.png", "Level-map flag on the reached level", [] { return flag(128); }));
+  c.push_back(
+      image("textures/hand.png", "Cue ball in hand: drag to place", [] { return hand(128); }));
   c.push_back(image("textures/power_track.png",
                     "Power control slot with its green-to-red scale (power_cue.png rides in it)",
                     [] { return powerTrack(); }));
@@ -695,7 +773,8 @@ void addUiAssets(Catalogue& c) {
                     [] { return capsuleBar(400, 40, hex(0xFFE066), hex(0xF28A12), false); }));
   c.push_back(image("textures/glow.png", "Soft radial white glow (tint it): cup glow, highlights",
                     [] { return glow(256); }));
-  c.push_back(image("textures/circle.png", "White anti-aliased disc", [] { return circle(128, 0); }));
+  c.push_back(
+      image("textures/circle.png", "White anti-aliased disc", [] { return circle(128, 0); }));
   c.push_back(image("textures/ring.png", "White ring: the guide's contact marker",
                     [] { return circle(128, 8); }));
   c.push_back(image("textures/white.png", "White square: fades, wipe fills, dimming backdrops",
@@ -708,9 +787,11 @@ void addUiAssets(Catalogue& c) {
                     [] { return levelButton(false); }));
   c.push_back(image("textures/map_dot.png", "Dot of the path between level-map buttons",
                     [] { return mapDot(); }));
-  c.push_back(image("textures/wrong_ball.png", "Guide marker: the aim meets a ball it may not hit first",
+  c.push_back(image("textures/wrong_ball.png",
+                    "Guide marker: the aim meets a ball it may not hit first",
                     [] { return wrongBall(); }));
-  c.push_back(image("textures/check_badge.png", "Selection marker of the shop and background picker",
+  c.push_back(image("textures/check_badge.png",
+                    "Selection marker of the shop and background picker",
                     [] { return checkBadge(); }));
   c.push_back(image("textures/select_frame.png", "Glowing frame around the chosen background tile",
                     [] { return selectFrame(); }));

@@ -45,8 +45,7 @@ Catalogue fullCatalogue();
 void drawGlossyShape(Canvas& cv, const Mask& shape, Rgba top, Rgba bottom, float lip = 0.f);
 
 // Adds a white glyph mask with a soft dark drop shadow.
-void drawGlyph(Canvas& cv, const Mask& glyph, Rgba color = {1, 1, 1, 1},
-               float shadowAlpha = 0.35f);
+void drawGlyph(Canvas& cv, const Mask& glyph, Rgba color = {1, 1, 1, 1}, float shadowAlpha = 0.35f);
 
 // A text mask placed so its inked box is centred on (cx, cy) and `height` pixels tall
 // (scaled down further if wider than maxWidth). Returns an empty mask of the canvas size

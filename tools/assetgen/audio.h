@@ -40,7 +40,7 @@ class Rng {
     return s_;
   }
   float uniform() { return (next() & 0xffffff) / 16777216.f; }  // 0..1
-  float bipolar() { return uniform() * 2.f - 1.f; }              // -1..1
+  float bipolar() { return uniform() * 2.f - 1.f; }             // -1..1
 
  private:
   uint32_t s_;

@@ -26,7 +26,8 @@ Asset copied(std::string path, std::string purpose, std::filesystem::path from) 
 }  // namespace
 
 void addFontAssets(Catalogue& c) {
-  c.push_back(copied("fonts/DejaVuSans.ttf", "Regular text face", systemFontDir() / "DejaVuSans.ttf"));
+  c.push_back(
+      copied("fonts/DejaVuSans.ttf", "Regular text face", systemFontDir() / "DejaVuSans.ttf"));
   c.push_back(copied("fonts/DejaVuSans-Bold.ttf", "Bold face: titles, numbers, buttons",
                      systemFontDir() / "DejaVuSans-Bold.ttf"));
   c.push_back(copied("fonts/LICENSE-DejaVu.txt", "License note of the DejaVu fonts",

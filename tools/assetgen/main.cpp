@@ -114,7 +114,8 @@ int main(int argc, char** argv) {
   // Loads the PNG writer up front: SDL_image initialises it lazily, which is not safe when
   // the worker threads all save their first image at once.
   if ((IMG_Init(IMG_INIT_PNG) & IMG_INIT_PNG) == 0)
-    SDL_Log("assetgen: IMG_Init(PNG) failed: %s (falling back to SDL_image's own writer)", IMG_GetError());
+    SDL_Log("assetgen: IMG_Init(PNG) failed: %s (falling back to SDL_image's own writer)",
+            IMG_GetError());
   const auto start = std::chrono::steady_clock::now();
   std::vector<std::string> sizes(cat.size());
   std::vector<char> ok(cat.size(), 0);
@@ -125,7 +126,8 @@ int main(int argc, char** argv) {
       ok[i] = cat[i].make(out / cat[i].path, sizes[i]);
       if (verbose)
         std::printf("%8.1f ms  %s\n",
-                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count(),
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                        .count(),
                     cat[i].path.c_str());
     }
   };

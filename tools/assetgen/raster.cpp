@@ -34,7 +34,7 @@ float sdPolygon(Vec2 p, const std::vector<Vec2>& v) {
     Vec2 w = p - v[i];
     Vec2 b = w - e * clamp01(Vec2::dot(w, e) / std::max(Vec2::dot(e, e), 1e-9f));
     d = std::min(d, Vec2::dot(b, b));
-    bool c1 = p.y >= v[i].y, c2 = p.y < v[j].y, c3 = e.x * w.y > e.y * w.x;
+    bool c1 = p.y >= v[i].y, c2 = p.y<v[j].y, c3 = e.x * w.y> e.y * w.x;
     if ((c1 && c2 && c3) || (!c1 && !c2 && !c3)) s = -s;
   }
   return s * std::sqrt(d);
@@ -126,7 +126,8 @@ static void boxPass(std::vector<float>& data, int w, int h, int k, bool horizont
   std::vector<float> line(n), out(n);
   const float inv = 1.f / float(2 * k + 1);
   for (int l = 0; l < lines; ++l) {
-    for (int i = 0; i < n; ++i) line[i] = horizontal ? data[size_t(l) * w + i] : data[size_t(i) * w + l];
+    for (int i = 0; i < n; ++i)
+      line[i] = horizontal ? data[size_t(l) * w + i] : data[size_t(i) * w + l];
     float sum = 0;
     for (int i = -k; i <= k; ++i) sum += (i >= 0 && i < n) ? line[i] : 0.f;
     for (int i = 0; i < n; ++i) {

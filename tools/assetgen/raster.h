@@ -45,7 +45,9 @@ std::vector<Vec2> regularPolygon(Vec2 c, float r, int sides, float rotDeg);
 
 // --- Deterministic noise --------------------------------------------------------------------
 uint32_t hash3(int x, int y, uint32_t seed);
-inline float hashf(int x, int y, uint32_t seed) { return (hash3(x, y, seed) & 0xffffff) / 16777216.f; }
+inline float hashf(int x, int y, uint32_t seed) {
+  return (hash3(x, y, seed) & 0xffffff) / 16777216.f;
+}
 // Smooth value noise in 0..1; a period > 0 wraps the lattice so the result tiles.
 float valueNoise(float x, float y, uint32_t seed, int periodX = 0, int periodY = 0);
 float fbm(float x, float y, int octaves, uint32_t seed, int periodX = 0, int periodY = 0);
@@ -59,7 +61,8 @@ class Mask {
   static Mask fromSdf(int w, int h, Sdf&& sdf, float aa = 1.f) {
     Mask m(w, h);
     for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) m.a_[size_t(y) * w + x] = coverage(sdf(Vec2{x + .5f, y + .5f}), aa);
+      for (int x = 0; x < w; ++x)
+        m.a_[size_t(y) * w + x] = coverage(sdf(Vec2{x + .5f, y + .5f}), aa);
     return m;
   }
   int width() const { return w_; }

@@ -72,7 +72,8 @@ void bass(Sound& s, float t0, float hz, float dur, float amp, bool loop) {
     if (t > dur) env *= std::max(0.f, 1.f - (t - dur) / rel);
     float w = kTwoPi * hz * t;
     float bright = std::exp(-t / 0.1f);
-    float v = std::sin(w) + (0.35f + 0.25f * bright) * std::sin(2 * w) + 0.12f * bright * std::sin(3 * w);
+    float v =
+        std::sin(w) + (0.35f + 0.25f * bright) * std::sin(2 * w) + 0.12f * bright * std::sin(3 * w);
     s.addAt(i0 + j, amp * env * v, loop);
   }
 }
@@ -86,7 +87,8 @@ void vibes(Sound& s, float t0, float hz, float dur, float amp, bool loop) {
     if (t > dur) env *= std::exp(-(t - dur) / 0.25f);
     env *= std::min(1.f, float(n - j) / (0.01f * kSampleRate));  // no step at the cut-off
     float trem = 1.f - 0.25f * (0.5f + 0.5f * std::sin(kTwoPi * 5.2f * t));
-    float v = std::sin(kTwoPi * hz * t) + 0.25f * std::exp(-t / 0.08f) * std::sin(kTwoPi * hz * 3.98f * t);
+    float v = std::sin(kTwoPi * hz * t) +
+              0.25f * std::exp(-t / 0.08f) * std::sin(kTwoPi * hz * 3.98f * t);
     s.addAt(i0 + j, amp * env * trem * v, loop);
   }
 }
@@ -126,7 +128,8 @@ void wahBrass(Sound& s, float t0, float hz, float dur, float amp, float vibrato)
     float f = hz * (1.f + vibrato * std::sin(kTwoPi * 5.5f * t) * smoothstep(0.2f, 0.6f, t));
     phase += kTwoPi * f / kSampleRate;
     float v = 0;
-    for (int h = 1; h <= 8; ++h) v += std::exp(-(h - 1) * (1.4f - 0.9f * open)) / h * std::sin(h * phase);
+    for (int h = 1; h <= 8; ++h)
+      v += std::exp(-(h - 1) * (1.4f - 0.9f * open)) / h * std::sin(h * phase);
     s.addAt(i0 + j, amp * env * v);
   }
 }
@@ -148,8 +151,12 @@ void blip(Sound& s, float t0, float hz, float dur, float amp, float decay) {
 Sound ballClick() {
   Sound s(0.09f);
   // Two hard phenolic spheres: a very short, high, slightly inharmonic ring.
-  addModes(s, 0.001f, {{3150, 1.0f, 0.0045f}, {4720, 0.55f, 0.0032f}, {6950, 0.3f, 0.0022f},
-                       {1850, 0.22f, 0.006f}, {9800, 0.12f, 0.0015f}});
+  addModes(s, 0.001f,
+           {{3150, 1.0f, 0.0045f},
+            {4720, 0.55f, 0.0032f},
+            {6950, 0.3f, 0.0022f},
+            {1850, 0.22f, 0.006f},
+            {9800, 0.12f, 0.0015f}});
   addNoiseBurst(s, 0.001f, 0.006f, 0.5f, 0.0002f, 0.0008f, Biquad::highpass(2500), 11);
   finish(s, 0.9f, 0.0005f, 0.01f);
   return s;
@@ -167,8 +174,11 @@ Sound cushionThud() {
 Sound pocketDrop() {
   Sound s(0.7f);
   auto clunk = [&](float t, float amp, uint32_t seed) {
-    addModes(s, t, {{330, amp, 0.04f}, {790, amp * 0.6f, 0.02f}, {1520, amp * 0.35f, 0.01f},
-                    {2900, amp * 0.15f, 0.004f}});
+    addModes(s, t,
+             {{330, amp, 0.04f},
+              {790, amp * 0.6f, 0.02f},
+              {1520, amp * 0.35f, 0.01f},
+              {2900, amp * 0.15f, 0.004f}});
     addNoiseBurst(s, t, 0.08f, amp * 0.6f, 0.001f, 0.012f, Biquad::lowpass(1500), seed);
   };
   clunk(0.002f, 1.0f, 31);
@@ -211,8 +221,12 @@ Sound trayRoll() {
 Sound cueStrike() {
   Sound s(0.22f);
   // Leather tip on the ball: a firm mid click and a short woody knock from the cue.
-  addModes(s, 0.001f, {{1250, 0.8f, 0.007f}, {2350, 0.55f, 0.005f}, {3900, 0.3f, 0.003f},
-                       {380, 0.5f, 0.025f}, {640, 0.3f, 0.016f}});
+  addModes(s, 0.001f,
+           {{1250, 0.8f, 0.007f},
+            {2350, 0.55f, 0.005f},
+            {3900, 0.3f, 0.003f},
+            {380, 0.5f, 0.025f},
+            {640, 0.3f, 0.016f}});
   addNoiseBurst(s, 0.001f, 0.01f, 0.45f, 0.0003f, 0.0015f, Biquad::bandpass(2600, 1.2f), 51);
   finish(s, 0.9f, 0.0005f, 0.03f);
   return s;
@@ -267,7 +281,7 @@ Sound uiClose() {
 
 Sound coinSound() {
   Sound s(0.55f);
-  blip(s, 0.0f, midiHz(83), 0.08f, 0.5f, 0.2f);   // B5
+  blip(s, 0.0f, midiHz(83), 0.08f, 0.5f, 0.2f);      // B5
   blip(s, 0.075f, midiHz(88), 0.47f, 0.55f, 0.16f);  // E6
   fmBell(s, 0.075f, midiHz(100), 0.12f, 0.12f, 1.41f, 1.f);
   finish(s, 0.7f, 0.001f, 0.05f);
@@ -278,7 +292,8 @@ Sound starSound(int semitones) {
   Sound s(1.0f);
   const int notes[] = {72, 76, 79, 84};
   for (int i = 0; i < 4; ++i)
-    fmBell(s, 0.01f + i * 0.055f, midiHz(float(notes[i] + semitones)), 0.45f, 0.22f + i * 0.04f, 3.5f, 1.6f);
+    fmBell(s, 0.01f + i * 0.055f, midiHz(float(notes[i] + semitones)), 0.45f, 0.22f + i * 0.04f,
+           3.5f, 1.6f);
   // Shimmer: a brief wash of high, soft noise.
   Rng rng(81 + semitones);
   Biquad hp = Biquad::highpass(7000);
@@ -394,7 +409,8 @@ Sound winJingle() {
   wahBrass(s, hit, midiHz(84), 1.3f, 0.18f, 0.006f);
   // Sparkling arpeggio over the held chord.
   const int sparkle[] = {96, 100, 103, 108, 103, 100, 108, 112};
-  for (int i = 0; i < 8; ++i) fmBell(s, hit + 0.12f + i * 0.09f, midiHz(float(sparkle[i])), 0.12f, 0.2f, 3.5f, 1.2f);
+  for (int i = 0; i < 8; ++i)
+    fmBell(s, hit + 0.12f + i * 0.09f, midiHz(float(sparkle[i])), 0.12f, 0.2f, 3.5f, 1.2f);
   kick(s, hit, 0.5f, false);
   brush(s, hit, 0.4f, 0.25f, 6000.f, 131, false);
   addReverb(s, 0.35f, 1.6f);
@@ -421,19 +437,19 @@ Sound musicLoop() {
   const float beat = 60.f / 80.f, bar = beat * 4.f, swing = beat * 2.f / 3.f;
   Sound s(bar * 8.f);
   struct Chord {
-    float at;   // beats from the bar start
-    int root;   // bass note
+    float at;  // beats from the bar start
+    int root;  // bass note
     std::vector<int> voicing;
   };
   const std::vector<std::vector<Chord>> bars = {
-      {{0, 50, {65, 69, 72, 76}}},                             // Dm9
-      {{0, 43, {65, 71, 76, 69}}},                             // G13
-      {{0, 48, {64, 67, 71, 74}}},                             // Cmaj9
-      {{0, 45, {67, 71, 72, 76}}},                             // Am9
-      {{0, 50, {65, 69, 72, 76}}},                             // Dm9
-      {{0, 43, {65, 71, 76, 69}}},                             // G13
-      {{0, 52, {62, 67, 71}}, {2, 45, {67, 73, 76}}},          // Em7 A7
-      {{0, 50, {65, 69, 72, 76}}, {2, 43, {65, 71, 74}}},      // Dm9 G7
+      {{0, 50, {65, 69, 72, 76}}},                         // Dm9
+      {{0, 43, {65, 71, 76, 69}}},                         // G13
+      {{0, 48, {64, 67, 71, 74}}},                         // Cmaj9
+      {{0, 45, {67, 71, 72, 76}}},                         // Am9
+      {{0, 50, {65, 69, 72, 76}}},                         // Dm9
+      {{0, 43, {65, 71, 76, 69}}},                         // G13
+      {{0, 52, {62, 67, 71}}, {2, 45, {67, 73, 76}}},      // Em7 A7
+      {{0, 50, {65, 69, 72, 76}}, {2, 43, {65, 71, 74}}},  // Dm9 G7
   };
   for (size_t b = 0; b < bars.size(); ++b) {
     const float t0 = b * bar;
@@ -450,7 +466,8 @@ Sound musicLoop() {
       // Walking bass: root, fifth, octave, then a step toward the next root.
       int next = (b + 1 < bars.size()) ? bars[b + 1][0].root : bars[0][0].root;
       if (c + 1 < chords.size()) next = chords[c + 1].root;
-      std::vector<int> walk = {ch.root, ch.root + 7, ch.root + 12, next + (next > ch.root ? -1 : 1)};
+      std::vector<int> walk = {ch.root, ch.root + 7, ch.root + 12,
+                               next + (next > ch.root ? -1 : 1)};
       int steps = int(std::lround(span / beat));
       for (int k = 0; k < steps; ++k) {
         int note = walk[size_t(k * 4 / std::max(steps, 1))];
@@ -476,14 +493,13 @@ Sound musicLoop() {
     float len;
   };
   const Note melody[] = {
-      {0, 0.67f, 81, 1.0f}, {0, 1.67f, 84, 0.5f}, {0, 2.67f, 81, 1.0f},
-      {1, 0.0f, 83, 1.5f},  {1, 1.67f, 81, 0.5f}, {1, 2.67f, 79, 1.2f},
-      {2, 0.67f, 76, 1.0f}, {2, 1.67f, 79, 0.5f}, {2, 2.67f, 83, 1.3f},
-      {3, 0.0f, 84, 1.5f},  {3, 1.67f, 83, 0.5f}, {3, 2.67f, 79, 1.0f},
-      {4, 0.67f, 77, 0.5f}, {4, 1.67f, 81, 0.5f}, {4, 2.67f, 84, 1.0f},
-      {5, 0.0f, 86, 1.0f},  {5, 1.0f, 84, 0.67f}, {5, 1.67f, 83, 1.0f}, {5, 2.67f, 79, 1.0f},
-      {6, 0.0f, 83, 1.0f},  {6, 1.0f, 79, 1.0f},  {6, 2.0f, 85, 0.67f}, {6, 2.67f, 88, 1.0f},
-      {7, 0.0f, 86, 1.5f},  {7, 1.67f, 81, 0.5f}, {7, 2.67f, 77, 0.6f}, {7, 3.33f, 79, 0.6f},
+      {0, 0.67f, 81, 1.0f}, {0, 1.67f, 84, 0.5f}, {0, 2.67f, 81, 1.0f}, {1, 0.0f, 83, 1.5f},
+      {1, 1.67f, 81, 0.5f}, {1, 2.67f, 79, 1.2f}, {2, 0.67f, 76, 1.0f}, {2, 1.67f, 79, 0.5f},
+      {2, 2.67f, 83, 1.3f}, {3, 0.0f, 84, 1.5f},  {3, 1.67f, 83, 0.5f}, {3, 2.67f, 79, 1.0f},
+      {4, 0.67f, 77, 0.5f}, {4, 1.67f, 81, 0.5f}, {4, 2.67f, 84, 1.0f}, {5, 0.0f, 86, 1.0f},
+      {5, 1.0f, 84, 0.67f}, {5, 1.67f, 83, 1.0f}, {5, 2.67f, 79, 1.0f}, {6, 0.0f, 83, 1.0f},
+      {6, 1.0f, 79, 1.0f},  {6, 2.0f, 85, 0.67f}, {6, 2.67f, 88, 1.0f}, {7, 0.0f, 86, 1.5f},
+      {7, 1.67f, 81, 0.5f}, {7, 2.67f, 77, 0.6f}, {7, 3.33f, 79, 0.6f},
   };
   for (const Note& n : melody)
     vibes(s, n.bar * bar + n.at * beat, midiHz(float(n.note)), n.len * beat, 0.16f, true);
@@ -495,7 +511,8 @@ Sound musicLoop() {
 }  // namespace
 
 void addSoundAssets(Catalogue& c) {
-  c.push_back(sound("sounds/ball_click.wav", "Ball hits ball (volume from the impact speed)", ballClick));
+  c.push_back(
+      sound("sounds/ball_click.wav", "Ball hits ball (volume from the impact speed)", ballClick));
   c.push_back(sound("sounds/cushion_thud.wav", "Ball hits a cushion", cushionThud));
   c.push_back(sound("sounds/pocket_drop.wav", "Ball drops into a pocket", pocketDrop));
   c.push_back(sound("sounds/tray_roll.wav", "Potted ball rolls down the tray and stops", trayRoll));
@@ -503,23 +520,28 @@ void addSoundAssets(Catalogue& c) {
   c.push_back(sound("sounds/ui_click.wav", "Menu button press (sound 6)", uiClick));
   c.push_back(sound("sounds/ui_open.wav", "A window opens (sound 2)", uiOpen));
   c.push_back(sound("sounds/ui_close.wav", "A window closes (sound 3)", uiClose));
-  c.push_back(sound("sounds/coin.wav", "Coin earned: coin toast and flying coins (sound 0)", coinSound));
+  c.push_back(
+      sound("sounds/coin.wav", "Coin earned: coin toast and flying coins (sound 0)", coinSound));
   c.push_back(sound("sounds/star.wav", "First star of the win effects (sound 9) and star awards",
                     [] { return starSound(0); }));
   c.push_back(sound("sounds/star_2.wav", "Second star of the win effects (sound 10)",
                     [] { return starSound(4); }));
   c.push_back(sound("sounds/star_3.wav", "Third star of the win effects (sound 11)",
                     [] { return starSound(7); }));
-  c.push_back(sound("sounds/warning_tick.wav", "Low-time warning, a one-second loop (sound 1)", warningTick));
+  c.push_back(sound("sounds/warning_tick.wav", "Low-time warning, a one-second loop (sound 1)",
+                    warningTick));
   c.push_back(sound("sounds/win.wav", "Win jingle when the cup shows (sound 4)", winJingle));
   c.push_back(sound("sounds/lose.wav", "Lose jingle (sound 5)", loseJingle));
   c.push_back(sound("sounds/life_lost.wav", "A life is lost at the shot end (sound 7)", lifeLost));
-  c.push_back(sound("sounds/confetti_pop.wav", "Confetti burst of the win effects (sound 8)", confettiPop));
+  c.push_back(
+      sound("sounds/confetti_pop.wav", "Confetti burst of the win effects (sound 8)", confettiPop));
   c.push_back(sound("sounds/ui_error.wav", "Not enough coins for a cue (sound 12)", uiError));
   c.push_back(sound("sounds/game_start.wav", "Level start chime", gameStart));
-  c.push_back(sound("sounds/power_ratchet.wav", "Tick of the scrolling power control while dragged", ratchet));
+  c.push_back(sound("sounds/power_ratchet.wav", "Tick of the scrolling power control while dragged",
+                    ratchet));
   c.push_back(sound("sounds/electric_hum.wav", "Menu neon hum, a seamless 4 s loop", electricHum));
-  c.push_back(sound("sounds/music_loop.wav", "Lounge music, a seamless 24 s loop (music 0)", musicLoop));
+  c.push_back(
+      sound("sounds/music_loop.wav", "Lounge music, a seamless 24 s loop (music 0)", musicLoop));
 }
 
 }  // namespace p8::assetgen
