@@ -1,0 +1,82 @@
+// Physics figures: one fixed step with 16 balls rolling at medium speed on the Classic table,
+// and a full 15-ball break at 12 m/s played to rest (CPU time, substeps, simulated time).
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+
+#include "platform/physics_shot.h"
+#include "platform/resources.h"
+
+namespace {
+
+p8::ShotSpec tableShot() {
+  p8::ShotSpec spec;
+  auto j = p8::Resources::loadJson("tables/layout00");
+  std::string error;
+  if (j) spec.table = p8::parseTableLayout(*j, &error);
+  if (!spec.table) {
+    std::fprintf(stderr, "bench: data/tables/layout00.json missing (%s)\n", error.c_str());
+    std::abort();
+  }
+  return spec;
+}
+
+p8::ShotSpec breakShot() {
+  p8::ShotSpec spec = tableShot();
+  auto j = p8::Resources::loadJson("tables/layout00");
+  const auto& markers = (*j)["markers"];
+  spec.balls.push_back({"cue", {(*j)["whiteBallPos"][0].get<float>(), (*j)["whiteBallPos"][1].get<float>()}});
+  for (int i = 0; i < 15; ++i)
+    spec.balls.push_back({std::to_string(i + 1), {markers[i][0].get<float>(), markers[i][1].get<float>()}});
+  spec.velocity = {static_cast<float>(12.0 * p8::kWorldPerMetre), 0.02f, 0};
+  spec.maxTime = 60;
+  return spec;
+}
+
+// 16 balls on a 4x4 grid, each rolling at 1.4 m/s in its own direction.
+void BM_FixedStep16BallsMedium(benchmark::State& state) {
+  p8::ShotSpec spec = tableShot();
+  for (int i = 0; i < 16; ++i)
+    spec.balls.push_back({std::to_string(i), {-4.5f + 3.f * (i % 4), -3.f + 1.4f * (i / 4)}});
+  spec.maxTime = 1e3f;
+  const float v = static_cast<float>(1.4 * p8::kWorldPerMetre);
+  std::int64_t substeps = 0, steps = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    p8::ShotRunner runner(spec);
+    for (int i = 0; i < 16; ++i) {
+      const float a = 0.7f + 2.1f * i;
+      const p8::Vec3 vel{v * std::cos(a), v * std::sin(a), 0};
+      runner.sim().setVelocity(runner.ball(i), vel);
+      runner.sim().setAngularVelocity(runner.ball(i), {vel.y / p8::kBallRadius, -vel.x / p8::kBallRadius, 0});
+    }
+    const auto before = runner.sim().totalSubsteps();
+    state.ResumeTiming();
+    runner.sim().step(0.02f);
+    state.PauseTiming();
+    substeps += runner.sim().totalSubsteps() - before;
+    ++steps;
+    state.ResumeTiming();
+  }
+  state.counters["substeps_per_step"] = static_cast<double>(substeps) / static_cast<double>(steps);
+}
+BENCHMARK(BM_FixedStep16BallsMedium)->Unit(benchmark::kMicrosecond);
+
+void BM_BreakToRest(benchmark::State& state) {
+  const p8::ShotSpec spec = breakShot();
+  double substeps = 0, simulated = 0, n = 0;
+  for (auto _ : state) {
+    p8::ShotResult r = p8::runShot(spec);
+    benchmark::DoNotOptimize(r.balls.data());
+    substeps += static_cast<double>(r.substeps);
+    simulated += r.simulatedTime;
+    ++n;
+  }
+  state.counters["substeps"] = substeps / n;
+  state.counters["simulated_s"] = simulated / n;
+}
+BENCHMARK(BM_BreakToRest)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,1310 @@
+#include "platform/physics_sim.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <map>
+
+#include <btBulletCollisionCommon.h>
+#include <btBulletDynamicsCommon.h>
+
+#include "platform/physics_cloth.h"
+#include "platform/physics_geom.h"
+
+namespace p8 {
+
+namespace {
+
+// A solid pair counts as touching up to this gap (world units); triggers need overlap.
+constexpr double kTouchSlop = 1e-4;
+// Overlaps deeper than this are pushed apart even when the bodies do not approach.
+constexpr double kDeepOverlap = 1e-3;
+// Approach speeds below this are noise (world units/s).
+constexpr double kApproachNoise = 1e-6;
+// Shortest substep Bullet is given (it treats steps below FLT_EPSILON as none).
+constexpr double kMinSubstep = 1e-6;
+
+btVector3 bt(Vec3 v) { return {v.x, v.y, v.z}; }
+btQuaternion bt(Quat q) { return {q.x, q.y, q.z, q.w}; }
+Vec3 vec(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+Quat quat(const btQuaternion& q) { return {q.x(), q.y(), q.z(), q.w()}; }
+geom::V3 g3(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+geom::Q gq(const btQuaternion& q) { return {q.x(), q.y(), q.z(), q.w()}; }
+btVector3 fromG(geom::V3 v) {
+  return {static_cast<btScalar>(v.x), static_cast<btScalar>(v.y), static_cast<btScalar>(v.z)};
+}
+
+btVector3 linearFactor(int c) {
+  return {(c & kFreezePositionX) ? 0.f : 1.f, (c & kFreezePositionY) ? 0.f : 1.f,
+          (c & kFreezePositionZ) ? 0.f : 1.f};
+}
+btVector3 angularFactor(int c) {
+  return {(c & kFreezeRotationX) ? 0.f : 1.f, (c & kFreezeRotationY) ? 0.f : 1.f,
+          (c & kFreezeRotationZ) ? 0.f : 1.f};
+}
+
+}  // namespace
+
+// ----------------------------------------------------------------------------- Impl
+struct PhysicsSim::Impl {
+  struct Entry {
+    Impl* impl = nullptr;
+    bool used = false;
+    std::uint32_t slot = 0;
+    std::uint32_t generation = 1;
+    std::uint64_t serial = 0;
+    BodyDesc desc;
+    int materialName = 0;  // index into the pair table's names
+    std::vector<std::unique_ptr<btCollisionShape>> shapes;  // the last one is the root
+    btCollisionShape* root = nullptr;
+    bool compound = false;
+    std::unique_ptr<btCollisionObject> object;
+    btRigidBody* body = nullptr;
+    float margin = 0;  // box margin actually used
+    bool sleeping = false;
+    bool cloth = false;
+    // Cloth plan of the coming substep.
+    bool planned = false;
+    double plannedH = 0;
+    ClothAdvance adv;
+    btVector3 avgV, avgW;
+    // Kinematic travel over the current fixed step.
+    bool kinPending = false;
+    btTransform kinFrom, kinTo;
+    btVector3 force{0, 0, 0}, torque{0, 0, 0};
+
+    BodyId id() const { return {slot + 1, generation}; }
+    bool dynamic() const { return desc.kind == BodyKind::Dynamic; }
+    bool restful() const {
+      return desc.kind == BodyKind::Static || (desc.kind == BodyKind::Kinematic && !kinPending) ||
+             (dynamic() && sleeping);
+    }
+    btTransform transform() const { return object->getWorldTransform(); }
+  };
+
+  struct PairKey {
+    std::uint64_t sa = 0, sb = 0;
+    int ca = 0, cb = 0;
+    auto operator<=>(const PairKey&) const = default;
+  };
+
+  struct PairState {
+    Entry* a = nullptr;
+    Entry* b = nullptr;
+    bool trigger = false;
+    bool touching = false;     // after the last substep
+    bool wasTouching = false;  // at the start of the fixed step
+    bool touchedDuring = false;
+    bool touchNow = false;     // scratch for the current substep
+    bool frozen = false;
+    bool fillEnter = false, fillExit = false;
+    ContactEvent enter, exit, last;
+  };
+
+  struct Observation {
+    PairKey key;
+    Entry* a;
+    Entry* b;
+    bool trigger;
+    ContactEvent info;
+  };
+
+  struct StaticBox {
+    Entry* entry;
+    int child;
+    btVector3 center;
+    btQuaternion rotation;
+    btVector3 core;  // half extents without the margin
+    float margin;
+    btVector3 aabbMin, aabbMax;
+  };
+
+  struct Dispatcher : btCollisionDispatcher {
+    using btCollisionDispatcher::btCollisionDispatcher;
+    Impl* impl = nullptr;
+  };
+
+  struct Filter : btOverlapFilterCallback {
+    Impl* impl = nullptr;
+    bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+      auto* a = static_cast<Entry*>(static_cast<btCollisionObject*>(p0->m_clientObject)->getUserPointer());
+      auto* b = static_cast<Entry*>(static_cast<btCollisionObject*>(p1->m_clientObject)->getUserPointer());
+      if (!a || !b) return true;
+      return impl->needsPair(*a, *b);
+    }
+  };
+
+  PhysicsConfig config;
+  btDefaultCollisionConfiguration collisionConfig;
+  std::unique_ptr<Dispatcher> dispatcher;
+  std::unique_ptr<btDbvtBroadphase> broadphase;
+  std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
+  std::unique_ptr<btDiscreteDynamicsWorld> world;
+  Filter filter;
+
+  std::vector<std::unique_ptr<Entry>> entries;
+  std::vector<std::uint32_t> freeSlots;
+  std::uint64_t nextSerial = 1;
+  std::vector<std::string> materialNames;
+  std::vector<std::vector<const MaterialPair*>> pairTable;
+
+  std::map<PairKey, PairState> pairs;
+  std::vector<Observation> observations;
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> frozenPairs;
+  std::vector<ContactEvent> events;
+  std::vector<Entry*> balls;
+  std::vector<StaticBox> boxes;
+  struct StaticSphere {
+    Entry* entry;
+    btVector3 center;
+    double radius;
+  };
+  std::vector<StaticSphere> posts;
+  btManifoldArray manifoldScratch;
+  struct Deep {
+    int ca, cb, k;
+  };
+  std::vector<Deep> deepest;
+
+  StepStats stats;
+  double simTime = 0;
+  double substepStart = 0;
+  double substepLength = 0;
+  double stepStart = 0;
+  std::int64_t substepCount = 0;
+  PhysicsObserver* observer = nullptr;
+  bool layersDirty = false;
+
+  explicit Impl(PhysicsConfig c) : config(std::move(c)) {
+    dispatcher = std::make_unique<Dispatcher>(&collisionConfig);
+    dispatcher->impl = this;
+    dispatcher->setNearCallback(&Impl::nearCallback);
+    broadphase = std::make_unique<btDbvtBroadphase>();
+    filter.impl = this;
+    broadphase->getOverlappingPairCache()->setOverlapFilterCallback(&filter);
+    solver = std::make_unique<btSequentialImpulseConstraintSolver>();
+    world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(),
+                                                      solver.get(), &collisionConfig);
+    world->setGravity(bt(config.gravity));
+    world->setInternalTickCallback(&Impl::preTick, this, true);
+    world->setInternalTickCallback(&Impl::postTick, this, false);
+    btContactSolverInfo& info = world->getSolverInfo();
+    info.m_numIterations = std::max(1, config.solverIterations);
+    // Bullet's defaults drop restitution below a speed, after a contact's second frame, and
+    // turn penetration into velocity: each of those breaks billiards.
+    info.m_restitutionVelocityThreshold = 0;
+    info.m_restingContactRestitutionThreshold = 1 << 30;
+    info.m_splitImpulse = 1;
+    info.m_splitImpulsePenetrationThreshold = 0;
+    info.m_erp2 = 0.8f;
+    // Warm starting would re-apply last substep's impulse to a pair that is separating.
+    info.m_solverMode = SOLVER_SIMD;
+    gCalculateCombinedRestitutionCallback = &Impl::combinedRestitution;
+    gCalculateCombinedFrictionCallback = &Impl::combinedFriction;
+    gCalculateCombinedRollingFrictionCallback = &Impl::zero;
+    gCalculateCombinedSpinningFrictionCallback = &Impl::zero;
+    for (auto& p : config.pairs) {
+      materialIndex(p.a);
+      materialIndex(p.b);
+    }
+    rebuildPairTable();
+  }
+
+  ~Impl() {
+    for (auto& e : entries)
+      if (e->used) removeFromWorld(*e);
+  }
+
+  // ------------------------------------------------------------------ materials
+  int materialIndex(const std::string& name) {
+    for (std::size_t i = 0; i < materialNames.size(); ++i)
+      if (materialNames[i] == name) return static_cast<int>(i);
+    materialNames.push_back(name);
+    rebuildPairTable();
+    return static_cast<int>(materialNames.size() - 1);
+  }
+
+  void rebuildPairTable() {
+    const std::size_t n = materialNames.size();
+    pairTable.assign(n, std::vector<const MaterialPair*>(n, nullptr));
+    auto index = [&](const std::string& s) -> int {
+      for (std::size_t i = 0; i < n; ++i)
+        if (materialNames[i] == s) return static_cast<int>(i);
+      return -1;
+    };
+    for (auto& p : config.pairs) {
+      int a = index(p.a), b = index(p.b);
+      if (a < 0 || b < 0) continue;
+      pairTable[a][b] = pairTable[b][a] = &p;
+    }
+  }
+
+  static Entry* entry(const btCollisionObject* o) {
+    return o ? static_cast<Entry*>(o->getUserPointer()) : nullptr;
+  }
+
+  const MaterialPair* pairOf(const Entry& a, const Entry& b) const {
+    if (a.materialName < 0 || b.materialName < 0) return nullptr;
+    if (static_cast<std::size_t>(a.materialName) >= pairTable.size() ||
+        static_cast<std::size_t>(b.materialName) >= pairTable.size())
+      return nullptr;
+    return pairTable[a.materialName][b.materialName];
+  }
+
+  static btScalar combinedRestitution(const btCollisionObject* o0, const btCollisionObject* o1) {
+    Entry* a = entry(o0);
+    Entry* b = entry(o1);
+    if (!a || !b || a->impl != b->impl) return o0->getRestitution() * o1->getRestitution();
+    if (auto* p = a->impl->pairOf(*a, *b)) return p->restitution;
+    return 0.5f * (a->desc.material.restitution + b->desc.material.restitution);
+  }
+
+  static btScalar combinedFriction(const btCollisionObject* o0, const btCollisionObject* o1) {
+    Entry* a = entry(o0);
+    Entry* b = entry(o1);
+    if (!a || !b || a->impl != b->impl) return o0->getFriction() * o1->getFriction();
+    if (auto* p = a->impl->pairOf(*a, *b)) return p->friction;
+    return 0.5f * (a->desc.material.friction + b->desc.material.friction);
+  }
+
+  static btScalar zero(const btCollisionObject*, const btCollisionObject*) { return 0; }
+
+  // ------------------------------------------------------------------ entries
+  Entry* get(BodyId id) const {
+    if (!id.valid() || id.index > entries.size()) return nullptr;
+    Entry* e = entries[id.index - 1].get();
+    return (e->used && e->generation == id.generation) ? e : nullptr;
+  }
+
+  BodyId idOf(const Entry& e) const { return e.id(); }
+
+  bool needsPair(const Entry& a, const Entry& b) const {
+    if (&a == &b) return false;
+    if (!config.layers.collides(a.desc.layer, b.desc.layer)) return false;
+    // A carried trigger never reports its carrier.
+    if (a.desc.follow.valid() && get(a.desc.follow) == &b) return false;
+    if (b.desc.follow.valid() && get(b.desc.follow) == &a) return false;
+    if (a.dynamic() || b.dynamic()) return true;
+    const bool anyTrigger = a.desc.trigger || b.desc.trigger;
+    const bool anyKinematic = a.desc.kind == BodyKind::Kinematic || b.desc.kind == BodyKind::Kinematic;
+    return anyTrigger && anyKinematic;
+  }
+
+  bool isClothBall(const BodyDesc& d) const {
+    return d.kind == BodyKind::Dynamic && !d.trigger && d.shapes.size() == 1 &&
+           d.shapes[0].type == ShapeDesc::Type::Sphere && d.shapes[0].center == Vec3{} &&
+           (d.constraints & kFreezePositionZ) && (d.constraints & kFreezeRotation) != kFreezeRotation;
+  }
+
+  std::unique_ptr<btCollisionShape> makeShape(const ShapeDesc& s, float& marginOut) {
+    if (s.type == ShapeDesc::Type::Sphere)
+      return std::make_unique<btSphereShape>(std::max(1e-6f, s.radius));
+    btVector3 h(std::max(1e-6f, std::fabs(s.halfExtents.x)), std::max(1e-6f, std::fabs(s.halfExtents.y)),
+                std::max(1e-6f, std::fabs(s.halfExtents.z)));
+    auto box = std::make_unique<btBoxShape>(h);
+    const float m = std::min(config.boxMargin, 0.5f * h.minAxis());
+    box->setMargin(m);
+    marginOut = m;
+    return box;
+  }
+
+  void buildShapes(Entry& e) {
+    e.shapes.clear();
+    e.root = nullptr;
+    e.margin = config.boxMargin;
+    auto& list = e.desc.shapes;
+    if (list.empty()) {
+      // A body without colliders moves but meets nothing.
+      e.compound = false;
+      e.shapes.push_back(std::make_unique<btEmptyShape>());
+      e.root = e.shapes.back().get();
+      return;
+    }
+    const bool single = list.size() == 1 && list[0].center == Vec3{};
+    e.compound = !single;
+    if (single) {
+      e.shapes.push_back(makeShape(list[0], e.margin));
+    } else {
+      auto compound = std::make_unique<btCompoundShape>(false, static_cast<int>(list.size()));
+      for (auto& s : list) {
+        e.shapes.push_back(makeShape(s, e.margin));
+        btTransform t;
+        t.setIdentity();
+        t.setOrigin(bt(s.center));
+        compound->addChildShape(t, e.shapes.back().get());
+      }
+      e.shapes.push_back(std::move(compound));
+    }
+    e.root = e.shapes.back().get();
+  }
+
+  void applyMassProps(Entry& e) {
+    if (!e.body) return;
+    if (e.dynamic()) {
+      const float m = std::max(1e-6f, e.desc.mass);
+      btVector3 inertia(0, 0, 0);
+      if (e.desc.shapes.empty())
+        inertia.setValue(0.1f * m, 0.1f * m, 0.1f * m);  // a solid ball of radius 0.5
+      else
+        e.root->calculateLocalInertia(m, inertia);
+      e.body->setMassProps(m, inertia);
+    } else {
+      e.body->setMassProps(0, btVector3(0, 0, 0));
+    }
+    e.body->updateInertiaTensor();
+  }
+
+  void applyGravity(Entry& e) {
+    if (!e.body || !e.dynamic()) return;
+    const bool on = e.desc.useGravity && !e.sleeping;
+    e.body->setFlags(on ? 0 : BT_DISABLE_WORLD_GRAVITY);  // also no gyroscopic terms
+    e.body->setGravity(on ? bt(config.gravity) : btVector3(0, 0, 0));
+  }
+
+  void applyFactors(Entry& e) {
+    if (!e.body) return;
+    e.body->setLinearFactor(linearFactor(e.desc.constraints));
+    e.body->setAngularFactor(angularFactor(e.desc.constraints));
+  }
+
+  void addToWorld(Entry& e) {
+    buildShapes(e);
+    btTransform t(bt(e.desc.rotation.normalized()), bt(e.desc.position));
+    if (e.desc.kind == BodyKind::Static) {
+      e.object = std::make_unique<btCollisionObject>();
+      e.body = nullptr;
+      e.object->setCollisionShape(e.root);
+      e.object->setWorldTransform(t);
+      e.object->setInterpolationWorldTransform(t);
+      e.object->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
+    } else {
+      btRigidBody::btRigidBodyConstructionInfo ci(0, nullptr, e.root);
+      ci.m_startWorldTransform = t;
+      auto body = std::make_unique<btRigidBody>(ci);
+      e.body = body.get();
+      e.object = std::move(body);
+      e.object->setCollisionFlags(e.desc.kind == BodyKind::Kinematic
+                                      ? btCollisionObject::CF_KINEMATIC_OBJECT
+                                      : btCollisionObject::CF_DYNAMIC_OBJECT);
+    }
+    if (e.desc.trigger)
+      e.object->setCollisionFlags(e.object->getCollisionFlags() |
+                                  btCollisionObject::CF_NO_CONTACT_RESPONSE);
+    e.object->setActivationState(DISABLE_DEACTIVATION);
+    e.object->setContactProcessingThreshold(0);  // solve touching points only
+    e.object->setUserPointer(&e);
+    if (e.body) {
+      applyMassProps(e);
+      e.body->setDamping(e.desc.linearDamping, e.desc.angularDamping);
+      applyFactors(e);
+      world->addRigidBody(e.body);
+      applyGravity(e);  // after adding: the world sets its own gravity on bodies it gets
+    } else {
+      world->addCollisionObject(e.object.get());
+    }
+    e.materialName = materialIndex(e.desc.material.name);
+    e.cloth = isClothBall(e.desc);
+  }
+
+  void removeFromWorld(Entry& e) {
+    if (!e.object) return;
+    if (e.body)
+      world->removeRigidBody(e.body);
+    else
+      world->removeCollisionObject(e.object.get());
+    e.object.reset();
+    e.body = nullptr;
+    e.shapes.clear();
+    e.root = nullptr;
+  }
+
+  void dropPairs(const Entry& e) {
+    for (auto it = pairs.begin(); it != pairs.end();)
+      it = (it->second.a == &e || it->second.b == &e) ? pairs.erase(it) : std::next(it);
+  }
+
+  // Rebuilds a body in place, keeping its motion; for changes Bullet cannot make live.
+  void rebuild(Entry& e) {
+    Vec3 v, w;
+    if (e.body) {
+      v = vec(e.body->getLinearVelocity());
+      w = vec(e.body->getAngularVelocity());
+    }
+    const btTransform t = e.object->getWorldTransform();
+    e.desc.position = vec(t.getOrigin());
+    e.desc.rotation = quat(t.getRotation());
+    removeFromWorld(e);
+    dropPairs(e);
+    addToWorld(e);
+    if (e.body && e.dynamic() && !e.sleeping) {
+      e.body->setLinearVelocity(bt(v) * linearFactor(e.desc.constraints));
+      e.body->setAngularVelocity(bt(w) * angularFactor(e.desc.constraints));
+    }
+  }
+
+  void wake(Entry& e) {
+    if (!e.sleeping) return;
+    e.sleeping = false;
+    applyGravity(e);
+  }
+
+  // ------------------------------------------------------------------ pairs during detection
+  static void nearCallback(btBroadphasePair& pair, btCollisionDispatcher& d,
+                           const btDispatcherInfo& info) {
+    static_cast<Dispatcher&>(d).impl->handlePair(pair, d, info);
+  }
+
+  void clearManifolds(btBroadphasePair& pair) {
+    if (!pair.m_algorithm) return;
+    manifoldScratch.resize(0);
+    pair.m_algorithm->getAllContactManifolds(manifoldScratch);
+    for (int i = 0; i < manifoldScratch.size(); ++i) manifoldScratch[i]->clearManifold();
+  }
+
+  static bool moving(const Entry& e) {
+    if (e.desc.kind == BodyKind::Kinematic) return e.kinPending;
+    if (!e.body || !e.dynamic() || e.sleeping) return false;
+    return !e.body->getLinearVelocity().fuzzyZero() || !e.body->getAngularVelocity().fuzzyZero();
+  }
+
+  // Bodies whose contacts need no resting support: balls on the cloth, statics, sleepers.
+  bool planar(const Entry& e) const {
+    return e.desc.kind == BodyKind::Static || (e.cloth && e.dynamic());
+  }
+
+  static btVector3 pointVelocity(const Entry& e, const btVector3& p) {
+    if (!e.body) return {0, 0, 0};
+    return e.body->getVelocityInLocalPoint(p - e.body->getCenterOfMassPosition());
+  }
+
+  void handlePair(btBroadphasePair& pair, btCollisionDispatcher& d, const btDispatcherInfo& info) {
+    auto* o0 = static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+    auto* o1 = static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+    Entry* e0 = entry(o0);
+    Entry* e1 = entry(o1);
+    if (!e0 || !e1) return btCollisionDispatcher::defaultNearCallback(pair, d, info);
+    if (!needsPair(*e0, *e1)) {
+      clearManifolds(pair);
+      return;
+    }
+    if (e0->restful() && e1->restful()) {
+      // Nothing moves: keep the pair's contact state as it was and solve nothing.
+      clearManifolds(pair);
+      frozenPairs.emplace_back(std::min(e0->serial, e1->serial), std::max(e0->serial, e1->serial));
+      return;
+    }
+    btCollisionDispatcher::defaultNearCallback(pair, d, info);
+    if (!pair.m_algorithm) return;
+    manifoldScratch.resize(0);
+    pair.m_algorithm->getAllContactManifolds(manifoldScratch);
+    const bool trigger = e0->desc.trigger || e1->desc.trigger;
+    for (int i = 0; i < manifoldScratch.size(); ++i) {
+      btPersistentManifold* m = manifoldScratch[i];
+      Entry* m0 = entry(m->getBody0());
+      Entry* m1 = entry(m->getBody1());
+      if (!m0 || !m1) continue;
+      const bool swap = m0->serial > m1->serial;
+      Entry* a = swap ? m1 : m0;
+      Entry* b = swap ? m0 : m1;
+      // Deepest point per pair of children.
+      deepest.clear();
+      for (int k = 0; k < m->getNumContacts(); ++k) {
+        const btManifoldPoint& pt = m->getContactPoint(k);
+        int c0 = (m0->compound && pt.m_index0 >= 0) ? pt.m_index0 : 0;
+        int c1 = (m1->compound && pt.m_index1 >= 0) ? pt.m_index1 : 0;
+        if (swap) std::swap(c0, c1);
+        auto it = std::find_if(deepest.begin(), deepest.end(),
+                               [&](const Deep& d) { return d.ca == c0 && d.cb == c1; });
+        if (it == deepest.end())
+          deepest.push_back({c0, c1, k});
+        else if (pt.getDistance() < m->getContactPoint(it->k).getDistance())
+          it->k = k;
+      }
+      bool keepPoints = !trigger;
+      for (const Deep& dp : deepest) {
+        const btManifoldPoint& pt = m->getContactPoint(dp.k);
+        const double dist = pt.getDistance();
+        const bool touching = trigger ? dist < 0 : dist <= kTouchSlop;
+        if (!touching) continue;
+        Observation ob;
+        ob.key = {a->serial, b->serial, dp.ca, dp.cb};
+        ob.a = a;
+        ob.b = b;
+        ob.trigger = trigger;
+        const btVector3 n = swap ? -pt.m_normalWorldOnB : pt.m_normalWorldOnB;  // b -> a
+        const btVector3 onA = swap ? pt.m_positionWorldOnB : pt.m_positionWorldOnA;
+        const btVector3 onB = swap ? pt.m_positionWorldOnA : pt.m_positionWorldOnB;
+        const btVector3 rel = pointVelocity(*a, onA) - pointVelocity(*b, onB);
+        ob.info.point = vec(onB);
+        ob.info.normal = vec(n);
+        ob.info.relativeVelocity = vec(rel);
+        observations.push_back(ob);
+        if (trigger) continue;
+        const bool approaching = rel.dot(n) < -kApproachNoise;
+        if (planar(*a) && planar(*b)) {
+          // Balls on the cloth press on nothing: a contact that is not closing needs no
+          // impulse, and solving it would couple a chain of touching balls into one body.
+          if (!approaching && dist > -kDeepOverlap) keepPoints = false;
+          if (approaching) {
+            wake(*a);
+            wake(*b);
+          }
+        } else {
+          if (a->sleeping && moving(*b)) wake(*a);
+          if (b->sleeping && moving(*a)) wake(*b);
+        }
+      }
+      if (!keepPoints) m->clearManifold();
+    }
+  }
+
+  // ------------------------------------------------------------------ substeps
+  static void preTick(btDynamicsWorld* w, btScalar h) {
+    static_cast<Impl*>(w->getWorldUserInfo())->beforeSubstep(h);
+  }
+  static void postTick(btDynamicsWorld* w, btScalar h) {
+    static_cast<Impl*>(w->getWorldUserInfo())->afterSubstep(h);
+  }
+
+  void planCloth(Entry& e, double h) {
+    e.planned = true;
+    e.plannedH = h;
+    const btVector3 v = e.body->getLinearVelocity();
+    const btVector3 w = e.body->getAngularVelocity();
+    ClothMotion m{{v.x(), v.y(), 0}, {w.x(), w.y(), w.z()}};
+    const double r = e.desc.shapes[0].radius;
+    e.adv = advanceOnCloth(m, r, h, config.cloth, e.desc.maxAngularVelocity);
+    e.avgV = btVector3(static_cast<btScalar>(e.adv.dx / h), static_cast<btScalar>(e.adv.dy / h), 0);
+    e.avgW = btVector3(static_cast<btScalar>(0.5 * (m.w.x + e.adv.end.w.x)),
+                       static_cast<btScalar>(0.5 * (m.w.y + e.adv.end.w.y)),
+                       static_cast<btScalar>(0.5 * (m.w.z + e.adv.end.w.z)));
+  }
+
+  void planAll(double h) {
+    for (Entry* e : balls) {
+      if (e->sleeping) {
+        e->planned = false;
+        continue;
+      }
+      planCloth(*e, h);
+    }
+  }
+
+  geom::V3 plannedVelocity(const Entry& e) const {
+    if (e.sleeping || !e.planned) return {0, 0, 0};
+    return g3(e.avgV);
+  }
+
+  struct Scan {
+    double toi = -1;
+    bool contactNow = false;
+  };
+
+  // Earliest predicted touch among balls in play and between them and static boxes, moving
+  // with the planned mean velocities over [0, h].
+  Scan scanImpacts(double h) {
+    Scan s;
+    const double overlap = config.impactOverlap;
+    auto consider = [&](double t) {
+      if (t >= 0 && (s.toi < 0 || t < s.toi)) s.toi = t;
+    };
+    for (std::size_t i = 0; i < balls.size(); ++i) {
+      Entry& a = *balls[i];
+      const geom::V3 pa = g3(a.transform().getOrigin());
+      const geom::V3 va = plannedVelocity(a);
+      const double ra = a.desc.shapes[0].radius;
+      for (std::size_t j = i + 1; j < balls.size(); ++j) {
+        Entry& b = *balls[j];
+        if (a.sleeping && b.sleeping) continue;
+        if (!config.layers.collides(a.desc.layer, b.desc.layer)) continue;
+        const geom::V3 dp = g3(b.transform().getOrigin()) - pa;
+        const geom::V3 dv = plannedVelocity(b) - va;
+        const double rho = ra + b.desc.shapes[0].radius;
+        const double closing = geom::dot(dp, dv);
+        if (closing >= 0) continue;
+        const double gap = geom::length(dp) - rho;
+        if (gap <= 0) {
+          s.contactNow = true;
+          continue;
+        }
+        consider(geom::sweepSphere({0, 0, 0}, dv * -1.0, dp, rho - overlap, h));
+      }
+      if (a.sleeping) continue;
+      const geom::V3 end = pa + va * h;
+      const btVector3 sweepMin(static_cast<btScalar>(std::min(pa.x, end.x) - ra),
+                               static_cast<btScalar>(std::min(pa.y, end.y) - ra),
+                               static_cast<btScalar>(std::min(pa.z, end.z) - ra));
+      const btVector3 sweepMax(static_cast<btScalar>(std::max(pa.x, end.x) + ra),
+                               static_cast<btScalar>(std::max(pa.y, end.y) + ra),
+                               static_cast<btScalar>(std::max(pa.z, end.z) + ra));
+      for (const StaticSphere& post : posts) {
+        if (!config.layers.collides(a.desc.layer, post.entry->desc.layer)) continue;
+        const geom::V3 dp = g3(post.center) - pa;
+        const double rho = ra + post.radius;
+        const double closing = -geom::dot(dp, va);
+        if (closing >= 0) continue;
+        if (geom::length(dp) - rho <= 0) {
+          s.contactNow = true;
+          continue;
+        }
+        consider(geom::sweepSphere({0, 0, 0}, va, dp, rho - overlap, h));
+      }
+      for (const StaticBox& box : boxes) {
+        if (!config.layers.collides(a.desc.layer, box.entry->desc.layer)) continue;
+        if (sweepMax.x() < box.aabbMin.x() || sweepMin.x() > box.aabbMax.x() ||
+            sweepMax.y() < box.aabbMin.y() || sweepMin.y() > box.aabbMax.y() ||
+            sweepMax.z() < box.aabbMin.z() || sweepMin.z() > box.aabbMax.z())
+          continue;
+        const geom::Q q = gq(box.rotation);
+        const geom::V3 p = geom::inverseRotate(q, pa - g3(box.center));
+        const geom::V3 d = geom::inverseRotate(q, va);
+        const geom::V3 e = g3(box.core);
+        const double rho = ra + box.margin;
+        geom::V3 closest;
+        const double dist = geom::boxDistance(p, e, &closest);
+        if (dist <= rho) {
+          if (dist > 0 && geom::dot(p - closest, d) < 0) s.contactNow = true;
+          continue;
+        }
+        consider(geom::sweepRoundedBox(p, d, e, rho - overlap, h));
+      }
+    }
+    return s;
+  }
+
+  void collectStepLists() {
+    balls.clear();
+    boxes.clear();
+    posts.clear();
+    for (auto& up : entries) {
+      Entry& e = *up;
+      if (!e.used || !e.object) continue;
+      e.cloth = isClothBall(e.desc);
+      if (e.cloth) balls.push_back(&e);
+      if (e.desc.kind != BodyKind::Static || e.desc.trigger) continue;
+      const btTransform t = e.transform();
+      for (std::size_t c = 0; c < e.desc.shapes.size(); ++c) {
+        const ShapeDesc& s = e.desc.shapes[c];
+        if (s.type == ShapeDesc::Type::Sphere) {
+          posts.push_back({&e, t * bt(s.center), s.radius});
+          continue;
+        }
+        StaticBox b;
+        b.entry = &e;
+        b.child = static_cast<int>(c);
+        b.center = t * bt(s.center);
+        b.rotation = t.getRotation();
+        auto* shape = static_cast<btBoxShape*>(e.compound ? e.shapes[c].get() : e.root);
+        b.core = shape->getHalfExtentsWithoutMargin();
+        b.margin = shape->getMargin();
+        btTransform bt_(b.rotation, b.center);
+        shape->getAabb(bt_, b.aabbMin, b.aabbMax);
+        boxes.push_back(b);
+      }
+    }
+  }
+
+  void beforeSubstep(btScalar h) {
+    for (Entry* e : balls) {
+      if (e->sleeping || !e->body) continue;
+      if (!e->planned || std::fabs(e->plannedH - h) > 1e-6 * e->plannedH)
+        planCloth(*e, h);
+      e->body->setLinearVelocity(e->avgV);
+      e->body->setAngularVelocity(e->avgW);
+    }
+  }
+
+  void afterSubstep(btScalar) {
+    const double t0 = substepStart, h = substepLength;
+    for (auto& up : entries) {
+      Entry& e = *up;
+      if (!e.used || !e.body || !e.dynamic()) continue;
+      btVector3 v = e.body->getLinearVelocity();
+      btVector3 w = e.body->getAngularVelocity();
+      if (e.cloth && e.planned) {
+        v += fromG(geom::V3{e.adv.end.v.x, e.adv.end.v.y, 0}) - e.avgV;
+        w += fromG(geom::V3{e.adv.end.w.x, e.adv.end.w.y, e.adv.end.w.z}) - e.avgW;
+        v.setZ(0);
+        if (e.adv.rollAt >= 0 && observer) observer->startedRolling(idOf(e), t0 + e.adv.rollAt);
+        e.planned = false;
+      }
+      v *= linearFactor(e.desc.constraints);
+      w *= angularFactor(e.desc.constraints);
+      const float wMax = e.desc.maxAngularVelocity;
+      if (w.length2() > wMax * wMax) w *= wMax / w.length();
+      if (e.sleeping) {
+        // Only a contact the detection did not see (a push from a kinematic body) gets here.
+        if (!v.fuzzyZero() || !w.fuzzyZero())
+          wake(e);
+        else
+          v = w = btVector3(0, 0, 0);
+      }
+      e.body->setLinearVelocity(v);
+      e.body->setAngularVelocity(w);
+    }
+    // Carried bodies keep their place on the carrier.
+    for (auto& up : entries) {
+      Entry& e = *up;
+      if (!e.used || !e.desc.follow.valid() || !e.object) continue;
+      Entry* carrier = get(e.desc.follow);
+      if (!carrier || !carrier->object) continue;
+      btTransform ct = carrier->transform();
+      btTransform t(ct.getRotation(), ct * bt(e.desc.followOffset));
+      e.object->setWorldTransform(t);
+      if (e.body) e.body->setInterpolationWorldTransform(t);
+      world->updateSingleAabb(e.object.get());
+    }
+    trackContacts(t0, h);
+    if (observer) observer->substepDone(t0 + h, h);
+  }
+
+  void fillVelocities(ContactEvent& ev, const PairState& st) {
+    auto read = [](const Entry* e, Vec3& v, Vec3& w) {
+      if (e && e->used && e->body && e->dynamic() && !e->sleeping) {
+        v = vec(e->body->getLinearVelocity());
+        w = vec(e->body->getAngularVelocity());
+      } else {
+        v = w = Vec3{};
+      }
+    };
+    read(st.a, ev.velocityA, ev.angularVelocityA);
+    read(st.b, ev.velocityB, ev.angularVelocityB);
+  }
+
+  void trackContacts(double t0, double h) {
+    for (auto& [key, st] : pairs) st.touchNow = false, st.frozen = false;
+    std::sort(frozenPairs.begin(), frozenPairs.end());
+    for (auto& fp : frozenPairs) {
+      for (auto it = pairs.lower_bound(PairKey{fp.first, fp.second, INT_MIN, INT_MIN});
+           it != pairs.end() && it->first.sa == fp.first && it->first.sb == fp.second; ++it) {
+        it->second.frozen = true;
+        it->second.touchNow = it->second.touching;
+      }
+    }
+    frozenPairs.clear();
+    for (auto& ob : observations) {
+      PairState& st = pairs[ob.key];
+      if (!st.a) {
+        st.a = ob.a;
+        st.b = ob.b;
+        st.trigger = ob.trigger;
+      }
+      st.touchNow = true;
+      st.last = ob.info;
+    }
+    observations.clear();
+    for (auto& [key, st] : pairs) {
+      if (st.touchNow && !st.touching) {
+        st.touching = true;
+        if (!st.wasTouching && !st.touchedDuring) {
+          st.touchedDuring = true;
+          st.enter = st.last;
+          st.enter.time = t0;
+          st.fillEnter = true;
+        }
+        st.touchedDuring = true;
+      } else if (!st.touchNow && st.touching) {
+        st.touching = false;
+        st.exit = st.last;
+        st.exit.time = t0;
+        st.fillExit = true;
+      }
+      if (st.fillEnter) {
+        fillVelocities(st.enter, st);
+        st.fillEnter = false;
+      }
+      if (st.fillExit) {
+        fillVelocities(st.exit, st);
+        st.fillExit = false;
+      }
+    }
+    (void)h;
+  }
+
+  void emitEvents() {
+    events.clear();
+    for (auto it = pairs.begin(); it != pairs.end();) {
+      PairState& st = it->second;
+      auto base = [&](ContactEvent ev, ContactPhase phase) {
+        ev.phase = phase;
+        ev.trigger = st.trigger;
+        ev.a = idOf(*st.a);
+        ev.b = idOf(*st.b);
+        ev.userA = it->first.ca < static_cast<int>(st.a->desc.shapes.size())
+                       ? st.a->desc.shapes[it->first.ca].user
+                       : 0;
+        ev.userB = it->first.cb < static_cast<int>(st.b->desc.shapes.size())
+                       ? st.b->desc.shapes[it->first.cb].user
+                       : 0;
+        return ev;
+      };
+      if (!st.wasTouching && st.touchedDuring) events.push_back(base(st.enter, ContactPhase::Enter));
+      if (st.wasTouching && st.touching && !st.frozen) {
+        ContactEvent ev = base(st.last, ContactPhase::Stay);
+        ev.time = simTime;
+        fillVelocities(ev, st);
+        events.push_back(ev);
+      }
+      if ((st.wasTouching || st.touchedDuring) && !st.touching)
+        events.push_back(base(st.exit, ContactPhase::Exit));
+      st.wasTouching = st.touching;
+      st.touchedDuring = false;
+      it = st.touching ? std::next(it) : pairs.erase(it);
+    }
+    std::stable_sort(events.begin(), events.end(), [](const ContactEvent& x, const ContactEvent& y) {
+      return x.time < y.time;
+    });
+  }
+
+  void step(float dt) {
+    stats = {};
+    if (layersDirty) {
+      for (auto& e : entries)
+        if (e->used && e->object) world->refreshBroadphaseProxy(e->object.get());
+      layersDirty = false;
+    }
+    collectStepLists();
+    stepStart = simTime;
+    for (auto& up : entries) {
+      Entry& e = *up;
+      if (e.used && e.desc.kind == BodyKind::Kinematic && e.kinPending) e.kinFrom = e.transform();
+    }
+    double t = 0;
+    const double total = dt;
+    while (total - t > kMinSubstep * 0.5) {
+      const double remaining = total - t;
+      double h = remaining;
+      double vmax = 0;
+      for (auto& up : entries) {
+        Entry& e = *up;
+        if (!e.used || !e.body) continue;
+        if (e.dynamic() && !e.sleeping) vmax = std::max<double>(vmax, e.body->getLinearVelocity().length());
+        if (e.desc.kind == BodyKind::Kinematic && e.kinPending)
+          vmax = std::max<double>(vmax, (e.kinTo.getOrigin() - e.kinFrom.getOrigin()).length() / total);
+      }
+      if (vmax > 0) h = std::min(h, config.maxTravelPerSubstep / vmax);
+      if (stats.substeps + 1 >= config.maxSubstepsPerStep) {
+        h = remaining;
+        static bool warned = false;
+        if (!warned) SDL_Log("physics: %d substeps in one step; finishing it in one", stats.substeps);
+        warned = true;
+      } else {
+        planAll(h);
+        for (int iter = 0; iter < 3; ++iter) {
+          Scan s = scanImpacts(h);
+          double next = h;
+          if (s.contactNow) next = std::min(next, static_cast<double>(config.contactSubstep));
+          if (s.toi >= 0 && s.toi < next * (1 - 1e-9)) {
+            next = std::max(s.toi, kMinSubstep);
+            if (iter == 0) ++stats.impacts;
+          }
+          if (next >= h) break;
+          h = next;
+          planAll(h);
+        }
+      }
+      if (remaining - h < kMinSubstep) h = remaining;  // no sliver at the end
+      // Bullet integrates with a float step: plan with exactly that length.
+      const double hf = static_cast<float>(std::max(h, kMinSubstep));
+      if (hf != h) {
+        h = hf;
+        planAll(h);
+      }
+      const double frac = std::min(1.0, (t + h) / total);
+      for (auto& up : entries) {
+        Entry& e = *up;
+        if (!e.used || !e.body) continue;
+        if (e.desc.kind == BodyKind::Kinematic && e.kinPending) {
+          btTransform tt;
+          tt.setOrigin(e.kinFrom.getOrigin().lerp(e.kinTo.getOrigin(), static_cast<btScalar>(frac)));
+          tt.setRotation(e.kinFrom.getRotation().slerp(e.kinTo.getRotation(), static_cast<btScalar>(frac)));
+          e.body->setWorldTransform(tt);
+          world->updateSingleAabb(e.object.get());
+        }
+        if (e.dynamic() && !e.sleeping && (!e.force.fuzzyZero() || !e.torque.fuzzyZero())) {
+          e.body->applyCentralForce(e.force);
+          e.body->applyTorque(e.torque);
+        }
+      }
+      substepStart = simTime + t;
+      substepLength = h;
+      world->stepSimulation(static_cast<btScalar>(h), 0, static_cast<btScalar>(h));
+      t += h;
+      ++stats.substeps;
+      ++substepCount;
+    }
+    simTime = stepStart + total;
+    for (auto& up : entries) {
+      Entry& e = *up;
+      if (!e.used) continue;
+      e.force = e.torque = btVector3(0, 0, 0);
+      if (e.desc.kind == BodyKind::Kinematic && e.kinPending) {
+        e.kinPending = false;
+        if (e.body) {
+          e.body->setWorldTransform(e.kinTo);
+          e.body->setInterpolationWorldTransform(e.kinTo);
+          e.body->setLinearVelocity(btVector3(0, 0, 0));
+          e.body->setAngularVelocity(btVector3(0, 0, 0));
+        }
+      }
+    }
+    emitEvents();
+  }
+
+  // ------------------------------------------------------------------ queries
+  std::optional<CastHit> cast(Vec3 origin, float radius, Vec3 direction, float maxDistance,
+                              const CastOptions& o) const {
+    const Vec3 dirN = direction.normalized();
+    if (dirN.sqrLength() == 0 || !(maxDistance >= 0)) return std::nullopt;
+    const geom::V3 p{origin.x, origin.y, origin.z}, d{dirN.x, dirN.y, dirN.z};
+    std::optional<CastHit> best;
+    double bestT = maxDistance;
+    for (std::size_t slot = 0; slot < entries.size(); ++slot) {
+      const Entry& e = *entries[slot];
+      if (!e.used || !e.object) continue;
+      if (!((o.layerMask >> e.desc.layer) & 1u)) continue;
+      if (e.desc.trigger && !o.hitTriggers) continue;
+      if (o.ignore.valid() && get(o.ignore) == &e) continue;
+      const btTransform t = e.transform();
+      for (std::size_t c = 0; c < e.desc.shapes.size(); ++c) {
+        const ShapeDesc& s = e.desc.shapes[c];
+        const geom::V3 center = g3(t * bt(s.center));
+        double hit = -1;
+        geom::V3 normal, point;
+        if (s.type == ShapeDesc::Type::Sphere) {
+          const double rho = s.radius + radius;
+          if (geom::length(p - center) < rho - kCastStartTolerance) continue;
+          hit = geom::sweepSphere(p, d, center, rho, bestT);
+          if (hit < 0) continue;
+          const geom::V3 q = p + d * hit;
+          const double len = geom::length(q - center);
+          normal = len > 0 ? (q - center) * (1.0 / len) : geom::V3{0, 0, -1};
+          point = center + normal * s.radius;
+        } else {
+          auto* shape = static_cast<const btBoxShape*>(e.compound ? e.shapes[c].get() : e.root);
+          const geom::Q q = gq(t.getRotation());
+          const geom::V3 lp = geom::inverseRotate(q, p - center);
+          const geom::V3 ld = geom::inverseRotate(q, d);
+          const geom::V3 core = g3(shape->getHalfExtentsWithoutMargin());
+          const double rho = shape->getMargin() + radius;
+          if (geom::boxDistance(lp, core, nullptr) < rho - kCastStartTolerance) continue;
+          hit = geom::sweepRoundedBox(lp, ld, core, rho, bestT);
+          if (hit < 0) continue;
+          geom::V3 cp;
+          const geom::V3 lq = lp + ld * hit;
+          geom::boxDistance(lq, core, &cp);
+          geom::V3 ln = lq - cp;
+          const double len = geom::length(ln);
+          ln = len > 0 ? ln * (1.0 / len) : geom::V3{0, 0, -1};
+          normal = geom::rotate(q, ln);
+          point = center + geom::rotate(q, cp + ln * shape->getMargin());
+        }
+        if (hit <= bestT && (!best || hit < bestT)) {
+          bestT = hit;
+          CastHit h;
+          h.body = e.id();
+          h.user = s.user;
+          h.distance = static_cast<float>(hit);
+          h.point = {static_cast<float>(point.x), static_cast<float>(point.y), static_cast<float>(point.z)};
+          h.normal = {static_cast<float>(normal.x), static_cast<float>(normal.y), static_cast<float>(normal.z)};
+          h.trigger = e.desc.trigger;
+          best = h;
+        }
+      }
+    }
+    return best;
+  }
+};
+
+// ----------------------------------------------------------------------------- PhysicsSim
+using Impl = PhysicsSim::Impl;
+
+PhysicsSim::PhysicsSim(PhysicsConfig config) : impl_(std::make_unique<Impl>(std::move(config))) {}
+PhysicsSim::~PhysicsSim() = default;
+
+const PhysicsConfig& PhysicsSim::config() const { return impl_->config; }
+
+void PhysicsSim::setLayerMatrix(const LayerMatrix& m) {
+  if (m == impl_->config.layers) return;
+  impl_->config.layers = m;
+  impl_->layersDirty = true;
+}
+
+BodyId PhysicsSim::add(const BodyDesc& desc) {
+  std::uint32_t slot;
+  if (!impl_->freeSlots.empty()) {
+    slot = impl_->freeSlots.back();
+    impl_->freeSlots.pop_back();
+  } else {
+    slot = static_cast<std::uint32_t>(impl_->entries.size());
+    impl_->entries.push_back(std::make_unique<Impl::Entry>());
+  }
+  Impl::Entry& e = *impl_->entries[slot];
+  e.impl = impl_.get();
+  e.slot = slot;
+  e.used = true;
+  e.serial = impl_->nextSerial++;
+  e.desc = desc;
+  e.sleeping = false;
+  e.kinPending = false;
+  e.force = e.torque = btVector3(0, 0, 0);
+  impl_->addToWorld(e);
+  return e.id();
+}
+
+void PhysicsSim::remove(BodyId id) {
+  Impl::Entry* e = impl_->get(id);
+  if (!e) return;
+  for (auto& other : impl_->entries)
+    if (other->used && other->desc.follow == id) other->desc.follow = {};
+  impl_->removeFromWorld(*e);
+  impl_->dropPairs(*e);
+  e->used = false;
+  ++e->generation;
+  impl_->freeSlots.push_back(id.index - 1);
+}
+
+bool PhysicsSim::alive(BodyId id) const { return impl_->get(id) != nullptr; }
+
+std::size_t PhysicsSim::bodyCount() const {
+  std::size_t n = 0;
+  for (auto& e : impl_->entries) n += e->used;
+  return n;
+}
+
+Vec3 PhysicsSim::position(BodyId id) const {
+  auto* e = impl_->get(id);
+  return e ? vec(e->transform().getOrigin()) : Vec3{};
+}
+
+Quat PhysicsSim::rotation(BodyId id) const {
+  auto* e = impl_->get(id);
+  return e ? quat(e->transform().getRotation()) : Quat{};
+}
+
+void PhysicsSim::setPose(BodyId id, Vec3 position, Quat rotation) {
+  auto* e = impl_->get(id);
+  if (!e) return;
+  btTransform t(bt(rotation.normalized()), bt(position));
+  e->object->setWorldTransform(t);
+  e->object->setInterpolationWorldTransform(t);
+  if (e->body) {
+    e->body->updateInertiaTensor();
+    e->kinPending = false;
+    if (e->dynamic()) impl_->wake(*e);
+  }
+  e->desc.position = position;
+  e->desc.rotation = rotation;
+  impl_->world->updateSingleAabb(e->object.get());
+}
+
+void PhysicsSim::moveKinematic(BodyId id, Vec3 position, Quat rotation) {
+  auto* e = impl_->get(id);
+  if (!e) return;
+  if (e->desc.kind != BodyKind::Kinematic) return setPose(id, position, rotation);
+  e->kinPending = true;
+  e->kinTo = btTransform(bt(rotation.normalized()), bt(position));
+}
+
+Vec3 PhysicsSim::velocity(BodyId id) const {
+  auto* e = impl_->get(id);
+  if (!e || !e->body || !e->dynamic() || e->sleeping) return {};
+  return vec(e->body->getLinearVelocity());
+}
+
+Vec3 PhysicsSim::angularVelocity(BodyId id) const {
+  auto* e = impl_->get(id);
+  if (!e || !e->body || !e->dynamic() || e->sleeping) return {};
+  return vec(e->body->getAngularVelocity());
+}
+
+void PhysicsSim::setVelocity(BodyId id, Vec3 v) {
+  auto* e = impl_->get(id);
+  if (!e || !e->body || !e->dynamic()) return;
+  const btVector3 f = bt(v) * linearFactor(e->desc.constraints);
+  if (!f.fuzzyZero()) impl_->wake(*e);
+  if (!e->sleeping) e->body->setLinearVelocity(f);
+}
+
+void PhysicsSim::setAngularVelocity(BodyId id, Vec3 w) {
+  auto* e = impl_->get(id);
+  if (!e || !e->body || !e->dynamic()) return;
+  btVector3 f = bt(w) * angularFactor(e->desc.constraints);
+  const float wMax = e->desc.maxAngularVelocity;
+  if (f.length2() > wMax * wMax) f *= wMax / f.length();
+  if (!f.fuzzyZero()) impl_->wake(*e);
+  if (!e->sleeping) e->body->setAngularVelocity(f);
+}
+
+void PhysicsSim::applyImpulse(BodyId id, Vec3 impulse, Vec3 worldPoint) {
+  auto* e = impl_->get(id);
+  if (!e || !e->body || !e->dynamic()) return;
+  impl_->wake(*e);
+  const btVector3 j = bt(impulse);
+  const btVector3 r = bt(worldPoint) - e->body->getCenterOfMassPosition();
+  const btVector3 dv = j * e->body->getInvMass() * linearFactor(e->desc.constraints);
+  const btVector3 dw =
+      (e->body->getInvInertiaTensorWorld() * r.cross(j)) * angularFactor(e->desc.constraints);
+  e->body->setLinearVelocity(e->body->getLinearVelocity() + dv);
+  btVector3 w = e->body->getAngularVelocity() + dw;
+  const float wMax = e->desc.maxAngularVelocity;
+  if (w.length2() > wMax * wMax) w *= wMax / w.length();
+  e->body->setAngularVelocity(w);
+}
+
+void PhysicsSim::applyForce(BodyId id, Vec3 force, Vec3 worldPoint) {
+  auto* e = impl_->get(id);
+  if (!e || !e->body || !e->dynamic()) return;
+  impl_->wake(*e);
+  const btVector3 f = bt(force);
+  e->force += f;
+  e->torque += (bt(worldPoint) - e->body->getCenterOfMassPosition()).cross(f);
+}
+
+void PhysicsSim::setKind(BodyId id, BodyKind kind) {
+  auto* e = impl_->get(id);
+  if (!e || e->desc.kind == kind) return;
+  e->desc.kind = kind;
+  e->kinPending = false;
+  impl_->rebuild(*e);
+}
+
+void PhysicsSim::setShapes(BodyId id, const std::vector<ShapeDesc>& shapes) {
+  auto* e = impl_->get(id);
+  if (!e) return;
+  e->desc.shapes = shapes;
+  impl_->rebuild(*e);
+}
+
+void PhysicsSim::setMass(BodyId id, float mass) {
+  auto* e = impl_->get(id);
+  if (!e) return;
+  e->desc.mass = mass;
+  impl_->applyMassProps(*e);
+}
+
+void PhysicsSim::setConstraints(BodyId id, int constraints) {
+  auto* e = impl_->get(id);
+  if (!e) return;
+  e->desc.constraints = constraints;
+  impl_->applyFactors(*e);
+  e->cloth = impl_->isClothBall(e->desc);
+  if (e->body && e->dynamic()) {
+    e->body->setLinearVelocity(e->body->getLinearVelocity() * linearFactor(constraints));
+    e->body->setAngularVelocity(e->body->getAngularVelocity() * angularFactor(constraints));
+  }
+}
+
+void PhysicsSim::setUseGravity(BodyId id, bool on) {
+  auto* e = impl_->get(id);
+  if (!e) return;
+  e->desc.useGravity = on;
+  impl_->applyGravity(*e);
+}
+
+void PhysicsSim::setMaxAngularVelocity(BodyId id, float w) {
+  auto* e = impl_->get(id);
+  if (!e) return;
+  e->desc.maxAngularVelocity = std::max(0.f, w);
+}
+
+void PhysicsSim::setDamping(BodyId id, float linear, float angular) {
+  auto* e = impl_->get(id);
+  if (!e) return;
+  e->desc.linearDamping = linear;
+  e->desc.angularDamping = angular;
+  if (e->body) e->body->setDamping(linear, angular);
+}
+
+void PhysicsSim::setLayer(BodyId id, int layer) {
+  auto* e = impl_->get(id);
+  if (!e || e->desc.layer == layer) return;
+  e->desc.layer = std::clamp(layer, 0, LayerMatrix::kLayers - 1);
+  impl_->world->refreshBroadphaseProxy(e->object.get());
+}
+
+void PhysicsSim::setMaterial(BodyId id, const PhysicsMaterial& m) {
+  auto* e = impl_->get(id);
+  if (!e) return;
+  e->desc.material = m;
+  e->materialName = impl_->materialIndex(m.name);
+}
+
+void PhysicsSim::setTrigger(BodyId id, bool trigger) {
+  auto* e = impl_->get(id);
+  if (!e || e->desc.trigger == trigger) return;
+  e->desc.trigger = trigger;
+  impl_->rebuild(*e);
+}
+
+BodyKind PhysicsSim::kind(BodyId id) const {
+  auto* e = impl_->get(id);
+  return e ? e->desc.kind : BodyKind::Static;
+}
+int PhysicsSim::layer(BodyId id) const {
+  auto* e = impl_->get(id);
+  return e ? e->desc.layer : 0;
+}
+float PhysicsSim::mass(BodyId id) const {
+  auto* e = impl_->get(id);
+  return e ? e->desc.mass : 0.f;
+}
+int PhysicsSim::constraints(BodyId id) const {
+  auto* e = impl_->get(id);
+  return e ? e->desc.constraints : 0;
+}
+bool PhysicsSim::isTrigger(BodyId id) const {
+  auto* e = impl_->get(id);
+  return e && e->desc.trigger;
+}
+
+void PhysicsSim::sleep(BodyId id) {
+  auto* e = impl_->get(id);
+  if (!e || !e->body || !e->dynamic()) return;
+  e->sleeping = true;
+  e->body->setLinearVelocity(btVector3(0, 0, 0));
+  e->body->setAngularVelocity(btVector3(0, 0, 0));
+  e->body->clearForces();
+  e->force = e->torque = btVector3(0, 0, 0);
+  impl_->applyGravity(*e);
+}
+
+void PhysicsSim::wakeUp(BodyId id) {
+  if (auto* e = impl_->get(id)) impl_->wake(*e);
+}
+
+bool PhysicsSim::sleeping(BodyId id) const {
+  auto* e = impl_->get(id);
+  return e && e->sleeping;
+}
+
+bool PhysicsSim::onCloth(BodyId id) const {
+  auto* e = impl_->get(id);
+  return e && impl_->isClothBall(e->desc);
+}
+
+void PhysicsSim::step(float dt) {
+  if (!(dt > 0)) return;
+  impl_->step(dt);
+}
+
+const std::vector<ContactEvent>& PhysicsSim::events() const { return impl_->events; }
+const StepStats& PhysicsSim::lastStep() const { return impl_->stats; }
+double PhysicsSim::time() const { return impl_->simTime; }
+std::int64_t PhysicsSim::totalSubsteps() const { return impl_->substepCount; }
+
+std::optional<CastHit> PhysicsSim::sphereCast(Vec3 origin, float radius, Vec3 direction,
+                                              float maxDistance, const CastOptions& options) const {
+  return impl_->cast(origin, std::max(0.f, radius), direction, maxDistance, options);
+}
+
+std::optional<CastHit> PhysicsSim::raycast(Vec3 origin, Vec3 direction, float maxDistance,
+                                           const CastOptions& options) const {
+  return impl_->cast(origin, 0.f, direction, maxDistance, options);
+}
+
+void PhysicsSim::setObserver(PhysicsObserver* observer) { impl_->observer = observer; }
+
+}  // namespace p8
