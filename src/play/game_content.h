@@ -21,3 +21,8 @@ inline constexpr int kCueCount = 8;
 inline constexpr int kMinNumberedLevels = 30;
 
 }  // namespace p8::content
+
+namespace p8::content {
+// The privacy-policy page opened from the pause window and the menu (http or https only).
+inline constexpr std::string_view kPrivacyPolicyUrl = "https://pocket-eight.example/privacy";
+}  // namespace p8::content

@@ -637,9 +637,10 @@ void GameController::starCheck() {
 void GameController::awardStar(int k) {
   starsCount = k;
   if (k == 1) stored::markPlayedLevel(starsCount);
-  SceneObject* made = Prefabs::instantiate("Star", Cv ? &Cv->object() : nullptr);
-  if (!made) return;
+  if (!starTemplate) return;
+  SceneObject* made = &instantiate(*starTemplate, Cv ? &Cv->object() : nullptr);
   made->transform().setLocalPosition({0, 0, 0});
+  made->setActive(true);
   Weak<SceneObject> star = made;
   Image* slot = Stars[static_cast<std::size_t>(k - 1)];
   SpriteRef look = WinStar;

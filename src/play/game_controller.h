@@ -164,6 +164,7 @@ class GameController : public Component {
   std::array<Image*, 3> Stars{};
   SpriteRef WinStar;
   Transform* Cv = nullptr;
+  SceneObject* starTemplate = nullptr;  // the "Star" object template, cloned per flying star
   NotficationManager* messageObj = nullptr;
   Transform* parent = nullptr;
   // The privacy-policy address (a setting of the scene; http or https only).

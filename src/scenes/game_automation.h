@@ -1,0 +1,37 @@
+// Automation options of the game binary for the level play: open a level straight away
+// (--level N, --level-file FILE) and write the level's state as JSON at exit (--dump-state
+// FILE). main.cpp hands unknown options here and calls the hooks at start and at exit.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace p8 {
+
+struct GameAutomation {
+  std::optional<int> level;             // --level N
+  std::optional<std::string> levelFile;  // --level-file FILE
+  std::string dumpState;                 // --dump-state FILE
+};
+
+// The usage lines of these options.
+extern const char* const kGameAutomationUsage;
+
+// Consumes argv[i] (and its value) when it is one of these options. Returns 1 when taken, 0
+// when not ours, -1 for a bad value (the message is printed).
+int parseGameAutomation(int argc, char** argv, int& i, GameAutomation& out);
+
+// Registers the game scene; with --level or --level-file, sets GlobalVariable.gameLevel (and
+// the level file) and returns "GameScene" as the scene to open, else an empty string.
+std::string applyGameAutomation(const GameAutomation& a);
+
+// The level play controller's counters and flags, the names of the open windows, the texts of
+// the heads-up display and every stored key with its value. Null members when no game scene
+// is loaded.
+nlohmann::json gameStateJson();
+// Writes gameStateJson() to the file; false (logged) on failure.
+bool writeGameState(const std::string& path);
+
+}  // namespace p8

@@ -1,0 +1,713 @@
+#include "scenes/game_scene.h"
+
+#include <SDL.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include "platform/audio.h"
+#include "platform/camera.h"
+#include "platform/line.h"
+#include "platform/mesh.h"
+#include "platform/particles.h"
+#include "platform/resources.h"
+#include "platform/scenes.h"
+#include "platform/sprite.h"
+#include "platform/ui_canvas.h"
+#include "platform/ui_graphic.h"
+#include "platform/ui_text.h"
+#include "platform/ui_widgets.h"
+#include "play/game_content.h"
+#include "play/game_controller.h"
+#include "play/global_variable.h"
+#include "play/notfication_manager.h"
+#include "play/star_controller.h"
+#include "play/stored_keys.h"
+#include "play/table_layout.h"
+#include "scenes/table_builder.h"
+#include "shell/sound_manager.h"
+
+namespace p8 {
+namespace {
+
+// Screen points (the design frame, origin bottom-left) to world units for this scene's camera:
+// orthographic, 14.4 units tall, centred on the origin.
+constexpr float kOrthoSize = 7.2f;
+constexpr float kPixelsPerUnit = kDesignHeight / (2 * kOrthoSize);
+Vec2 screenToWorld(Vec2 s) {
+  return {(s.x - kDesignWidth * 0.5f) / kPixelsPerUnit, (s.y - kDesignHeight * 0.5f) / kPixelsPerUnit};
+}
+
+constexpr Color kPanel{0.13f, 0.17f, 0.28f, 0.97f};
+constexpr Color kPanelLight{0.22f, 0.29f, 0.45f, 1};
+constexpr Color kGold{1.f, 0.82f, 0.3f, 1};
+constexpr Color kDim{0, 0, 0, 0.62f};
+constexpr Color kWipe{0.07f, 0.1f, 0.2f, 1};
+
+// ------------------------------------------------------------------------------ UI helpers
+
+RectTransform& node(const std::string& name, SceneObject& parent, Vec2 anchor, Vec2 size,
+                    Vec2 pos = {}) {
+  RectTransform& r = createRect(name, &parent);
+  r.place(anchor, size, pos);
+  return r;
+}
+
+Image& image(const std::string& name, SceneObject& parent, std::string_view tex, Vec2 anchor,
+             Vec2 size, Vec2 pos = {}, Color color = {1, 1, 1, 1}) {
+  RectTransform& r = node(name, parent, anchor, size, pos);
+  auto& img = r.object().addComponent<Image>();
+  if (!tex.empty()) img.setSprite(tex);
+  img.setColor(color);
+  img.setRaycastTarget(false);
+  if (tex.substr(0, 3) == "ui/" && tex != "ui/Knob" && tex != "ui/Circle" && tex != "ui/Star")
+    img.setType(ImageType::Sliced);
+  return img;
+}
+
+Image& fullScreen(const std::string& name, SceneObject& parent, Color color) {
+  RectTransform& r = createRect(name, &parent);
+  r.stretch();
+  auto& img = r.object().addComponent<Image>();
+  img.setSprite("white");
+  img.setColor(color);
+  return img;
+}
+
+Text& text(const std::string& name, SceneObject& parent, const std::string& s, int px,
+           Vec2 anchor, Vec2 size, Vec2 pos, TextAnchor align = TextAnchor::MiddleCenter,
+           bool bold = true, Color color = {1, 1, 1, 1}) {
+  RectTransform& r = node(name, parent, anchor, size, pos);
+  auto& t = r.object().addComponent<Text>();
+  t.setText(s);
+  t.setFontSize(px);
+  t.setAlignment(align);
+  t.setFont(bold ? "DejaVuSans-Bold" : "DejaVuSans");
+  t.setColor(color);
+  t.setWrap(false);
+  t.shadowColor = {0, 0, 0, 0.45f};
+  t.shadowOffset = {0, -2};
+  t.setRaycastTarget(false);
+  return t;
+}
+
+Button& roundButton(const std::string& name, SceneObject& parent, std::string_view icon,
+                    Vec2 anchor, float size, Vec2 pos, std::function<void()> onClick) {
+  Image& img = image(name, parent, icon, anchor, {size, size}, pos);
+  img.setRaycastTarget(true);
+  auto& b = img.object().addComponent<Button>();
+  b.onClick.addListener([fn = std::move(onClick)] { fn(); });
+  return b;
+}
+
+Slider& slider(const std::string& name, SceneObject& parent, Vec2 pos, Color fillColor) {
+  Image& track = image(name, parent, "ui/Inset", {0.5f, 0.5f}, {300, 26}, pos,
+                       {0.06f, 0.08f, 0.14f, 1});
+  track.setRaycastTarget(true);
+  SceneObject& o = track.object();
+  Image& fill = image("Fill", o, "ui/Pill", {0, 0.5f}, {300, 26}, {}, fillColor);
+  fill.rectTransform().setAnchors({0, 0}, {1, 1});
+  fill.rectTransform().setSizeDelta({0, 0});
+  RectTransform& area = node("HandleArea", o, {0.5f, 0.5f}, {300, 26});
+  Image& knob = image("Handle", area.object(), "ui/Knob", {0, 0.5f}, {46, 46});
+  auto& s = o.addComponent<Slider>();
+  s.setFillRect(&fill.rectTransform());
+  s.setHandleRect(&knob.rectTransform());
+  s.setTargetGraphic(&knob);
+  s.setRange(0, 1);
+  return s;
+}
+
+// A window: an inactive full-screen object with a dimmed backdrop.
+SceneObject& windowRoot(const std::string& name, SceneObject& canvas) {
+  RectTransform& r = createRect(name, &canvas);
+  r.stretch();
+  SceneObject& w = r.object();
+  Image& dim = fullScreen("Dim", w, kDim);
+  dim.setRaycastTarget(true);  // play underneath does not take the pointer
+  w.setActive(false);
+  return w;
+}
+
+Image& panel(const std::string& name, SceneObject& parent, Vec2 size, Vec2 pos = {}) {
+  Image& p = image(name, parent, "ui/Panel", {0.5f, 0.5f}, size, pos, kPanel);
+  p.setRaycastTarget(true);
+  Image& rim = image("Rim", p.object(), "ui/Frame", {0.5f, 0.5f}, size - Vec2(6, 6), {},
+                     {kGold.r, kGold.g, kGold.b, 0.55f});
+  (void)rim;
+  return p;
+}
+
+Text& title(SceneObject& parent, const std::string& s, float y, int px = 46) {
+  Image& ribbon = image("Ribbon", parent, "ui/Pill", {0.5f, 1}, {420, 76}, {0, y}, kGold);
+  return text("Title", ribbon.object(), s, px, {0.5f, 0.5f}, {420, 76}, {0, 2},
+              TextAnchor::MiddleCenter, true, {0.24f, 0.13f, 0.03f, 1});
+}
+
+// ------------------------------------------------------------------------------ effects
+
+MaterialRef effectMaterial(std::string_view tex, bool additive) {
+  auto m = Material::create(additive ? ShaderKind::Additive : ShaderKind::Sprite, std::string(tex));
+  m->mainTexture = Texture::load(tex);
+  return m;
+}
+
+ParticleSystem& effect(const std::string& name, SceneObject* parent, Vec2 screen,
+                       ParticleSettings s, std::string_view tex, bool additive) {
+  SceneObject& o = SceneObject::create(name, parent);
+  const Vec2 w = screenToWorld(screen);
+  o.transform().setPosition({w.x, w.y, -1});
+  s.playOnAwake = false;
+  auto& p = o.addComponent<ParticleSystem>(std::move(s));
+  p.setSharedMaterial(effectMaterial(tex, additive));
+  p.setSortingLayerName("UIEffects");
+  o.setActive(false);
+  return p;
+}
+
+ParticleSettings confetti() {
+  ParticleSettings s;
+  s.duration = 0.4f;
+  s.startLifetime = {2.2f, 3.2f};
+  s.startSpeed = {5.f, 11.f};
+  s.startSize = {0.16f, 0.28f};
+  s.startRotation = {0, 360};
+  s.angularVelocity = {-360, 360};
+  s.palette = {{1, 0.3f, 0.35f, 1}, {1, 0.85f, 0.2f, 1}, {0.3f, 0.8f, 1, 1},
+               {0.5f, 1, 0.45f, 1}, {0.85f, 0.45f, 1, 1}};
+  s.gravity = {0, -9.f, 0};
+  s.drag = 0.9f;
+  s.flutter = 1.6f;
+  s.aspect = 0.55f;
+  s.bursts = {{0.f, 70, 1, 0.5f}};
+  s.shape = EmitShape::Cone;
+  s.coneAngle = 35;
+  s.radial = false;
+  s.colorOverLife.keys = {{0, {1, 1, 1, 1}}, {0.8f, {1, 1, 1, 1}}, {1, {1, 1, 1, 0}}};
+  return s;
+}
+
+ParticleSettings starBurst() {
+  ParticleSettings s;
+  s.duration = 0.3f;
+  s.startLifetime = {0.6f, 1.1f};
+  s.startSpeed = {2.f, 5.f};
+  s.startSize = {0.12f, 0.3f};
+  s.startRotation = {0, 360};
+  s.angularVelocity = {-200, 200};
+  s.startColorA = {1, 0.9f, 0.4f, 1};
+  s.startColorB = {1, 1, 0.8f, 1};
+  s.drag = 1.5f;
+  s.bursts = {{0.f, 28, 1, 0.5f}};
+  s.shape = EmitShape::Circle;
+  s.radius = 0.2f;
+  s.sizeOverLife.keys = {{0, 1}, {1, 0.2f}};
+  s.colorOverLife.keys = {{0, {1, 1, 1, 1}}, {1, {1, 1, 1, 0}}};
+  return s;
+}
+
+ParticleSettings glow() {
+  ParticleSettings s;
+  s.loop = true;
+  s.duration = 1;
+  s.startLifetime = {1.4f, 1.8f};
+  s.startSpeed = {0.f, 0.3f};
+  s.startSize = {4.f, 5.f};
+  s.startColorA = {1, 0.8f, 0.3f, 0.5f};
+  s.startColorB = {1, 0.95f, 0.6f, 0.4f};
+  s.rateOverTime = 2.5f;
+  s.colorOverLife.keys = {{0, {1, 1, 1, 0}}, {0.5f, {1, 1, 1, 1}}, {1, {1, 1, 1, 0}}};
+  return s;
+}
+
+ParticleSettings smoke() {
+  ParticleSettings s;
+  s.duration = 1.5f;
+  s.startLifetime = {1.6f, 2.4f};
+  s.startSpeed = {0.4f, 1.4f};
+  s.startSize = {0.8f, 1.6f};
+  s.startColorA = {0.35f, 0.38f, 0.45f, 0.55f};
+  s.startColorB = {0.2f, 0.22f, 0.28f, 0.45f};
+  s.rateOverTime = 24;
+  s.shape = EmitShape::Box;
+  s.boxSize = {10, 1};
+  s.gravity = {0, 0.6f, 0};
+  s.sizeOverLife.keys = {{0, 0.6f}, {1, 1.6f}};
+  s.colorOverLife.keys = {{0, {1, 1, 1, 0}}, {0.3f, {1, 1, 1, 1}}, {1, {1, 1, 1, 0}}};
+  return s;
+}
+
+// ------------------------------------------------------------------------------ pieces
+
+// The level's start time as the display shows it until the first tick ends.
+std::string startTimeText() {
+  std::optional<Level> level;
+  if (GameController::levelFileOverride) {
+    std::ifstream in(*GameController::levelFileOverride, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    if (in) level = Level::parse(ss.str(), *GameController::levelFileOverride);
+  } else {
+    const std::string name = levelResourceName(stored::isFirstRun(), GlobalVariable::gameLevel);
+    if (Resources::exists(name + ".json")) level = Level::load(name);
+  }
+  return level ? formatCountdown(level->Time) : "--:--";
+}
+
+void ensureEffectsLayer() {
+  if (SortingLayers::has("UIEffects")) return;
+  std::vector<std::string> order;
+  for (int i = 0; i < SortingLayers::count(); ++i) order.push_back(SortingLayers::name(i));
+  order.push_back("UIEffects");  // particles over the windows
+  SortingLayers::define(order);
+}
+
+SpriteDrawer& worldSprite(SceneObject& o, std::string_view tex, Vec2 size, const char* layer,
+                          int order = 0, Color c = {1, 1, 1, 1}) {
+  auto& s = o.addComponent<SpriteDrawer>(Sprite::load(tex), c);
+  s.setSize(size);
+  s.setSortingLayerName(layer);
+  s.setSortingOrder(order);
+  return s;
+}
+
+SceneObject& at(const std::string& name, SceneObject* parent, Vec3 world) {
+  SceneObject& o = SceneObject::create(name, parent);
+  o.transform().setPosition(world);
+  return o;
+}
+
+}  // namespace
+
+void buildGameScene() {
+  SoundManager::ensure();
+  ensureEffectsLayer();
+
+  // The controller is filled in while everything is built and woken at the end.
+  SceneObject& gcObj = SceneObject::create("GameController");
+  gcObj.setActive(false);
+  auto& gc = gcObj.addComponent<GameController>();
+  gcObj.addComponent<AudioSource>(AudioClip::load("game_start"));
+  gc.privacyUrl = std::string(content::kPrivacyPolicyUrl);
+
+  // Camera: orthographic over the design frame at 50 points per unit. Near clip and field of
+  // view size the background quad (h = (near + 0.01) tan(fov / 2) 33 = 15.1 units).
+  SceneObject& camObj = at("Main Camera", nullptr, {0, 0, -10});
+  camObj.setTag("MainCamera");
+  auto& cam = camObj.addComponent<Camera>();
+  cam.setOrthographicSize(kOrthoSize);
+  cam.setNearClipPlane(0.3f);
+  cam.setFieldOfView(111.8f);
+  cam.setBackgroundColor({0.05f, 0.06f, 0.09f, 1});
+  gc.cam = &cam;
+
+  // Background quad with one material per table background.
+  SceneObject& bgObj = at("Bg", nullptr, {0, 0, 20});
+  for (int i = 0; i < content::kBackgroundCount; ++i) {
+    auto m = Material::create(ShaderKind::Unlit, "bg_" + std::to_string(i));
+    m->mainTexture = Texture::load("bg_" + std::to_string(i));
+    gc.BgMat.push_back(m);
+    gc.bgImgs.push_back(Sprite::load("bg_preview_" + std::to_string(i)));
+  }
+  auto& bgQuad = bgObj.addComponent<MeshDrawer>(MeshShape::Quad, gc.BgMat[0]);
+  bgQuad.setSortingLayerName("Background");
+  bgQuad.setSortingOrder(-100);
+  gc.Bg = &bgQuad;
+
+  // Table: the shared cloth and one object per layout.
+  const std::vector<TableLayout> layouts = loadAllLayouts();
+  SceneObject& table = at("Table", nullptr, {0, -0.8f, 0});
+  SceneObject& clothObj = at("Cloth", &table, {0, -0.8f, kClothZ});
+  for (std::string_view t : content::kTableSprites) gc.tablesSprite.push_back(Sprite::load(t));
+  auto& cloth = clothObj.addComponent<SpriteDrawer>(gc.tablesSprite[0]);
+  cloth.setSize({12, 6});
+  cloth.setSortingLayerName("Default");
+  gc.tableSprite = &cloth;
+
+  // The potted-ball tray on the right, away (x + 8) until a ball comes; the gauge in its place.
+  const float trayHome = 12.4f;
+  SceneObject& tray = at("BallPots", nullptr, {trayHome + 8.f, -0.6f, 0});
+  SceneObject& trayHomeObj = at("BallPotsPos", nullptr, {trayHome, -0.6f, 0});
+  {
+    SceneObject& rail = at("Rail", &tray, {trayHome + 8.f, -0.6f, 0.3f});
+    rail.transform().setEulerAngles({0, 0, 90});
+    worldSprite(rail, "rail_wood", {6.4f, 0.62f}, "Foreground", 0);
+    SceneObject& floor = at("PotedDown", &tray, {trayHome + 8.f, -0.6f, 5.4f});
+    floor.setTag("PotedDown");
+    SceneObject& end = at("RemoveBallCount", &tray, {trayHome + 8.f, -3.6f, 5.f});
+    end.setTag("RemoveBallCount");
+  }
+  gc.ballpots = &tray.transform();
+  gc.BallpotsPos = &trayHomeObj.transform();
+
+  for (std::size_t i = 0; i < layouts.size(); ++i) {
+    BuiltTable b = buildTable(layouts[i], static_cast<int>(i), table, tray, cloth);
+    gc.tableObject.push_back(b.layout);
+    gc.Triangle.push_back(b.triangle);
+    gc.TablesPots.push_back(b.pots);
+    gc.potedBallsPos.push_back(b.landing);
+  }
+
+  SceneObject& accuracy = at("Accuracy", nullptr, {trayHome - 0.7f, -0.6f, 0});
+  worldSprite(accuracy, "power_track", {0.6f, 1.5f}, "Foreground", 0);
+  accuracy.transform().setLocalScale({0.5f, 4, 1});
+  gc.accuracy = &accuracy.transform();
+
+  // The cue ball, the cue and the guide: objects for the cue's components to take over.
+  SceneObject& white = at("WhiteBall", nullptr, {-3, -0.8f, kBallPlaneZ});
+  white.setTag("WhiteBall");
+  white.setLayer(8);
+  white.transform().setLocalScale({0.38f, 0.38f, 0.38f});
+  {
+    auto m = Material::create(ShaderKind::Lit, "ball_cue");
+    m->mainTexture = Texture::load("ball_cue");
+    auto& mesh = white.addComponent<MeshDrawer>(MeshShape::Sphere, m);
+    mesh.setSortingLayerName("tableLayer");
+  }
+  gc.White_Ball = &white;
+
+  SceneObject& cueObj = at("Cue", nullptr, {-3, -0.8f, -0.5f});
+  {
+    SceneObject& art = at("CueSprite", &cueObj, {-3 - 0.32f - 3.6f, -0.8f, -0.5f});
+    gc.cueSprite = &worldSprite(art, "cue_0", {7.2f, 0.2f}, "Foreground", 5);
+    at("posDetector", &cueObj, {-4, -0.8f, -0.5f});
+  }
+  gc.tableCue = &cueObj;
+
+  SceneObject& guide = at("TargetLine", nullptr, {0, 0, 0});
+  for (const char* name : {"Line", "Line3"}) {
+    SceneObject& l = at(name, &guide, {0, 0, 0});
+    auto& ld = l.addComponent<LineDrawer>();
+    ld.setWidth(0.05f);
+    ld.setColor({1, 1, 1, 0.85f});
+    ld.setSortingLayerName("Foreground");
+  }
+  {
+    SceneObject& ring = at("Circle", &guide, {0, 0, -3});
+    ring.transform().setLocalScale({1, 1, 1});
+    auto& ld = ring.addComponent<LineDrawer>();
+    ld.setWidth(0.035f);
+    ld.setColor({1, 1, 1, 0.9f});
+    ld.setSortingLayerName("Foreground");
+  }
+  gc.targetLines = &guide;
+  gc.cueTargetLine = &guide;
+
+  SceneObject& hand = at("BallHand", nullptr, {-3, -0.8f, -0.7218f});
+  worldSprite(hand, "hand", {0.7f, 0.7f}, "Foreground", 8);
+  hand.setActive(false);
+  SceneObject& wrong = at("WrongBall", nullptr, {0, 0, -0.6f});
+  worldSprite(wrong, "wrong_ball", {0.45f, 0.45f}, "Foreground", 7);
+  wrong.setActive(false);
+
+  // Ball-hiding volume under the table.
+  SceneObject& hide = at("BallHide", nullptr, {0, -0.8f, 2.f});
+  gc.ballHide = &hide;
+
+  // The power control on the left: the slot, the power cue, its end mark and the indicator.
+  SceneObject& power = at("ShotPower", nullptr, {-10.6f, -0.9f, 0});
+  {
+    SceneObject& slot = at("Track", &power, {-10.6f, -0.9f, 0.2f});
+    worldSprite(slot, "power_track", {1.0f, 7.3f}, "Foreground", 0);
+    SceneObject& pc = at("PowerCue", &power, {-10.6f, -0.5f, 0.1f});
+    pc.transform().setEulerAngles({0, 0, 90});
+    gc.shotCueSprite = &worldSprite(pc, "cue_0", {6.2f, 0.22f}, "Foreground", 1);
+    at("posEnd", &power, {-10.6f, -3.9f, 0});
+    at("cueMainMoveTo", &power, {-4.5f, -0.8f, -0.5f});
+    SceneObject& ind = at("Indicator", &power, {-10.6f, 3.3f, 0});
+    worldSprite(ind, "circle", {0.5f, 0.5f}, "Foreground", 2,
+                {80 / 255.f, 80 / 255.f, 80 / 255.f, 1});
+  }
+  gc.powerControl = &power;
+  gc.powerCueMain = gc.cueSprite;
+
+  // Spin markers (the small dot and ring on the HUD's cue-ball icon).
+  SceneObject& spinDot = at("cuePosition", nullptr, {0, 0, -1});
+  worldSprite(spinDot, "spin_dot", {0.34f, 0.34f}, "UIEffects", 2);
+  SceneObject& spinRing = at("cuePositionCercle", nullptr, {0, 0, -1});
+  worldSprite(spinRing, "ring", {0.5f, 0.5f}, "UIEffects", 1, {1, 0.3f, 0.3f, 0.9f});
+  gc.cuePosition = &spinDot;
+  gc.cuePositionCercle = &spinRing;
+
+  // ---------------------------------------------------------------------------- interface
+  SceneObject& cvObj = SceneObject::create("Canvas");
+  auto& canvas = cvObj.addComponent<Canvas>();
+  canvas.setSortingOrder(0);
+  rectOf(cvObj);
+
+  // Heads-up display: a bar along the top.
+  Image& bar = image("HudBar", cvObj, "ui/Panel", {0.5f, 1}, {1300, 96}, {0, -40},
+                     {0.05f, 0.07f, 0.13f, 0.82f});
+  SceneObject& hud = bar.object();
+  roundButton("PauseBtn", cvObj, "icon_pause", {0, 1}, 78, {56, -48},
+              [&gc] { gc.showWindow("PauseWindow"); });
+  text("LevelCaption", hud, "LEVEL", 18, {0, 0.5f}, {120, 24}, {170, 22},
+       TextAnchor::MiddleCenter, true, kGold);
+  gc.Level = &text("Level", hud, "1", 40, {0, 0.5f}, {120, 46}, {170, -8});
+  {
+    Image& heart = image("LivesIcon", hud, "heart", {0, 0.5f}, {58, 58}, {290, 0});
+    gc.remainingLivesIcon = &heart.transform();
+    gc.remainingLivesTxt =
+        &text("Lives", hud, "0", 40, {0, 0.5f}, {80, 50}, {362, 0}, TextAnchor::MiddleLeft);
+    Image& clock = image("TimerIcon", hud, "timer", {0, 0.5f}, {58, 58}, {470, 0});
+    gc.TimerIcon = &clock.transform();
+    gc.timerTxt = &text("Timer", hud, startTimeText(), 40, {0, 0.5f}, {150, 50}, {570, 0},
+                        TextAnchor::MiddleCenter);
+  }
+  {
+    // Star bar: the fill is the potted fraction; the three slots sit at their thresholds.
+    Image& track = image("StarBar", hud, "star_bar_bg", {0, 0.5f}, {400, 40}, {880, 0});
+    Image& fill = image("Fill", track.object(), "star_bar_fill", {0.5f, 0.5f}, {400, 40});
+    fill.setType(ImageType::Filled);
+    fill.setFillMethod(FillMethod::Horizontal);
+    fill.setFillOrigin(0);
+    fill.setFillAmount(0);
+    gc.Fill = &fill;
+    const float at3[3] = {0.2f, 0.58f, 0.8f};
+    for (int i = 0; i < 3; ++i) {
+      Image& slot = image("Star" + std::to_string(i), track.object(), "star_empty",
+                          {at3[i], 0.5f}, {54, 54}, {0, 2});
+      gc.Stars[static_cast<std::size_t>(i)] = &slot;
+    }
+    gc.WinStar = Sprite::load("star_full");
+  }
+  {
+    Image& balls = image("BallsIcon", hud, "ui_ball_8", {1, 0.5f}, {58, 58}, {-190, 0});
+    gc.BallsImg = &balls.transform();
+    gc.ballsTxt = &text("Balls", hud, "0/0", 40, {1, 0.5f}, {130, 50}, {-90, 0},
+                        TextAnchor::MiddleCenter);
+  }
+  {
+    Image& spin = image("SpinIcon", cvObj, "ui_ball_cue", {1, 0}, {120, 120}, {-80, 84});
+    gc.cuePositionUi = &spin.object();
+  }
+
+  // Toasts: the template (inactive) and the parent the clones rise in.
+  RectTransform& toasts = node("Toasts", cvObj, {0.5f, 0.5f}, {10, 10}, {0, 170});
+  gc.parent = &toasts.transform();
+  {
+    Image& bg = image("Toast", toasts.object(), "toast_bg", {0.5f, 0.5f}, {250, 70});
+    SceneObject& t = bg.object();
+    t.addComponent<CanvasGroup>().setAlpha(0);
+    t.transform().setLocalScale({0, 0, 0});
+    image("Icon", t, "heart", {0, 0.5f}, {52, 52}, {44, 0});
+    text("Message", t, "0", 36, {0, 0.5f}, {150, 56}, {150, 0}, TextAnchor::MiddleCenter);
+    auto& nm = t.addComponent<NotficationManager>();
+    nm.NotficationIcons = {Sprite::load("heart"), Sprite::load("coin")};
+    nm.notSounds = {AudioClip::load("coin")};
+    t.setActive(false);
+    gc.messageObj = &nm;
+  }
+  RectTransform& flying = node("FlyingStars", cvObj, {0.5f, 0.5f}, {10, 10});
+  gc.Cv = &flying.transform();
+  {
+    // The "Star" template: cloned under FlyingStars for every star earned.
+    RectTransform& r = node("Star", cvObj, {0.5f, 0.5f}, {40, 40});
+    auto& img = r.object().addComponent<Image>();
+    img.setSprite("star_full");
+    img.setRaycastTarget(false);
+    r.object().addComponent<AudioSource>(AudioClip::load("star"));
+    r.object().addComponent<StarController>();
+    r.object().setActive(false);
+    gc.starTemplate = &r.object();
+  }
+
+  // -------------------------------------------------------------- pause window
+  {
+    SceneObject& w = windowRoot("PauseWindow", cvObj);
+    gc.window[0] = &w;
+    Image& p = panel("Popup", w, {600, 560});
+    SceneObject& po = p.object();
+    auto& group = po.addComponent<CanvasGroup>();
+    group.setAlpha(0);
+    po.transform().setLocalScale({0, 0, 0});
+    gc.popup[0] = &group;
+    title(po, "PAUSED", 34);
+
+    RectTransform& view = node("Scroll", po, {0.5f, 0.5f}, {540, 330}, {0, 6});
+    view.object().addComponent<RectMask2D>();
+    image("Well", view.object(), "ui/Inset", {0.5f, 0.5f}, {540, 330}, {},
+          {0.06f, 0.08f, 0.14f, 0.6f}).setRaycastTarget(true);
+    RectTransform& content = node("Content", view.object(), {0.5f, 1}, {540, 470}, {0, 0});
+    content.setPivot({0.5f, 1});
+    auto& scroll = view.object().addComponent<ScrollRect>();
+    scroll.horizontal = false;
+    scroll.setContent(&content);
+    scroll.setViewport(&view);
+    gc.pauseWindowScroll = &scroll;
+    SceneObject& co = content.object();
+    image("SoundIcon", co, "icon_sound", {0, 1}, {64, 64}, {70, -60});
+    text("SoundLabel", co, "Sound", 28, {0, 1}, {160, 40}, {185, -42}, TextAnchor::MiddleLeft);
+    gc.soundSlider = &slider("SoundSlider", co, {50, 0}, {0.35f, 0.8f, 0.45f, 1});
+    rectOf(gc.soundSlider->object()).place({0.5f, 1}, {300, 26}, {60, -84});
+    image("MusicIcon", co, "icon_music", {0, 1}, {64, 64}, {70, -160});
+    text("MusicLabel", co, "Music", 28, {0, 1}, {160, 40}, {185, -142}, TextAnchor::MiddleLeft);
+    gc.MusicSlider = &slider("MusicSlider", co, {50, 0}, {0.6f, 0.45f, 0.95f, 1});
+    rectOf(gc.MusicSlider->object()).place({0.5f, 1}, {300, 26}, {60, -184});
+    gc.soundSlider->onValueChanged.addListener([&gc](float) { gc.setSoundVolume(); });
+    gc.MusicSlider->onValueChanged.addListener([&gc](float) { gc.setMusicVolume(); });
+    text("TableLabel", co, "Table", 28, {0, 1}, {160, 40}, {110, -250}, TextAnchor::MiddleLeft);
+    Image& preview = image("BgPreview", co, "bg_preview_0", {0.5f, 1}, {230, 130}, {-20, -310});
+    gc.showBgImg = &preview;
+    roundButton("ChangeBgBtn", co, "icon_settings", {0.5f, 1}, 76, {160, -310},
+                [&gc] { gc.showWindow("ChangeBackground"); });
+    roundButton("PrivacyBtn", co, "icon_privacy", {0.5f, 1}, 64, {-150, -420},
+                [&gc] { gc.showPrivacy(); });
+    text("PrivacyLabel", co, "Privacy policy", 24, {0.5f, 1}, {260, 40}, {20, -420},
+         TextAnchor::MiddleLeft, false);
+
+    const char* icons[3] = {"icon_home", "icon_play", "icon_restart"};
+    const float xs[3] = {-150, 0, 150};
+    for (int i = 0; i < 3; ++i) {
+      std::function<void()> fn;
+      if (i == 0) fn = [&gc] { gc.gameBtn("HomeBtn"); };
+      if (i == 1) fn = [&gc] { gc.showWindow("PauseWindow"); };
+      if (i == 2) fn = [&gc] { gc.gameBtn("RestartBtn"); };
+      Button& b = roundButton(std::string("Btn") + std::to_string(i), po, icons[i], {0.5f, 0},
+                              96, {xs[i], 14}, fn);
+      b.transform().setLocalScale({0, 0, 0});
+      gc.pauseWindwBtn.push_back(&b.transform());
+    }
+  }
+
+  // -------------------------------------------------------------- win window
+  {
+    SceneObject& w = windowRoot("WinWindow", cvObj);
+    gc.window[1] = &w;
+    Image& p = panel("Panel", w, {620, 520}, {0, -10});
+    SceneObject& po = p.object();
+    title(po, "LEVEL COMPLETE!", 34, 34);
+    const float sx[3] = {-170, 0, 170}, sy[3] = {150, 180, 150}, ss[3] = {96, 120, 96};
+    for (int i = 0; i < 3; ++i)
+      image("Star" + std::to_string(i), po, "star_full", {0.5f, 0.5f}, {ss[i], ss[i]},
+            {sx[i], sy[i]});
+    Image& cup = image("Cup", po, "trophy", {0.5f, 0.5f}, {220, 220}, {0, -10});
+    cup.setAlpha(0);
+    cup.transform().setLocalScale({0, 0, 0});
+    gc.winCup = &cup;
+    const char* icons[3] = {"icon_home", "icon_restart", "icon_next"};
+    const char* names[3] = {"HomeBtn", "RestartBtn", "NextBtn"};
+    const float xs[3] = {-160, 0, 160};
+    for (int i = 0; i < 3; ++i) {
+      std::string n = names[i];
+      Button& b = roundButton(n, po, icons[i], {0.5f, 0}, 104, {xs[i], 20},
+                              [&gc, n] { gc.gameBtn(n); });
+      b.transform().setLocalScale({0, 0, 0});
+      gc.winWindBtn.push_back(&b.transform());
+    }
+    // Effects, in world space over the window.
+    gc.cupGlow = &effect("CupGlow", nullptr, {640, 340}, glow(), "glow", true);
+    for (int i = 0; i < 3; ++i) {
+      gc.winStars[static_cast<std::size_t>(i)] = &effect(
+          "WinStars" + std::to_string(i), nullptr, {640 + sx[i], 350 + sy[i]}, starBurst(),
+          "particle_star", true);
+      const float cx[3] = {260, 640, 1020};
+      gc.winConfetti[static_cast<std::size_t>(i)] =
+          &effect("Confetti" + std::to_string(i), nullptr, {cx[i], 60}, confetti(),
+                  "particle_confetti", false);
+    }
+  }
+
+  // -------------------------------------------------------------- lose window
+  {
+    SceneObject& w = windowRoot("LoseWindow", cvObj);
+    gc.window[2] = &w;
+    Image& p = panel("Panel", w, {600, 500}, {0, -10});
+    SceneObject& po = p.object();
+    title(po, "LEVEL FAILED", 34, 38);
+    Image& cup = image("Cup", po, "trophy", {0.5f, 0.5f}, {190, 190}, {0, 10},
+                       {0.45f, 0.47f, 0.52f, 1});
+    cup.transform().setLocalScale({0, 0, 0});
+    gc.loseCup = &cup.transform();
+    const float sx[3] = {-150, 0, 150}, sy[3] = {160, 185, 160};
+    for (int i = 0; i < 3; ++i) {
+      Image& s = image("Star" + std::to_string(i), po, "star_empty", {0.5f, 0.5f}, {90, 90},
+                       {sx[i], sy[i]});
+      s.transform().setLocalScale({0, 0, 0});
+      gc.loseWindStars.push_back(&s.transform());
+    }
+    const char* icons[2] = {"icon_home", "icon_restart"};
+    const char* names[2] = {"HomeBtn", "RestartBtn"};
+    const float xs[2] = {-100, 100};
+    for (int i = 0; i < 2; ++i) {
+      std::string n = names[i];
+      Button& b = roundButton(n, po, icons[i], {0.5f, 0}, 104, {xs[i], 22},
+                              [&gc, n] { gc.gameBtn(n); });
+      b.transform().setLocalScale({0, 0, 0});
+      gc.loseWindBtn.push_back(&b.transform());
+    }
+    gc.loseParticle = &effect("LoseSmoke", nullptr, {640, 120}, smoke(), "particle_smoke", false);
+  }
+
+  // -------------------------------------------------------------- background window
+  {
+    SceneObject& w = windowRoot("ChangeBackground", cvObj);
+    gc.window[3] = &w;
+    Image& p = panel("Popup", w, {560, 620});
+    SceneObject& po = p.object();
+    auto& group = po.addComponent<CanvasGroup>();
+    group.setAlpha(0);
+    p.rectTransform().setAnchoredPosition({-20 * kPixelsPerUnit, 0});
+    gc.popup[1] = &group;
+    title(po, "TABLE", 34);
+    RectTransform& view = node("Scroll", po, {0.5f, 0.5f}, {480, 430}, {0, 0});
+    view.object().addComponent<RectMask2D>();
+    image("Well", view.object(), "ui/Inset", {0.5f, 0.5f}, {480, 430}, {},
+          {0.06f, 0.08f, 0.14f, 0.6f}).setRaycastTarget(true);
+    const float entryH = 200, gap = 20;
+    RectTransform& content =
+        node("Content", view.object(), {0.5f, 1},
+             {480, content::kBackgroundCount * (entryH + gap) + gap}, {0, 0});
+    content.setPivot({0.5f, 1});
+    auto& scroll = view.object().addComponent<ScrollRect>();
+    scroll.horizontal = false;
+    scroll.setContent(&content);
+    scroll.setViewport(&view);
+    gc.bgScroll = &scroll;
+    for (int i = 0; i < content::kBackgroundCount; ++i) {
+      Button& b = roundButton("Bg" + std::to_string(i), content.object(),
+                              "bg_preview_" + std::to_string(i), {0.5f, 1}, entryH,
+                              {0, -gap - entryH / 2 - i * (entryH + gap)}, [&gc, i] { gc.setBg(i); });
+      rectOf(b.object()).setSizeDelta({356, entryH});
+      gc.bgs.push_back(&b.transform());
+    }
+    Image& sel = image("Selected", content.object(), "check_badge", {0.5f, 1}, {70, 70});
+    gc.Selected = &sel.transform();
+    roundButton("CloseBtn", po, "icon_close", {1, 1}, 72, {-20, -20},
+                [&gc] { gc.showWindow("ChangeBackground"); });
+  }
+
+  // -------------------------------------------------------------- wipe and fade (on top)
+  for (int i = 0; i < 2; ++i) {
+    Image& half = fullScreen(i == 0 ? "WipeLeft" : "WipeRight", cvObj, kWipe);
+    half.setType(ImageType::Filled);
+    half.setFillMethod(FillMethod::Horizontal);
+    half.setFillOrigin(i);
+    half.setFillAmount(0);
+    half.setRaycastTarget(false);
+    gc.fadeInObj.push_back(&half);
+  }
+  {
+    Image& emblem = image("WipeBall", cvObj, "ui_ball_8", {0.5f, 0.5f}, {120, 120});
+    emblem.setAlpha(0);
+    emblem.transform().setLocalScale({0.3f, 0.3f, 1});
+    gc.Ball = &emblem;
+  }
+  {
+    Image& fade = fullScreen("Fade", cvObj, {0, 0, 0, 1});
+    fade.setRaycastTarget(false);
+    gc.Fade = &fade;
+  }
+
+  // Cue sprites by the stored "Cue".
+  for (int i = 0; i < content::kCueCount; ++i) gc.cues.push_back(Sprite::load("cue_" + std::to_string(i)));
+
+  gcObj.setActive(true);
+}
+
+void registerGameScene() {
+  SceneManager::registerScene("GameScene", [] { buildGameScene(); });
+}
+
+}  // namespace p8
