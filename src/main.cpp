@@ -1,6 +1,244 @@
-// Entry point of the game binary; the real start-up lives in the app module.
+// Entry point of the game binary: reads the command line, opens the app in the chosen run
+// mode, loads the first scene and runs frames until the window closes or a limit is reached.
+#include <SDL.h>
+#include <SDL_image.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
-int main() {
-  std::puts("pocket-eight: starting on the headless loop (no window yet)");
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/app.h"
+#include "platform/audio.h"
+#include "platform/input.h"
+#include "platform/render.h"
+#include "platform/scenes.h"
+#include "platform/services.h"
+#include "platform/store.h"
+
+namespace p8 {
+// Scene builders (src/scenes/). Each registers its scenes by name in the current app.
+void registerShowcaseScene();
+}  // namespace p8
+
+namespace {
+
+using namespace p8;
+
+struct CommandLine {
+  RunMode mode = RunMode::Window;
+  std::string scene;
+  long frames = -1;     // quit after this many frames
+  double seconds = -1;  // quit after this much real time (virtual time headless)
+  std::string screenshot;
+  std::string store;
+  std::string dataDir;
+  std::uint64_t seed = 0;
+  bool stats = false;
+  // More options go here (and in parse() and kUsage), e.g. the level to open.
+};
+
+constexpr const char* kUsage =
+    "Usage: pocket-eight [options]\n"
+    "\n"
+    "Runs the game in a window. For automation:\n"
+    "  --headless          no window, no drawing, silent audio, a virtual clock of 1/60 s per\n"
+    "                      frame: the same inputs give the same frames\n"
+    "  --offscreen         draw with the software renderer into an off-screen frame (no\n"
+    "                      display needed); silent audio, real clock\n"
+    "  --scene NAME        start in this scene instead of the first one\n"
+    "  --frames N          quit after N frames\n"
+    "  --seconds S         quit after S seconds (real seconds; virtual ones headless)\n"
+    "  --screenshot FILE   write the last frame as PNG to FILE when quitting (headless: that\n"
+    "                      one frame is drawn off-screen)\n"
+    "  --store FILE        keep progress and settings in this store file\n"
+    "  --data-dir DIR      read levels, textures, sounds and fonts from DIR\n"
+    "  --seed N            seed of the game's random numbers (default 0)\n"
+    "  --stats             print frame times (median, 99th percentile) and peak memory\n"
+    "  --help              show this text\n"
+    "\n"
+    "Keys: F11 or Alt+Enter toggles fullscreen; O saves a screenshot; Escape is the back key.\n";
+
+bool parseNumber(std::string_view s, long& out) {
+  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+  return ec == std::errc() && p == s.data() + s.size();
+}
+
+bool parseNumber(std::string_view s, std::uint64_t& out) {
+  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+  return ec == std::errc() && p == s.data() + s.size();
+}
+
+bool parseSeconds(const std::string& s, double& out) {
+  char* end = nullptr;
+  out = std::strtod(s.c_str(), &end);
+  return end && *end == '\0' && !s.empty() && out >= 0;
+}
+
+// Returns 0 to run, 1 for --help, 2 for a bad command line (the message is printed).
+int parse(int argc, char** argv, CommandLine& cl) {
+  for (int i = 1; i < argc; ++i) {
+    std::string_view a = argv[i];
+    auto value = [&](const char* what) -> const char* {
+      if (i + 1 >= argc) {
+        std::fprintf(stderr, "pocket-eight: %s needs %s\n", argv[i], what);
+        return nullptr;
+      }
+      return argv[++i];
+    };
+    if (a == "--help" || a == "-h") return 1;
+    if (a == "--headless") cl.mode = RunMode::Headless;
+    else if (a == "--offscreen") cl.mode = RunMode::Offscreen;
+    else if (a == "--stats") cl.stats = true;
+    else if (a == "--scene") {
+      const char* v = value("a scene name");
+      if (!v) return 2;
+      cl.scene = v;
+    } else if (a == "--frames") {
+      const char* v = value("a number of frames");
+      if (!v || !parseNumber(v, cl.frames) || cl.frames < 0) {
+        std::fprintf(stderr, "pocket-eight: --frames takes a whole number >= 0\n");
+        return 2;
+      }
+    } else if (a == "--seconds") {
+      const char* v = value("a number of seconds");
+      if (!v || !parseSeconds(v, cl.seconds)) {
+        std::fprintf(stderr, "pocket-eight: --seconds takes a number >= 0\n");
+        return 2;
+      }
+    } else if (a == "--screenshot") {
+      const char* v = value("a file name");
+      if (!v) return 2;
+      cl.screenshot = v;
+    } else if (a == "--store") {
+      const char* v = value("a file name");
+      if (!v) return 2;
+      cl.store = v;
+    } else if (a == "--data-dir") {
+      const char* v = value("a folder");
+      if (!v) return 2;
+      cl.dataDir = v;
+    } else if (a == "--seed") {
+      const char* v = value("a number");
+      if (!v || !parseNumber(v, cl.seed)) {
+        std::fprintf(stderr, "pocket-eight: --seed takes a whole number >= 0\n");
+        return 2;
+      }
+    } else {
+      std::fprintf(stderr, "pocket-eight: unknown option '%s' (see --help)\n", argv[i]);
+      return 2;
+    }
+  }
   return 0;
+}
+
+// The scene to open first: the named one, else the game's first scene, else the showcase.
+std::string firstScene(const CommandLine& cl) {
+  if (!cl.scene.empty()) return cl.scene;
+  for (const char* name : {"SplashScene", "Splash", "MenuScene"})
+    if (SceneManager::hasScene(name)) return name;
+  return "Showcase";
+}
+
+double percentile(std::vector<double> v, double p) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const std::size_t i = std::min(v.size() - 1, std::size_t(p * double(v.size() - 1) + 0.5));
+  return v[i];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CommandLine cl;
+  if (int rc = parse(argc, argv, cl); rc != 0) {
+    std::fputs(kUsage, rc == 1 ? stdout : stderr);
+    return rc == 1 ? 0 : 2;
+  }
+
+  // Runs without a window never touch the display or the sound card.
+  if (cl.mode != RunMode::Window) {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+    SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
+  }
+  if (SDL_Init(SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
+    std::fprintf(stderr, "pocket-eight: SDL cannot start: %s\n", SDL_GetError());
+    return 1;
+  }
+  IMG_Init(IMG_INIT_PNG);
+  if (!cl.store.empty()) PlayerPrefs::open(cl.store);
+
+  int exitCode = 0;
+  {
+    AppOptions opts;
+    opts.mode = cl.mode;
+    opts.dataDir = cl.dataDir;
+    opts.seed = cl.seed;
+    App app(opts);
+    registerShowcaseScene();
+
+    const std::string scene = firstScene(cl);
+    if (!SceneManager::hasScene(scene)) {
+      std::fprintf(stderr, "pocket-eight: no scene named '%s'\n", scene.c_str());
+      exitCode = 2;
+    } else {
+      if (cl.mode != RunMode::Headless) RenderSystem::get().ensureTarget();
+      Input::get().setPumpSdl(cl.mode == RunMode::Window);
+      AudioSystem::get();
+      SceneManager::loadScene(scene);
+
+      std::vector<double> work;  // seconds of work per frame, sleeps excluded
+      const double freq = double(SDL_GetPerformanceFrequency());
+      const Uint64 begin = SDL_GetPerformanceCounter();
+      auto wall = [&] { return double(SDL_GetPerformanceCounter() - begin) / freq; };
+      long frame = 0;
+      double nextDue = 0;
+      while (!app.quitRequested()) {
+        if (cl.frames >= 0 && frame >= cl.frames) break;
+        if (cl.seconds >= 0) {
+          const double t = app.headless() ? app.clocks().unscaledTime : wall();
+          if (t >= cl.seconds - 1e-9) break;
+        }
+        const double t0 = wall();
+        app.frame();
+        ++frame;
+        const double t1 = wall();
+        if (frame > 1) work.push_back(t1 - t0);  // the first frame builds the scene
+        // Pace real-time runs to the target frame rate (vsync also paces a window).
+        const int fps = Application::targetFrameRate();
+        if (!app.headless() && fps > 0) {
+          nextDue = std::max(nextDue + 1.0 / fps, t1 - 0.5 / fps);
+          const double wait = nextDue - wall();
+          if (wait > 0.0005) SDL_Delay(Uint32(wait * 1000));
+        }
+      }
+      if (!cl.screenshot.empty()) {
+        if (RenderSystem::get().renderToFile(cl.screenshot)) {
+          std::printf("screenshot: %s\n", cl.screenshot.c_str());
+        } else {
+          std::fprintf(stderr, "pocket-eight: could not write the screenshot %s\n",
+                       cl.screenshot.c_str());
+          exitCode = 1;
+        }
+      }
+      if (cl.stats) {
+        rusage ru{};
+        getrusage(RUSAGE_SELF, &ru);
+        std::printf("frames: %ld\nframe time: median %.3f ms, 99th percentile %.3f ms\n"
+                    "drawables: %d, triangles: %lld\npeak memory: %.1f MiB\n",
+                    frame, percentile(work, 0.5) * 1000, percentile(work, 0.99) * 1000,
+                    RenderSystem::get().stats().drawables,
+                    static_cast<long long>(RenderSystem::get().stats().triangles),
+                    double(ru.ru_maxrss) / 1024.0);
+      }
+    }
+  }
+  PlayerPrefs::close();
+  IMG_Quit();
+  SDL_Quit();
+  return exitCode;
 }

@@ -126,6 +126,18 @@ void ParticleSystem::spawn(int n) {
 void ParticleSystem::simulate(float dt) {
   if (dt <= 0) return;
   const ParticleSettings& s = settings_;
+  // The living move first; particles born in this step start at age 0.
+  const float keep = std::max(0.f, 1.f - s.drag * dt);
+  for (Particle& p : particles_) {
+    p.age += dt;
+    p.vel += s.gravity * dt;
+    p.vel *= keep;
+    p.pos += p.vel * dt;
+    p.rot += p.spin * dt;
+  }
+  particles_.erase(std::remove_if(particles_.begin(), particles_.end(),
+                                  [](const Particle& p) { return p.age >= p.life; }),
+                   particles_.end());
   if (playing_) {
     const float before = time_;
     time_ += dt;
@@ -152,17 +164,6 @@ void ParticleSystem::simulate(float dt) {
       }
     }
   }
-  const float keep = std::max(0.f, 1.f - s.drag * dt);
-  for (Particle& p : particles_) {
-    p.age += dt;
-    p.vel += s.gravity * dt;
-    p.vel *= keep;
-    p.pos += p.vel * dt;
-    p.rot += p.spin * dt;
-  }
-  particles_.erase(std::remove_if(particles_.begin(), particles_.end(),
-                                  [](const Particle& p) { return p.age >= p.life; }),
-                   particles_.end());
   // A one-shot effect ends when its duration is over and its last particle has gone.
   if (playing_ && !s.loop && time_ >= s.duration && particles_.empty()) playing_ = false;
 }

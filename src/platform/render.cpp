@@ -19,6 +19,19 @@ struct TextureFactory {
   static std::shared_ptr<Texture> make() { return std::shared_ptr<Texture>(new Texture()); }
   static void setPixels(Texture& t, SDL_Surface* s, std::string name, bool placeholder) {
     t.pixels_ = s;
+    t.opaque_ = true;
+    if (s) {
+      SDL_LockSurface(s);
+      for (int y = 0; y < s->h && t.opaque_; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
+        for (int x = 0; x < s->w; ++x)
+          if ((row[x] >> 24) != 0xFF) {
+            t.opaque_ = false;
+            break;
+          }
+      }
+      SDL_UnlockSurface(s);
+    }
     t.w_ = s ? s->w : 0;
     t.h_ = s ? s->h : 0;
     t.name_ = std::move(name);
@@ -40,7 +53,7 @@ std::unordered_map<std::string, std::shared_ptr<Texture>>& textureCache() {
 
 // A magenta and black checker: impossible to mistake for real art.
 SDL_Surface* placeholderSurface() {
-  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_RGBA32);
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_ARGB8888);
   if (!s) return nullptr;
   auto* px = static_cast<std::uint32_t*>(s->pixels);
   const std::uint32_t magenta = SDL_MapRGBA(s->format, 255, 0, 255, 255);
@@ -51,10 +64,12 @@ SDL_Surface* placeholderSurface() {
   return s;
 }
 
+// Every texture keeps its pixels as ARGB8888: the software renderer's own format, so blits
+// need no conversion.
 SDL_Surface* toRgba(SDL_Surface* s) {
   if (!s) return nullptr;
-  if (s->format->format == SDL_PIXELFORMAT_RGBA32) return s;
-  SDL_Surface* c = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
+  if (s->format->format == SDL_PIXELFORMAT_ARGB8888) return s;
+  SDL_Surface* c = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
   SDL_FreeSurface(s);
   return c;
 }
@@ -104,7 +119,7 @@ std::shared_ptr<Texture> Texture::solid(Color c) {
   SDL_snprintf(key, sizeof key, "#solid:%02x%02x%02x%02x", b(c.r), b(c.g), b(c.b), b(c.a));
   auto& cache = textureCache();
   if (auto it = cache.find(key); it != cache.end()) return it->second;
-  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 4, 4, 32, SDL_PIXELFORMAT_RGBA32);
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 4, 4, 32, SDL_PIXELFORMAT_ARGB8888);
   if (s) SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, b(c.r), b(c.g), b(c.b), b(c.a)));
   auto tex = fromSurface(s, key);
   cache[key] = tex;
@@ -115,7 +130,7 @@ std::shared_ptr<Texture> Texture::softDot() {
   auto& cache = textureCache();
   if (auto it = cache.find("#softdot"); it != cache.end()) return it->second;
   const int n = 64;
-  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, n, n, 32, SDL_PIXELFORMAT_RGBA32);
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, n, n, 32, SDL_PIXELFORMAT_ARGB8888);
   if (s) {
     auto* px = static_cast<std::uint32_t*>(s->pixels);
     for (int y = 0; y < n; ++y)
@@ -421,31 +436,40 @@ void DrawContext::sprite(const Sprite& s, const std::array<Vec2, 4>& corners, Co
     const float loc = m->getFloat(locId, -1.f);
     const float w = std::max(0.02f, m->getFloat(widthId, 0.25f));
     const float skew = 0.35f;  // the band leans right going up
-    // The band's centre runs from fully left of the sprite (loc 0) to fully right (loc 1).
-    const float centre = -w - skew + loc * (1 + 2 * w + skew);
-    constexpr int kCols = 24;
-    Vertex v[(kCols + 1) * 2];
-    int idx[kCols * 6];
-    bool any = false;
-    for (int i = 0; i <= kCols; ++i) {
-      const float sx = float(i) / kCols;
-      for (int row = 0; row < 2; ++row) {
-        const float t = float(row);
-        const float dist = std::fabs(sx - (centre + skew * t)) / w;
-        const float k = dist < 1 ? (1 - dist) * (1 - dist) : 0.f;
-        any |= k > 0;
-        Vertex& vx = v[i * 2 + row];
-        vx.pos = bilerp(corners, sx, t);
-        vx.color = {1, 1, 1, k * 0.85f * col.a};
-        vx.uv = {u0 + (u1 - u0) * sx, vBottom + (vTop - vBottom) * t};
+    // In the sprite's own square (s across, t up) the band is two ramps, 0 -> 1 -> 0 across
+    // [centre - w, centre + w] shifted by skew * t. Its centre runs from fully left of the
+    // sprite (loc 0) to fully right (loc 1). Each ramp is clipped to the square and drawn
+    // again on top, added, with the ramp as its alpha: exact, as the ramp is linear.
+    const float centre = -w - skew + clamp01(loc) * (1 + 2 * w + skew);
+    if (loc < 0 || loc > 1) return;
+    for (int side = 0; side < 2; ++side) {
+      const float a0 = side == 0 ? centre - w : centre, a1 = side == 0 ? centre : centre + w;
+      std::vector<Vec2> poly{{a0, 0}, {a1, 0}, {a1 + skew, 1}, {a0 + skew, 1}};
+      for (int edge = 0; edge < 2 && !poly.empty(); ++edge) {
+        // Keep s >= 0, then s <= 1 (Sutherland-Hodgman against one line at a time).
+        auto inside = [edge](Vec2 p) { return edge == 0 ? p.x >= 0 : p.x <= 1; };
+        const float line = edge == 0 ? 0.f : 1.f;
+        std::vector<Vec2> out;
+        for (std::size_t i = 0; i < poly.size(); ++i) {
+          const Vec2 p = poly[i], q = poly[(i + 1) % poly.size()];
+          if (inside(p)) out.push_back(p);
+          if (inside(p) != inside(q)) {
+            const float k = (line - p.x) / (q.x - p.x);
+            out.push_back(p + (q - p) * k);
+          }
+        }
+        poly.swap(out);
       }
-    }
-    if (any) {
-      for (int i = 0; i < kCols; ++i) {
-        const int a = i * 2, b = i * 2 + 1, cc = i * 2 + 2, d = i * 2 + 3;
-        int* p = idx + i * 6;
-        p[0] = a, p[1] = cc, p[2] = d, p[3] = a, p[4] = d, p[5] = b;
+      if (poly.size() < 3) continue;
+      std::vector<Vertex> v;
+      std::vector<int> idx;
+      for (const Vec2& p : poly) {
+        float ramp = (p.x - skew * p.y - a0) / (a1 - a0);
+        ramp = clamp01(side == 0 ? ramp : 1 - ramp);
+        v.push_back({bilerp(corners, p.x, p.y), {1, 1, 1, ramp * 0.85f * col.a},
+                     {u0 + (u1 - u0) * p.x, vBottom + (vTop - vBottom) * p.y}});
       }
+      for (int i = 1; i + 1 < int(v.size()); ++i) idx.insert(idx.end(), {0, i, i + 1});
       triangles(tex, v, idx, Blend::Additive);
     }
   }
@@ -563,6 +587,57 @@ class SdlDrawContext final : public DrawContext {
     trianglesThisFrame += std::int64_t(idx.empty() ? verts.size() / 3 : idx.size() / 3);
   }
 
+  // Rectangles (any rotation, mirrored or not) with one colour go through the renderer's
+  // copy, which is exact and much faster than triangles in the software renderer.
+  void quad(Texture* tex, const std::array<Vec2, 4>& c, Vec2 uv0, Vec2 uv1, Color col,
+            Blend blend) override {
+    const Vec2 e1 = c[1] - c[0], e2 = c[3] - c[0];
+    const float w = e1.length(), h = e2.length();
+    const Vec2 far = c[0] + e1 + e2;
+    const bool rect = w > 1e-3f && h > 1e-3f && std::fabs(Vec2::dot(e1, e2)) < 1e-3f * w * h &&
+                      (far - c[2]).sqrLength() < 0.25f;
+    SDL_Texture* t = tex ? tex->sdlTexture(r_) : nullptr;
+    if (!rect || (tex && !t)) {
+      DrawContext::quad(tex, c, uv0, uv1, col, blend);
+      return;
+    }
+    const SDL_Color sc = toSdl(col, alpha());
+    if (sc.a == 0 && blend != Blend::None) return;
+    const bool mirrored = e1.x * e2.y - e1.y * e2.x < 0;
+    const float angle = -std::atan2(e1.y, e1.x) * kRad2Deg;
+    const Vec2 mid = (c[0] + c[2]) * 0.5f;
+    const SDL_FRect dst{mid.x - w * 0.5f, float(kDesignHeight) - mid.y - h * 0.5f, w, h};
+    if (!t) {
+      SDL_SetRenderDrawBlendMode(r_, toSdl(blend));
+      SDL_SetRenderDrawColor(r_, sc.r, sc.g, sc.b, sc.a);
+      if (std::fabs(angle) < 0.01f) {
+        SDL_RenderFillRectF(r_, &dst);
+        trianglesThisFrame += 2;
+      } else {
+        DrawContext::quad(tex, c, uv0, uv1, col, blend);
+      }
+      return;
+    }
+    const float W = float(tex->width()), H = float(tex->height());
+    const float ul = std::min(uv0.x, uv1.x), ur = std::max(uv0.x, uv1.x);
+    const float vt = std::min(uv0.y, uv1.y), vb = std::max(uv0.y, uv1.y);
+    SDL_Rect src{int(std::lround(ul * W)), int(std::lround(vt * H)), 0, 0};
+    src.w = std::max(1, int(std::lround(ur * W)) - src.x);
+    src.h = std::max(1, int(std::lround(vb * H)) - src.y);
+    int flip = SDL_FLIP_NONE;
+    if ((uv0.x > uv1.x) != mirrored) flip |= SDL_FLIP_HORIZONTAL;
+    if (uv0.y < uv1.y) flip |= SDL_FLIP_VERTICAL;
+    SDL_BlendMode mode = toSdl(blend);
+    if (mode == SDL_BLENDMODE_BLEND && tex->opaque() && sc.a == 255) mode = SDL_BLENDMODE_NONE;
+    SDL_SetTextureBlendMode(t, mode);
+    SDL_SetTextureColorMod(t, sc.r, sc.g, sc.b);
+    SDL_SetTextureAlphaMod(t, sc.a);
+    SDL_RenderCopyExF(r_, t, &src, &dst, angle, nullptr, SDL_RendererFlip(flip));
+    SDL_SetTextureColorMod(t, 255, 255, 255);
+    SDL_SetTextureAlphaMod(t, 255);
+    trianglesThisFrame += 2;
+  }
+
   void pushClip(Rect r) override {
     SDL_Rect c{int(std::floor(r.x)), int(std::floor(float(kDesignHeight) - (r.y + r.h))),
                int(std::ceil(r.w)), int(std::ceil(r.h))};
@@ -624,7 +699,7 @@ void RenderSystem::createTarget() {
     SDL_Log("render: no window could be opened; drawing off-screen instead");
   }
   surface_ = SDL_CreateRGBSurfaceWithFormat(0, kDesignWidth, kDesignHeight, 32,
-                                            SDL_PIXELFORMAT_RGBA32);
+                                            SDL_PIXELFORMAT_ARGB8888);
   if (!surface_) {
     SDL_Log("render: cannot make an off-screen surface (%s)", SDL_GetError());
     return;
@@ -701,7 +776,7 @@ bool RenderSystem::readPixels(std::vector<std::uint32_t>& out, int& w, int& h) {
   w = area.w;
   h = area.h;
   out.assign(std::size_t(w) * std::size_t(h), 0);
-  int rc = SDL_RenderReadPixels(renderer_, &area, SDL_PIXELFORMAT_RGBA32, out.data(), w * 4);
+  int rc = SDL_RenderReadPixels(renderer_, &area, SDL_PIXELFORMAT_ARGB8888, out.data(), w * 4);
   if (lw) SDL_RenderSetLogicalSize(renderer_, lw, lh);
   if (rc != 0) {
     SDL_Log("render: cannot read the frame (%s)", SDL_GetError());
@@ -716,8 +791,9 @@ Color RenderSystem::pixelAt(Vec2 screen) {
   if (!readPixels(px, w, h) || w == 0 || h == 0) return {0, 0, 0, 0};
   int x = std::clamp(int(screen.x * w / kDesignWidth), 0, w - 1);
   int y = std::clamp(int((kDesignHeight - screen.y) * h / kDesignHeight), 0, h - 1);
-  auto* b = reinterpret_cast<const Uint8*>(&px[std::size_t(y) * std::size_t(w) + std::size_t(x)]);
-  return {b[0] / 255.f, b[1] / 255.f, b[2] / 255.f, b[3] / 255.f};
+  const std::uint32_t v = px[std::size_t(y) * std::size_t(w) + std::size_t(x)];
+  return {((v >> 16) & 0xFF) / 255.f, ((v >> 8) & 0xFF) / 255.f, (v & 0xFF) / 255.f,
+          ((v >> 24) & 0xFF) / 255.f};
 }
 
 void RenderSystem::saveIfRequested() {
@@ -726,7 +802,7 @@ void RenderSystem::saveIfRequested() {
   int w = 0, h = 0;
   const bool ok = readPixels(px, w, h);
   SDL_Surface* s = ok ? SDL_CreateRGBSurfaceWithFormatFrom(px.data(), w, h, 32, w * 4,
-                                                          SDL_PIXELFORMAT_RGBA32)
+                                                          SDL_PIXELFORMAT_ARGB8888)
                       : nullptr;
   for (const std::string& path : captures_) {
     if (!s) {

@@ -85,6 +85,8 @@ class Texture {
   int height() const { return h_; }
   const std::string& name() const { return name_; }
   bool isPlaceholder() const { return placeholder_; }
+  // Every pixel fully opaque (drawn without blending when its tint is opaque too).
+  bool opaque() const { return opaque_; }
   // The renderer's copy, uploaded on first use; nullptr when it cannot be made.
   SDL_Texture* sdlTexture(SDL_Renderer* r);
   // Drops the renderer's copy (the render target is going away).
@@ -95,6 +97,7 @@ class Texture {
   std::string name_;
   int w_ = 0, h_ = 0;
   bool placeholder_ = false;
+  bool opaque_ = false;
   SDL_Surface* pixels_ = nullptr;  // kept until uploaded, and for later targets
   SDL_Texture* gpu_ = nullptr;
   SDL_Renderer* gpuOwner_ = nullptr;
@@ -236,8 +239,8 @@ class DrawContext {
                          Blend blend = Blend::Alpha) = 0;
   // A textured quad: corners bottom-left, bottom-right, top-right, top-left; uv as a
   // rectangle of the texture (u0, v0 at the bottom-left corner, v from the image's top).
-  void quad(Texture* tex, const std::array<Vec2, 4>& corners, Vec2 uv0, Vec2 uv1, Color c,
-            Blend blend = Blend::Alpha);
+  virtual void quad(Texture* tex, const std::array<Vec2, 4>& corners, Vec2 uv0, Vec2 uv1, Color c,
+                    Blend blend = Blend::Alpha);
   // An axis-aligned rectangle of one colour.
   void fillRect(Rect r, Color c, Blend blend = Blend::Alpha);
   // A sprite's region in the given corners with a material's look (shine, pulse, additive);
@@ -366,7 +369,7 @@ class RenderSystem : public App::System {
   bool captureScreenshot(std::string path);
   // Draws the current scene now into the target and saves it; false on failure.
   bool renderToFile(const std::string& path);
-  // Reads the pixels of the last drawn frame (before present) as RGBA8888 rows, top row first.
+  // Reads the pixels of the last drawn frame (before present) as ARGB8888 values, top row first.
   bool readPixels(std::vector<std::uint32_t>& out, int& w, int& h);
   // The RGBA colour of a screen point of the last drawn frame (tests).
   Color pixelAt(Vec2 screen);
