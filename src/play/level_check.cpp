@@ -28,7 +28,7 @@ float clearance(const std::vector<LayoutShape>& solids, Vec2 p) {
   return best;
 }
 
-bool insideCloth(const TableLayout& t, Vec2 p, float margin) {
+bool insideCloth(const TableLayoutData& t, Vec2 p, float margin) {
   const Vec2 h = t.clothSize * 0.5f;
   return std::fabs(p.x - t.clothCenter.x) <= h.x - margin + kTolerance &&
          std::fabs(p.y - t.clothCenter.y) <= h.y - margin + kTolerance;
@@ -53,7 +53,7 @@ struct Reach {
   }
 };
 
-Reach flood(const TableLayout& t, std::vector<bool>& pocketReached) {
+Reach flood(const TableLayoutData& t, std::vector<bool>& pocketReached) {
   const auto solids = t.solids();
   const float R = t.ballRadius;
   const float ext = t.cushionDepth + 1.0f;
@@ -100,7 +100,7 @@ Reach flood(const TableLayout& t, std::vector<bool>& pocketReached) {
 
 }  // namespace
 
-Vec2 freeSpotWithAllMarkers(const TableLayout& t) {
+Vec2 freeSpotWithAllMarkers(const TableLayoutData& t) {
   Vec2 p = t.whiteBallPos;
   // Same rule as the cue-ball placement: restart the scan after every move.
   for (int guard = 0; guard < 10000; ++guard) {
@@ -116,7 +116,7 @@ Vec2 freeSpotWithAllMarkers(const TableLayout& t) {
   return p;
 }
 
-void checkLayout(const TableLayout& t, const std::string& where, CheckReport& report) {
+void checkLayout(const TableLayoutData& t, const std::string& where, CheckReport& report) {
   const float R = t.ballRadius;
   const auto solids = t.solids();
   if (t.cushions.empty()) report.error(where, "no cushions");
@@ -173,7 +173,7 @@ void checkLayout(const TableLayout& t, const std::string& where, CheckReport& re
 }
 
 void checkLevel(const Level& level, const std::string& where,
-                const std::vector<TableLayout>& layouts, int tableSpriteCount,
+                const std::vector<TableLayoutData>& layouts, int tableSpriteCount,
                 CheckReport& report) {
   if (level.remainingLives < 1) report.error(where, "needs at least one life");
   if (level.totalBalls < 1) report.error(where, "needs at least one object ball");
@@ -182,7 +182,7 @@ void checkLevel(const Level& level, const std::string& where,
     report.error(where, "tableNumber " + std::to_string(level.tableNumber) +
                             " is not a table sprite (0.." + std::to_string(tableSpriteCount - 1) +
                             ")");
-  const TableLayout* layout = nullptr;
+  const TableLayoutData* layout = nullptr;
   if (level.tableMeshNumb < 0 || level.tableMeshNumb >= static_cast<int>(layouts.size()))
     report.error(where, "tableMeshNumb " + std::to_string(level.tableMeshNumb) +
                             " is not a table layout (0.." + std::to_string(layouts.size() - 1) +
@@ -216,12 +216,12 @@ void checkLevel(const Level& level, const std::string& where,
 
 CheckReport checkContent(int tableSpriteCount, int minLevels) {
   CheckReport report;
-  const std::vector<TableLayout> layouts = loadAllLayouts();
+  const std::vector<TableLayoutData> layouts = loadAllLayouts();
   if (layouts.size() < 10)
     report.error("tables", "found " + std::to_string(layouts.size()) +
                                " layouts; the tutorial needs index 9");
   for (std::size_t i = 0; i < layouts.size(); ++i)
-    checkLayout(layouts[i], TableLayout::resourceName(static_cast<int>(i)), report);
+    checkLayout(layouts[i], TableLayoutData::resourceName(static_cast<int>(i)), report);
   report.notes.push_back(std::to_string(layouts.size()) + " table layouts");
 
   auto one = [&](const std::string& name) {

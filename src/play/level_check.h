@@ -25,12 +25,12 @@ struct CheckReport {
 // The smallest number of markers a layout carries: a full rack.
 inline constexpr int kMinMarkers = 15;
 
-void checkLayout(const TableLayout& layout, const std::string& where, CheckReport& report);
+void checkLayout(const TableLayoutData& layout, const std::string& where, CheckReport& report);
 
 // Rules for one level: counts, ball numbers 1..15 unique with an eight ball among the balls in
 // play, marker and table indices valid, lives and balls at least 1, balls on distinct markers.
 void checkLevel(const Level& level, const std::string& where,
-                const std::vector<TableLayout>& layouts, int tableSpriteCount,
+                const std::vector<TableLayoutData>& layouts, int tableSpriteCount,
                 CheckReport& report);
 
 // The whole data folder: every layout, "Levels/Tutorial" and "Levels/Level1" … up to the last
@@ -39,6 +39,6 @@ CheckReport checkContent(int tableSpriteCount, int minLevels);
 
 // Where the cue ball ends when the start spot is searched free with a ball on every marker
 // (the free-spot search walks left in steps of 0.1 until no ball is within 0.38).
-Vec2 freeSpotWithAllMarkers(const TableLayout& layout);
+Vec2 freeSpotWithAllMarkers(const TableLayoutData& layout);
 
 }  // namespace p8

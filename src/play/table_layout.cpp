@@ -72,21 +72,21 @@ std::vector<LayoutShape> shapes(const json& root, const char* name, LayoutShape:
 
 }  // namespace
 
-std::vector<LayoutShape> TableLayout::solids() const {
+std::vector<LayoutShape> TableLayoutData::solids() const {
   std::vector<LayoutShape> out = cushions;
   out.insert(out.end(), frame.begin(), frame.end());
   out.insert(out.end(), obstacles.begin(), obstacles.end());
   return out;
 }
 
-std::optional<TableLayout> TableLayout::parse(std::string_view text, std::string_view source) {
+std::optional<TableLayoutData> TableLayoutData::parse(std::string_view text, std::string_view source) {
   const std::string where(source);
   const json root = json::parse(text, nullptr, false);
   if (root.is_discarded() || !root.is_object()) {
     SDL_Log("table layout '%s' is not a JSON object; not loaded", where.c_str());
     return std::nullopt;
   }
-  TableLayout t;
+  TableLayoutData t;
   try {
     if (auto n = root.find("name"); n != root.end() && n->is_string()) t.name = *n;
     if (auto d = root.find("description"); d != root.end() && d->is_string()) t.description = *d;
@@ -131,24 +131,24 @@ std::optional<TableLayout> TableLayout::parse(std::string_view text, std::string
   return t;
 }
 
-std::string TableLayout::resourceName(int index) {
+std::string TableLayoutData::resourceName(int index) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "tables/layout%02d", index);
   return buf;
 }
 
-std::optional<TableLayout> TableLayout::load(int index) {
+std::optional<TableLayoutData> TableLayoutData::load(int index) {
   const std::string name = resourceName(index);
   auto text = Resources::loadText(name);
   if (!text) return std::nullopt;
   return parse(*text, name);
 }
 
-std::vector<TableLayout> loadAllLayouts() {
-  std::vector<TableLayout> out;
+std::vector<TableLayoutData> loadAllLayouts() {
+  std::vector<TableLayoutData> out;
   for (int i = 0; i < 100; ++i) {
-    if (!Resources::exists(TableLayout::resourceName(i) + ".json")) break;
-    auto t = TableLayout::load(i);
+    if (!Resources::exists(TableLayoutData::resourceName(i) + ".json")) break;
+    auto t = TableLayoutData::load(i);
     if (!t) break;
     out.push_back(std::move(*t));
   }

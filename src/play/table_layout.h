@@ -1,6 +1,7 @@
-// A table layout: the cushions, pockets, field obstacles, ball markers and start spot of one
-// table, read from data/tables/layoutNN.json. The game scene builds its tables from these
-// and the level checker validates them; the format is in docs/tables.md.
+// A table layout as the game scene builds it: the cushions, pockets, field obstacles, ball
+// markers and start spot of one table, read from data/tables/layoutNN.json. The game scene
+// builds its tables from these and the level checker validates them; the format is in
+// docs/tables.md. (The physics module reads the same files into its own TableLayout.)
 #pragma once
 
 #include <optional>
@@ -35,7 +36,7 @@ struct LayoutTriangle {
   float side = 0;   // outer side length
 };
 
-struct TableLayout {
+struct TableLayoutData {
   std::string name;
   std::string description;
   float ballRadius = 0.19f;
@@ -56,15 +57,15 @@ struct TableLayout {
   std::vector<LayoutShape> solids() const;
 
   // Reads a layout from JSON text; `source` names it in the log. Nothing on any error.
-  static std::optional<TableLayout> parse(std::string_view json, std::string_view source);
+  static std::optional<TableLayoutData> parse(std::string_view json, std::string_view source);
   // Loads resource "tables/layoutNN" (NN two digits); nothing (logged) when missing or bad.
-  static std::optional<TableLayout> load(int index);
+  static std::optional<TableLayoutData> load(int index);
   static std::string resourceName(int index);
 };
 
 // Every layout from index 0 up to the first missing file. A present but malformed file stops
 // the list too (logged), so indices never shift.
-std::vector<TableLayout> loadAllLayouts();
+std::vector<TableLayoutData> loadAllLayouts();
 
 // Distance from point p to the shape's outline, negative inside.
 float signedDistance(const LayoutShape& s, Vec2 p);

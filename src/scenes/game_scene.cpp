@@ -11,6 +11,7 @@
 #include "platform/line.h"
 #include "platform/mesh.h"
 #include "platform/particles.h"
+#include "platform/physics.h"
 #include "platform/resources.h"
 #include "platform/scenes.h"
 #include "platform/sprite.h"
@@ -32,8 +33,8 @@ namespace p8 {
 namespace {
 
 // Screen points (the design frame, origin bottom-left) to world units for this scene's camera:
-// orthographic, 14.4 units tall, centred on the origin.
-constexpr float kOrthoSize = 7.2f;
+// orthographic, 11.2 units tall, centred on the origin.
+constexpr float kOrthoSize = 5.6f;
 constexpr float kPixelsPerUnit = kDesignHeight / (2 * kOrthoSize);
 Vec2 screenToWorld(Vec2 s) {
   return {(s.x - kDesignWidth * 0.5f) / kPixelsPerUnit, (s.y - kDesignHeight * 0.5f) / kPixelsPerUnit};
@@ -291,14 +292,15 @@ void buildGameScene() {
   gcObj.addComponent<AudioSource>(AudioClip::load("game_start"));
   gc.privacyUrl = std::string(content::kPrivacyPolicyUrl);
 
-  // Camera: orthographic over the design frame at 50 points per unit. Near clip and field of
-  // view size the background quad (h = (near + 0.01) tan(fov / 2) 33 = 15.1 units).
+  // Camera: orthographic, 11.2 units tall (64.3 points per unit). Near clip and field of view
+  // size the background quad: h = (near + 0.01) tan(fov / 2) 33 = 11.8 units, a little more
+  // than the view.
   SceneObject& camObj = at("Main Camera", nullptr, {0, 0, -10});
   camObj.setTag("MainCamera");
   auto& cam = camObj.addComponent<Camera>();
   cam.setOrthographicSize(kOrthoSize);
   cam.setNearClipPlane(0.3f);
-  cam.setFieldOfView(111.8f);
+  cam.setFieldOfView(97.9f);
   cam.setBackgroundColor({0.05f, 0.06f, 0.09f, 1});
   gc.cam = &cam;
 
@@ -316,7 +318,7 @@ void buildGameScene() {
   gc.Bg = &bgQuad;
 
   // Table: the shared cloth and one object per layout.
-  const std::vector<TableLayout> layouts = loadAllLayouts();
+  const std::vector<TableLayoutData> layouts = loadAllLayouts();
   SceneObject& table = at("Table", nullptr, {0, -0.8f, 0});
   SceneObject& clothObj = at("Cloth", &table, {0, -0.8f, kClothZ});
   for (std::string_view t : content::kTableSprites) gc.tablesSprite.push_back(Sprite::load(t));
@@ -326,17 +328,36 @@ void buildGameScene() {
   gc.tableSprite = &cloth;
 
   // The potted-ball tray on the right, away (x + 8) until a ball comes; the gauge in its place.
-  const float trayHome = 12.4f;
+  const float trayHome = 9.45f;
   SceneObject& tray = at("BallPots", nullptr, {trayHome + 8.f, -0.6f, 0});
   SceneObject& trayHomeObj = at("BallPotsPos", nullptr, {trayHome, -0.6f, 0});
   {
-    SceneObject& rail = at("Rail", &tray, {trayHome + 8.f, -0.6f, 0.3f});
+    // The tray is a sloping channel behind the table plane: a potted ball lands at the top,
+    // rolls down the PotedDown floor onto the RemoveBallCount floor and lines up at the end.
+    const float x = trayHome + 8.f;
+    SceneObject& rail = at("Rail", &tray, {x, -0.6f, 0.3f});
     rail.transform().setEulerAngles({0, 0, 90});
     worldSprite(rail, "rail_wood", {6.4f, 0.62f}, "Foreground", 0);
-    SceneObject& floor = at("PotedDown", &tray, {trayHome + 8.f, -0.6f, 5.4f});
-    floor.setTag("PotedDown");
-    SceneObject& end = at("RemoveBallCount", &tray, {trayHome + 8.f, -3.6f, 5.f});
-    end.setTag("RemoveBallCount");
+    const float slope = -6.f;  // degrees about x: deeper (+z) towards the bottom
+    auto floor = [&](const char* name, const char* tag, float yTop, float yBottom) {
+      const float yc = (yTop + yBottom) * 0.5f;
+      const float zc = 5.5f - (yc - 2.6f) * std::sin(slope * kDeg2Rad);
+      SceneObject& f = at(name, &tray, {x, yc, zc});
+      f.setTag(tag);
+      f.setLayer(14);
+      f.transform().setEulerAngles({slope, 0, 0});
+      f.addComponent<BoxCollider>().setSize({0.5f, yTop - yBottom, 0.2f});
+    };
+    floor("PotedDown", "PotedDown", 2.9f, 1.6f);
+    floor("RemoveBallCount", "RemoveBallCount", 1.6f, -3.7f);
+    for (float side : {-0.3f, 0.3f}) {
+      SceneObject& wall = at("Wall", &tray, {x + side, -0.4f, 5.6f});
+      wall.setLayer(14);
+      wall.addComponent<BoxCollider>().setSize({0.1f, 7.f, 1.6f});
+    }
+    SceneObject& stop = at("End", &tray, {x, -3.8f, 5.8f});
+    stop.setLayer(14);
+    stop.addComponent<BoxCollider>().setSize({0.6f, 0.2f, 1.6f});
   }
   gc.ballpots = &tray.transform();
   gc.BallpotsPos = &trayHomeObj.transform();
@@ -369,8 +390,8 @@ void buildGameScene() {
 
   SceneObject& cueObj = at("Cue", nullptr, {-3, -0.8f, -0.5f});
   {
-    SceneObject& art = at("CueSprite", &cueObj, {-3 - 0.32f - 3.6f, -0.8f, -0.5f});
-    gc.cueSprite = &worldSprite(art, "cue_0", {7.2f, 0.2f}, "Foreground", 5);
+    SceneObject& art = at("CueSprite", &cueObj, {-3 - 0.3f - 2.5f, -0.8f, -0.5f});
+    gc.cueSprite = &worldSprite(art, "cue_0", {5.f, 0.17f}, "Foreground", 5);
     at("posDetector", &cueObj, {-4, -0.8f, -0.5f});
   }
   gc.tableCue = &cueObj;
@@ -402,20 +423,35 @@ void buildGameScene() {
   wrong.setActive(false);
 
   // Ball-hiding volume under the table.
-  SceneObject& hide = at("BallHide", nullptr, {0, -0.8f, 2.f});
+  // Ball-hiding volume: triggers in a ring outside the rails, so an object ball (layer 10)
+  // that ever escapes the table is hidden instead of rolling about the screen.
+  SceneObject& hide = at("BallHide", nullptr, {0, -0.8f, 0});
+  {
+    const Vec3 boxes[4][2] = {{{0, 5.7f, 0}, {20, 3, 2}},
+                              {{0, -5.7f, 0}, {20, 3, 2}},
+                              {{-9.2f, 0, 0}, {3, 14, 2}},
+                              {{9.2f, 0, 0}, {3, 14, 2}}};
+    for (const auto& b : boxes) {
+      auto& box = hide.addComponent<BoxCollider>();
+      box.setCenter(b[0]);
+      box.setSize(b[1]);
+      box.setTrigger(true);
+    }
+  }
   gc.ballHide = &hide;
 
   // The power control on the left: the slot, the power cue, its end mark and the indicator.
-  SceneObject& power = at("ShotPower", nullptr, {-10.6f, -0.9f, 0});
+  const float powerX = -8.75f;
+  SceneObject& power = at("ShotPower", nullptr, {powerX, -0.9f, 0});
   {
-    SceneObject& slot = at("Track", &power, {-10.6f, -0.9f, 0.2f});
+    SceneObject& slot = at("Track", &power, {powerX, -0.9f, 0.2f});
     worldSprite(slot, "power_track", {1.0f, 7.3f}, "Foreground", 0);
-    SceneObject& pc = at("PowerCue", &power, {-10.6f, -0.5f, 0.1f});
+    SceneObject& pc = at("PowerCue", &power, {powerX, -0.7f, 0.1f});
     pc.transform().setEulerAngles({0, 0, 90});
-    gc.shotCueSprite = &worldSprite(pc, "cue_0", {6.2f, 0.22f}, "Foreground", 1);
-    at("posEnd", &power, {-10.6f, -3.9f, 0});
+    gc.shotCueSprite = &worldSprite(pc, "cue_0", {6.3f, 0.24f}, "Foreground", 1);
+    at("posEnd", &power, {powerX, -3.6f, 0});
     at("cueMainMoveTo", &power, {-4.5f, -0.8f, -0.5f});
-    SceneObject& ind = at("Indicator", &power, {-10.6f, 3.3f, 0});
+    SceneObject& ind = at("Indicator", &power, {powerX, 3.15f, 0});
     worldSprite(ind, "circle", {0.5f, 0.5f}, "Foreground", 2,
                 {80 / 255.f, 80 / 255.f, 80 / 255.f, 1});
   }
@@ -457,8 +493,8 @@ void buildGameScene() {
   }
   {
     // Star bar: the fill is the potted fraction; the three slots sit at their thresholds.
-    Image& track = image("StarBar", hud, "star_bar_bg", {0, 0.5f}, {400, 40}, {880, 0});
-    Image& fill = image("Fill", track.object(), "star_bar_fill", {0.5f, 0.5f}, {400, 40});
+    Image& track = image("StarBar", hud, "star_bar_bg", {0, 0.5f}, {320, 36}, {735, 0});
+    Image& fill = image("Fill", track.object(), "star_bar_fill", {0.5f, 0.5f}, {320, 36});
     fill.setType(ImageType::Filled);
     fill.setFillMethod(FillMethod::Horizontal);
     fill.setFillOrigin(0);
@@ -473,14 +509,15 @@ void buildGameScene() {
     gc.WinStar = Sprite::load("star_full");
   }
   {
-    Image& balls = image("BallsIcon", hud, "ui_ball_8", {1, 0.5f}, {58, 58}, {-190, 0});
+    Image& balls = image("BallsIcon", hud, "ui_ball_8", {1, 0.5f}, {58, 58}, {-170, 0});
     gc.BallsImg = &balls.transform();
-    gc.ballsTxt = &text("Balls", hud, "0/0", 40, {1, 0.5f}, {130, 50}, {-90, 0},
+    gc.ballsTxt = &text("Balls", hud, "0/0", 40, {1, 0.5f}, {140, 50}, {-20, 0},
                         TextAnchor::MiddleCenter);
   }
   {
-    Image& spin = image("SpinIcon", cvObj, "ui_ball_cue", {1, 0}, {120, 120}, {-80, 84});
-    gc.cuePositionUi = &spin.object();
+    Image& spin = image("SpinIcon", cvObj, "ui_ball_cue", {1, 0}, {100, 100}, {-30, 10});
+    // The markers go to the icon's centre.
+    gc.cuePositionUi = &node("SpinAnchor", spin.object(), {0.5f, 0.5f}, {4, 4}).object();
   }
 
   // Toasts: the template (inactive) and the parent the clones rise in.

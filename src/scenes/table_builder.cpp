@@ -4,6 +4,7 @@
 
 #include "platform/line.h"
 #include "platform/mesh.h"
+#include "platform/physics.h"
 #include "platform/sprite.h"
 
 namespace p8 {
@@ -29,13 +30,33 @@ SceneObject& child(const std::string& name, SceneObject& parent, Vec2 pos, float
   return o;
 }
 
+// Physics layers (data/physics_layers.json): table solids and pockets on Default, the hand
+// guards only for the dragged cue ball.
+constexpr int kDefaultLayer = 0;
+constexpr int kHandGuardLayer = 12;
+
 SceneObject& volume(const std::string& name, SceneObject& parent, const LayoutShape& s,
-                    const char* tag, bool trigger) {
+                    const char* tag, bool trigger, int layer = kDefaultLayer,
+                    bool cushion = false) {
   SceneObject& o = child(name, parent, s.center, kBallPlaneZ, s.angle);
   o.setTag(tag);
-  auto& v = o.addComponent<TableVolume>();
-  v.shape = s;
-  v.trigger = trigger;
+  o.setLayer(layer);
+  Collider* c = nullptr;
+  if (s.kind == LayoutShape::Kind::Circle) {
+    auto& sc = o.addComponent<SphereCollider>();
+    sc.setRadius(s.radius);
+    c = &sc;
+  } else {
+    auto& bc = o.addComponent<BoxCollider>();
+    bc.setSize({s.size.x, s.size.y, kColliderDepth});
+    c = &bc;
+  }
+  c->setTrigger(trigger);
+  if (cushion) {
+    PhysicsMaterial m;
+    m.name = kCushionMaterial;
+    c->setMaterial(m);
+  }
   return o;
 }
 
@@ -51,7 +72,7 @@ void ClothFit::onEnable() {
   }
 }
 
-BuiltTable buildTable(const TableLayout& t, int index, SceneObject& parent, SceneObject& tray,
+BuiltTable buildTable(const TableLayoutData& t, int index, SceneObject& parent, SceneObject& tray,
                       SpriteDrawer& cloth) {
   BuiltTable out;
   SceneObject& root = SceneObject::create("Layout" + std::to_string(index), &parent);
@@ -73,14 +94,17 @@ BuiltTable buildTable(const TableLayout& t, int index, SceneObject& parent, Scen
 
   // Colliders.
   int n = 0;
-  for (const LayoutShape& s : t.cushions) volume("Cushion" + std::to_string(n++), root, s, "bumper", false);
+  for (const LayoutShape& s : t.cushions)
+    volume("Cushion" + std::to_string(n++), root, s, "bumper", false, kDefaultLayer, true);
   n = 0;
-  for (const LayoutShape& s : t.frame) volume("Frame" + std::to_string(n++), root, s, "Untagged", false);
+  for (const LayoutShape& s : t.frame)
+    volume("Frame" + std::to_string(n++), root, s, "Untagged", false, kDefaultLayer, true);
   n = 0;
-  for (const LayoutShape& s : t.obstacles) volume("Post" + std::to_string(n++), root, s, "bumper", false);
+  for (const LayoutShape& s : t.obstacles)
+    volume("Post" + std::to_string(n++), root, s, "bumper", false, kDefaultLayer, true);
   n = 0;
   for (const LayoutShape& s : t.handBumpers)
-    volume("HandBumper" + std::to_string(n++), root, s, "bumper", true);
+    volume("HandBumper" + std::to_string(n++), root, s, "bumper", true, kHandGuardLayer);
   n = 0;
   for (const LayoutPocket& p : t.pockets) {
     LayoutShape s;
@@ -195,7 +219,7 @@ BuiltTable buildTable(const TableLayout& t, int index, SceneObject& parent, Scen
     s.kind = LayoutShape::Kind::Circle;
     s.center = p.center;
     s.radius = p.radius + 0.05f;
-    volume("Cover" + std::to_string(n++), pots, s, "Untagged", false);
+    volume("Cover" + std::to_string(n++), pots, s, "Untagged", false, kHandGuardLayer);
   }
   out.pots = &pots;
 

@@ -21,12 +21,6 @@ inline constexpr float kClothZ = kBallPlaneZ + 0.19f;
 // Depth of the colliders' boxes: a ball's height and a little more either side.
 inline constexpr float kColliderDepth = 0.6f;
 
-// Kinds of collision volume a built object stands for; the physics set-up reads them.
-struct TableVolume : public Clonable<TableVolume> {
-  LayoutShape shape;
-  bool trigger = false;
-};
-
 // Fits the shared cloth drawer to this layout and paints its cushions with the same cloth
 // whenever the layout is switched on.
 class ClothFit : public Clonable<ClothFit> {
@@ -47,7 +41,7 @@ struct BuiltTable {
 
 // Builds layout `index` under `parent` (inactive); the pocket set and the triangle go under
 // `parent` too, the landing point under `tray`.
-BuiltTable buildTable(const TableLayout& layout, int index, SceneObject& parent, SceneObject& tray,
+BuiltTable buildTable(const TableLayoutData& layout, int index, SceneObject& parent, SceneObject& tray,
                       SpriteDrawer& cloth);
 
 }  // namespace p8

@@ -38,8 +38,8 @@ TEST(Content, ShippedLayoutsAndLevelsPassTheChecker) {
 }
 
 // A small hand-made table: 6 x 3 cloth, corner pockets, two markers.
-TableLayout miniTable() {
-  TableLayout t;
+TableLayoutData miniTable() {
+  TableLayoutData t;
   t.clothCenter = {0, 0};
   t.clothSize = {6, 3};
   auto box = [](Vec2 c, Vec2 s) {
@@ -68,13 +68,13 @@ TableLayout miniTable() {
 TEST(Content, LayoutFaultsAreReported) {
   struct Case {
     const char* name;
-    void (*spoil)(TableLayout&);
+    void (*spoil)(TableLayoutData&);
     const char* expect;
   };
   const Case cases[] = {
-      {"sound", [](TableLayout&) {}, nullptr},
+      {"sound", [](TableLayoutData&) {}, nullptr},
       {"marker on a post",
-       [](TableLayout& t) {
+       [](TableLayoutData& t) {
          LayoutShape post;
          post.kind = LayoutShape::Kind::Circle;
          post.center = t.markers[0] + Vec2(0.3f, 0);
@@ -82,14 +82,14 @@ TEST(Content, LayoutFaultsAreReported) {
          t.obstacles.push_back(post);
        },
        "overlaps a cushion or obstacle"},
-      {"marker off the cloth", [](TableLayout& t) { t.markers[0] = {0, 1.45f}; },
+      {"marker off the cloth", [](TableLayoutData& t) { t.markers[0] = {0, 1.45f}; },
        "is not on the cloth"},
-      {"markers overlap", [](TableLayout& t) { t.markers[1] = t.markers[0] + Vec2(0.3f, 0); },
+      {"markers overlap", [](TableLayoutData& t) { t.markers[1] = t.markers[0] + Vec2(0.3f, 0); },
        "overlaps marker"},
-      {"marker in a pocket", [](TableLayout& t) { t.markers[2] = {2.7f, -1.2f}; },
+      {"marker in a pocket", [](TableLayoutData& t) { t.markers[2] = {2.7f, -1.2f}; },
        "overlaps a pocket"},
       {"pocket walled off",
-       [](TableLayout& t) {
+       [](TableLayoutData& t) {
          LayoutShape wall;
          wall.center = {2.6f, -1.1f};
          wall.size = {1.2f, 0.1f};
@@ -97,17 +97,17 @@ TEST(Content, LayoutFaultsAreReported) {
          t.obstacles.push_back(wall);
        },
        "cannot be reached"},
-      {"too few markers", [](TableLayout& t) { t.markers.resize(5); }, "a full rack needs"},
+      {"too few markers", [](TableLayoutData& t) { t.markers.resize(5); }, "a full rack needs"},
       {"no room left of the start spot",
-       [](TableLayout& t) {
+       [](TableLayoutData& t) {
          for (float x = -2.7f; x < -1.2f; x += 0.39f) t.markers.push_back({x, 0});
        },
        "free-spot search"},
-      {"cushion without trigger", [](TableLayout& t) { t.handBumpers.pop_back(); },
+      {"cushion without trigger", [](TableLayoutData& t) { t.handBumpers.pop_back(); },
        "no hand-placement trigger"},
   };
   for (const Case& c : cases) {
-    TableLayout t = miniTable();
+    TableLayoutData t = miniTable();
     c.spoil(t);
     CheckReport r;
     checkLayout(t, "mini", r);
@@ -120,7 +120,7 @@ TEST(Content, LayoutFaultsAreReported) {
 }
 
 TEST(Content, LevelFaultsAreReported) {
-  const std::vector<TableLayout> layouts = {miniTable()};
+  const std::vector<TableLayoutData> layouts = {miniTable()};
   auto good = [] {
     Level l;
     l.remainingLives = 3;
@@ -167,13 +167,13 @@ TEST(Content, LevelFaultsAreReported) {
 }
 
 TEST(Content, LayoutParserRefusesBrokenFiles) {
-  EXPECT_FALSE(TableLayout::parse("{", "t"));
-  EXPECT_FALSE(TableLayout::parse(R"({"cloth":{"center":[0,0],"size":[6,3]}})", "t"));
-  EXPECT_FALSE(TableLayout::parse(
+  EXPECT_FALSE(TableLayoutData::parse("{", "t"));
+  EXPECT_FALSE(TableLayoutData::parse(R"({"cloth":{"center":[0,0],"size":[6,3]}})", "t"));
+  EXPECT_FALSE(TableLayoutData::parse(
       R"({"cloth":{"center":[0,0],"size":[6,3]},"cushions":[{"center":[0,0],"size":[1,-1]}],
           "pockets":[],"markers":[],"whiteBallPos":[0,0]})",
       "t"));
-  auto ok = TableLayout::parse(
+  auto ok = TableLayoutData::parse(
       R"({"cloth":{"center":[0,0],"size":[6,3]},"cushions":[{"center":[0,0],"size":[1,1]}],
           "obstacles":[{"center":[1,1],"radius":0.3}],
           "pockets":[{"center":[3,1.5],"radius":0.3}],"markers":[[1,0]],"whiteBallPos":[-1,0]})",
