@@ -91,7 +91,7 @@ struct PhysicsConfig {
   float maxTravelPerSubstep = 0.5f * kBallRadius;
   // The substep that resolves a contact at its exact time of impact, so the cloth model
   // does not act on the pre-contact motion for long (seconds).
-  float contactSubstep = 1e-5f;
+  float contactSubstep = 1e-6f;
   // Gap left between two surfaces at a predicted impact: they meet overlapping by this much,
   // so Bullet sees the contact at once (world units; 3 µm).
   float impactOverlap = 2e-5f;

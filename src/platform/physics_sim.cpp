@@ -17,7 +17,8 @@ namespace p8 {
 
 namespace {
 
-// A solid pair counts as touching up to this gap (world units); triggers need overlap.
+// A contact begins when two colliders touch or overlap and lasts until their gap exceeds
+// this (world units), so a resting contact does not flicker.
 constexpr double kTouchSlop = 1e-4;
 // Overlaps deeper than this are pushed apart even when the bodies do not approach.
 constexpr double kDeepOverlap = 1e-3;
@@ -108,6 +109,7 @@ struct PhysicsSim::Impl {
     Entry* a;
     Entry* b;
     bool trigger;
+    double distance;
     ContactEvent info;
   };
 
@@ -526,9 +528,10 @@ struct PhysicsSim::Impl {
       for (const Deep& dp : deepest) {
         const btManifoldPoint& pt = m->getContactPoint(dp.k);
         const double dist = pt.getDistance();
-        const bool touching = trigger ? dist < 0 : dist <= kTouchSlop;
+        const bool touching = dist <= kTouchSlop;
         if (!touching) continue;
         Observation ob;
+        ob.distance = dist;
         ob.key = {a->serial, b->serial, dp.ca, dp.cb};
         ob.a = a;
         ob.b = b;
@@ -540,6 +543,14 @@ struct PhysicsSim::Impl {
         ob.info.point = vec(onB);
         ob.info.normal = vec(n);
         ob.info.relativeVelocity = vec(rel);
+        if (a->body) {
+          ob.info.velocityBeforeA = vec(a->body->getLinearVelocity());
+          ob.info.angularVelocityBeforeA = vec(a->body->getAngularVelocity());
+        }
+        if (b->body) {
+          ob.info.velocityBeforeB = vec(b->body->getLinearVelocity());
+          ob.info.angularVelocityBeforeB = vec(b->body->getAngularVelocity());
+        }
         observations.push_back(ob);
         if (trigger) continue;
         const bool approaching = rel.dot(n) < -kApproachNoise;
@@ -785,12 +796,19 @@ struct PhysicsSim::Impl {
     }
     frozenPairs.clear();
     for (auto& ob : observations) {
-      PairState& st = pairs[ob.key];
-      if (!st.a) {
-        st.a = ob.a;
-        st.b = ob.b;
-        st.trigger = ob.trigger;
+      // Begin at a real touch (an overlap for triggers), so that the velocities reported
+      // after an Enter are those after the impulse; go on while within the slop.
+      const bool begins = ob.trigger ? ob.distance < 0 : ob.distance <= 0;
+      auto it = pairs.find(ob.key);
+      if (it == pairs.end()) {
+        if (!begins) continue;
+        it = pairs.emplace(ob.key, PairState{}).first;
+        it->second.a = ob.a;
+        it->second.b = ob.b;
+        it->second.trigger = ob.trigger;
       }
+      PairState& st = it->second;
+      if (!st.touching && !begins) continue;
       st.touchNow = true;
       st.last = ob.info;
     }

@@ -91,6 +91,8 @@ struct ContactEvent {
   Vec3 point;                    // on b's surface
   Vec3 normal;                   // from b towards a
   Vec3 relativeVelocity;         // velocity of a minus b at the contact point, just before
+  Vec3 velocityBeforeA, velocityBeforeB;  // just before the substep that resolved it
+  Vec3 angularVelocityBeforeA, angularVelocityBeforeB;
   Vec3 velocityA, velocityB;     // after the contact was resolved (Enter), or at the event
   Vec3 angularVelocityA, angularVelocityB;
   double time = 0;               // simulated time of the substep the event belongs to
