@@ -315,9 +315,12 @@ TEST_F(Components, BreaksAtTimeScaleTwoStayOnTheTable) {
       }
       ASSERT_LE(e, 1.005 * e0) << variant << " frame " << frame;
     }
-    const Vec2 apex{m[0][0].get<float>(), m[0][1].get<float>()};
-    EXPECT_TRUE(!balls[1]->activeSelf() || (body(*balls[1]).position().xy() - apex).length() > 0.5f)
-        << "the rack broke";
+    int moved = 0;
+    for (int i = 0; i < 15; ++i) {
+      const Vec2 spot{m[i][0].get<float>(), m[i][1].get<float>()};
+      moved += !balls[i + 1]->activeSelf() || (body(*balls[i + 1]).position().xy() - spot).length() > 0.5f;
+    }
+    EXPECT_GE(moved, 8) << "variant " << variant << ": the rack broke";
     for (auto* b : balls) destroy(*b);
     app.frame();
   }
