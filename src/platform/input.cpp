@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/physics.h"
+
 namespace p8 {
 
 Input& Input::get() { return App::current().system<Input>(); }
@@ -252,7 +254,19 @@ void Input::apply(const SDL_Event& e) {
 
 // ------------------------------------------------------------------------ dispatch
 
-SceneObject* Input::pick(Vec2 screen) const { return picker_ ? picker_(screen) : nullptr; }
+SceneObject* Input::pick(Vec2 screen) const {
+  if (picker_) return picker_(screen);
+  // The collider the camera's ray meets first, triggers included; the "Ignore Raycast"
+  // layer (2) is never hit.
+  Camera* cam = Camera::main();
+  auto* world = App::current().findSystem<PhysicsWorld>();
+  if (!cam || !world) return nullptr;
+  const Ray ray = cam->screenPointToRay(screen);
+  const float reach = std::max(0.f, cam->farClipPlane() - cam->nearClipPlane());
+  auto hit = world->raycast(ray.origin, ray.direction, reach, ~(1u << 2), true);
+  if (!hit || !hit->collider) return nullptr;
+  return &hit->collider->object();
+}
 
 void Input::send(SceneObject* o, void (Component::*hook)()) {
   if (!o || o->isDestroyed() || !o->activeInHierarchy()) return;

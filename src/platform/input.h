@@ -63,8 +63,9 @@ class Input : public App::System {
   // point (a button over the table). Consulted at every press and every frame for "over".
   using HitTest = std::function<bool(Vec2 screen)>;
   void setInterfaceHitTest(HitTest test) { interfaceHit_ = std::move(test); }
-  // The object whose collider lies under a screen point (nullptr for none). Until the
-  // physics module provides ray casts through the camera, scenes and tests set one.
+  // The object whose collider lies under a screen point (nullptr for none). By default the
+  // physics world's ray cast from the main camera through the point (triggers count, layer 2
+  // "Ignore Raycast" does not); a scene or a test may set its own.
   using Picker = std::function<SceneObject*(Vec2 screen)>;
   void setPicker(Picker p) { picker_ = std::move(p); }
   SceneObject* pick(Vec2 screen) const;

@@ -8,6 +8,7 @@
 
 #include "platform/app.h"
 #include "platform/input.h"
+#include "platform/physics.h"
 
 namespace p8 {
 namespace {
@@ -207,6 +208,43 @@ TEST_F(Pointer, InactiveObjectsAndDisabledComponentsAreSkipped) {
   b_->setActive(false);
   in().injectPointerDown({900, 300});
   EXPECT_EQ(frameLog(), Log{});
+}
+
+TEST(PointerOnColliders, TheCamerasRayPicksTheNearestColliderAndSkipsIgnoreRaycast) {
+  gLog.clear();
+  App app;
+  SceneObject& cam = SceneObject::create("Main Camera");
+  cam.setTag("MainCamera");
+  cam.transform().setPosition({0, 0, -10});
+  cam.addComponent<Camera>().setOrthographicSize(7.2f);  // 50 points per unit
+  auto ball = [](const char* name, Vec3 at, int layer, bool trigger) -> SceneObject& {
+    SceneObject& o = SceneObject::create(name);
+    o.transform().setPosition(at);
+    o.setLayer(layer);
+    o.addComponent<SphereCollider>().setTrigger(trigger);
+    o.addComponent<PointerLog>();
+    return o;
+  };
+  ball("Far", {2, 0, 1}, 0, false);
+  ball("Near", {2.3f, 0, -1}, 0, false);  // overlaps Far on screen, nearer the camera
+  ball("Pocket", {-2, 0, 0}, 0, true);
+  ball("Hidden", {0, 3, 0}, 2, false);
+  app.frame();
+  Input& in = Input::get();
+  struct Case {
+    Vec2 at;
+    const char* picked;  // nullptr: nothing
+  };
+  const Case cases[] = {{{640 + 2.15f * 50, 360}, "Near"}, {{640 + 1.6f * 50, 360}, "Far"},
+                        {{640 - 2 * 50, 360}, "Pocket"}, {{640, 360 + 3 * 50}, nullptr},
+                        {{640, 360}, nullptr}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.picked ? c.picked : "nothing");
+    EXPECT_EQ(in.pick(c.at), c.picked ? SceneObject::find(c.picked) : nullptr);
+  }
+  in.injectPointerDown(cases[0].at);
+  app.frame();
+  EXPECT_EQ(gLog, (std::vector<std::string>{"Near.down", "Near.over"}));
 }
 
 }  // namespace
