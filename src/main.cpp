@@ -19,6 +19,7 @@
 #include "platform/scenes.h"
 #include "platform/services.h"
 #include "platform/store.h"
+#include "scenes/game_automation.h"
 
 namespace p8 {
 // Scene builders (src/scenes/). Each registers its scenes by name in the current app.
@@ -40,6 +41,7 @@ struct CommandLine {
   std::uint64_t seed = 0;
   bool stats = false;
   // More options go here (and in parse() and kUsage), e.g. the level to open.
+  p8::GameAutomation game;  // --level, --level-file, --dump-state
 };
 
 constexpr const char* kUsage =
@@ -128,6 +130,8 @@ int parse(int argc, char** argv, CommandLine& cl) {
         std::fprintf(stderr, "pocket-eight: --seed takes a whole number >= 0\n");
         return 2;
       }
+    } else if (int r = parseGameAutomation(argc, argv, i, cl.game); r != 0) {
+      if (r < 0) return 2;
     } else {
       std::fprintf(stderr, "pocket-eight: unknown option '%s' (see --help)\n", argv[i]);
       return 2;
@@ -157,6 +161,7 @@ int main(int argc, char** argv) {
   CommandLine cl;
   if (int rc = parse(argc, argv, cl); rc != 0) {
     std::fputs(kUsage, rc == 1 ? stdout : stderr);
+    std::fputs(kGameAutomationUsage, rc == 1 ? stdout : stderr);
     return rc == 1 ? 0 : 2;
   }
 
@@ -181,7 +186,8 @@ int main(int argc, char** argv) {
     App app(opts);
     registerShowcaseScene();
 
-    const std::string scene = firstScene(cl);
+    const std::string gameScene = applyGameAutomation(cl.game);
+    const std::string scene = cl.scene.empty() && !gameScene.empty() ? gameScene : firstScene(cl);
     if (!SceneManager::hasScene(scene)) {
       std::fprintf(stderr, "pocket-eight: no scene named '%s'\n", scene.c_str());
       exitCode = 2;
@@ -216,6 +222,7 @@ int main(int argc, char** argv) {
           if (wait > 0.0005) SDL_Delay(Uint32(wait * 1000));
         }
       }
+      if (!cl.game.dumpState.empty() && !writeGameState(cl.game.dumpState)) exitCode = 1;
       if (!cl.screenshot.empty()) {
         if (RenderSystem::get().renderToFile(cl.screenshot)) {
           std::printf("screenshot: %s\n", cl.screenshot.c_str());
