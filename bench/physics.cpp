@@ -2,6 +2,7 @@
 // and a full 15-ball break at 12 m/s played to rest (CPU time, substeps, simulated time).
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 
 #include "platform/physics_shot.h"
@@ -33,7 +34,9 @@ p8::ShotSpec breakShot() {
   return spec;
 }
 
-// 16 balls on a 4x4 grid, each rolling at 1.4 m/s in its own direction.
+// 16 balls on a 4x4 grid, each rolling at 1.4 m/s in its own direction; the time of one
+// fixed step, averaged over the first ten steps of fresh tables (manual timing, so building
+// the table is not counted).
 void BM_FixedStep16BallsMedium(benchmark::State& state) {
   p8::ShotSpec spec = tableShot();
   for (int i = 0; i < 16; ++i)
@@ -42,7 +45,6 @@ void BM_FixedStep16BallsMedium(benchmark::State& state) {
   const float v = static_cast<float>(1.4 * p8::kWorldPerMetre);
   std::int64_t substeps = 0, steps = 0;
   for (auto _ : state) {
-    state.PauseTiming();
     p8::ShotRunner runner(spec);
     for (int i = 0; i < 16; ++i) {
       const float a = 0.7f + 2.1f * i;
@@ -51,16 +53,16 @@ void BM_FixedStep16BallsMedium(benchmark::State& state) {
       runner.sim().setAngularVelocity(runner.ball(i), {vel.y / p8::kBallRadius, -vel.x / p8::kBallRadius, 0});
     }
     const auto before = runner.sim().totalSubsteps();
-    state.ResumeTiming();
-    runner.sim().step(0.02f);
-    state.PauseTiming();
+    const auto start = std::chrono::steady_clock::now();
+    for (int k = 0; k < 10; ++k) runner.sim().step(0.02f);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    state.SetIterationTime(took.count() / 10);
     substeps += runner.sim().totalSubsteps() - before;
-    ++steps;
-    state.ResumeTiming();
+    steps += 10;
   }
   state.counters["substeps_per_step"] = static_cast<double>(substeps) / static_cast<double>(steps);
 }
-BENCHMARK(BM_FixedStep16BallsMedium)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FixedStep16BallsMedium)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 void BM_BreakToRest(benchmark::State& state) {
   const p8::ShotSpec spec = breakShot();

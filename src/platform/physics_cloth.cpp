@@ -23,8 +23,8 @@ double rollingSlipBound(double speed) { return 1e-5 + 2e-6 * speed; }
 ClothState clothState(const ClothMotion& m, double radius) {
   double ux, uy;
   slip(m, radius, ux, uy);
-  const double speed = std::hypot(m.v.x, m.v.y);
-  if (std::hypot(ux, uy) > rollingSlipBound(speed)) return ClothState::Sliding;
+  const double speed = std::sqrt(m.v.x * m.v.x + m.v.y * m.v.y);
+  if (std::sqrt(ux * ux + uy * uy) > rollingSlipBound(speed)) return ClothState::Sliding;
   return speed > 0 ? ClothState::Rolling : ClothState::Resting;
 }
 
@@ -41,7 +41,7 @@ ClothAdvance advanceOnCloth(const ClothMotion& start, double radius, double h,
   if (out.startState == ClothState::Sliding) {
     double ux, uy;
     slip(m, radius, ux, uy);
-    const double u = std::hypot(ux, uy);
+    const double u = std::sqrt(ux * ux + uy * uy);
     const double hx = ux / u, hy = uy / u;
     // The slip shrinks along a fixed direction at 7/2 μs g, so sliding ends at 2u/(7 μs g).
     const double tSlide = muS > 0 ? 2.0 * u / (7.0 * muS * g) : HUGE_VAL;
@@ -62,7 +62,7 @@ ClothAdvance advanceOnCloth(const ClothMotion& start, double radius, double h,
   }
 
   if (out.startState != ClothState::Sliding || out.rollAt >= 0) {
-    const double speed = std::hypot(m.v.x, m.v.y);
+    const double speed = std::sqrt(m.v.x * m.v.x + m.v.y * m.v.y);
     const double rest = h - t;
     if (speed > 0 && rest > 0) {
       const double a = muR * g;

@@ -128,6 +128,20 @@ struct PhysicsSim::Impl {
     Impl* impl = nullptr;
   };
 
+  // The predicted transforms Bullet makes before each substep only feed continuous collision
+  // detection, which stays off; damping is all that remains of that pass.
+  struct World : btDiscreteDynamicsWorld {
+    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+    void predictUnconstraintMotion(btScalar timeStep) override {
+      for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+        btRigidBody* body = m_nonStaticRigidBodies[i];
+        if (body->isStaticOrKinematicObject()) continue;
+        if (body->getLinearDamping() != 0 || body->getAngularDamping() != 0)
+          body->applyDamping(timeStep);
+      }
+    }
+  };
+
   struct Filter : btOverlapFilterCallback {
     Impl* impl = nullptr;
     bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
@@ -143,7 +157,7 @@ struct PhysicsSim::Impl {
   std::unique_ptr<Dispatcher> dispatcher;
   std::unique_ptr<btDbvtBroadphase> broadphase;
   std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
-  std::unique_ptr<btDiscreteDynamicsWorld> world;
+  std::unique_ptr<World> world;
   Filter filter;
 
   std::vector<std::unique_ptr<Entry>> entries;
@@ -187,9 +201,12 @@ struct PhysicsSim::Impl {
     filter.impl = this;
     broadphase->getOverlappingPairCache()->setOverlapFilterCallback(&filter);
     solver = std::make_unique<btSequentialImpulseConstraintSolver>();
-    world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(),
-                                                      solver.get(), &collisionConfig);
+    world = std::make_unique<World>(dispatcher.get(), broadphase.get(), solver.get(),
+                                    &collisionConfig);
+    world->getDispatchInfo().m_useContinuous = false;
     world->setGravity(bt(config.gravity));
+    // Statics keep their bounds until they are moved (setPose refreshes them).
+    world->setForceUpdateAllAabbs(false);
     world->setInternalTickCallback(&Impl::preTick, this, true);
     world->setInternalTickCallback(&Impl::postTick, this, false);
     btContactSolverInfo& info = world->getSolverInfo();
@@ -394,7 +411,10 @@ struct PhysicsSim::Impl {
     if (e.desc.trigger)
       e.object->setCollisionFlags(e.object->getCollisionFlags() |
                                   btCollisionObject::CF_NO_CONTACT_RESPONSE);
-    e.object->setActivationState(DISABLE_DEACTIVATION);
+    // Statics "sleep" for Bullet so their bounds are not refreshed every substep; bodies
+    // never do (sleep is our own rule).
+    e.object->setActivationState(e.desc.kind == BodyKind::Static ? ISLAND_SLEEPING
+                                                                 : DISABLE_DEACTIVATION);
     e.object->setContactProcessingThreshold(0);  // solve touching points only
     e.object->setUserPointer(&e);
     if (e.body) {
@@ -584,6 +604,11 @@ struct PhysicsSim::Impl {
     e.plannedH = h;
     const btVector3 v = e.body->getLinearVelocity();
     const btVector3 w = e.body->getAngularVelocity();
+    if (v.isZero() && w.isZero()) {
+      e.adv = ClothAdvance{};
+      e.avgV = e.avgW = btVector3(0, 0, 0);
+      return;
+    }
     ClothMotion m{{v.x(), v.y(), 0}, {w.x(), w.y(), w.z()}};
     const double r = e.desc.shapes[0].radius;
     e.adv = advanceOnCloth(m, r, h, config.cloth, e.desc.maxAngularVelocity);
@@ -626,9 +651,11 @@ struct PhysicsSim::Impl {
       const geom::V3 pa = g3(a.transform().getOrigin());
       const geom::V3 va = plannedVelocity(a);
       const double ra = a.desc.shapes[0].radius;
+      const bool aStill = va.x == 0 && va.y == 0 && va.z == 0;
       for (std::size_t j = i + 1; j < balls.size(); ++j) {
         Entry& b = *balls[j];
         if (a.sleeping && b.sleeping) continue;
+        if (aStill && b.avgV.isZero()) continue;
         if (!config.layers.collides(a.desc.layer, b.desc.layer)) continue;
         const geom::V3 dp = g3(b.transform().getOrigin()) - pa;
         const geom::V3 dv = plannedVelocity(b) - va;
@@ -642,7 +669,7 @@ struct PhysicsSim::Impl {
         }
         consider(geom::sweepSphere({0, 0, 0}, dv * -1.0, dp, rho - overlap, h));
       }
-      if (a.sleeping) continue;
+      if (a.sleeping || aStill) continue;
       const geom::V3 end = pa + va * h;
       const btVector3 sweepMin(static_cast<btScalar>(std::min(pa.x, end.x) - ra),
                                static_cast<btScalar>(std::min(pa.y, end.y) - ra),
