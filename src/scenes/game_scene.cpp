@@ -458,13 +458,6 @@ void buildGameScene() {
   gc.powerControl = &power;
   gc.powerCueMain = gc.cueSprite;
 
-  // Spin markers (the small dot and ring on the HUD's cue-ball icon).
-  SceneObject& spinDot = at("cuePosition", nullptr, {0, 0, -1});
-  worldSprite(spinDot, "spin_dot", {0.34f, 0.34f}, "UIEffects", 2);
-  SceneObject& spinRing = at("cuePositionCercle", nullptr, {0, 0, -1});
-  worldSprite(spinRing, "ring", {0.5f, 0.5f}, "UIEffects", 1, {1, 0.3f, 0.3f, 0.9f});
-  gc.cuePosition = &spinDot;
-  gc.cuePositionCercle = &spinRing;
 
   // ---------------------------------------------------------------------------- interface
   SceneObject& cvObj = SceneObject::create("Canvas");
@@ -516,8 +509,13 @@ void buildGameScene() {
   }
   {
     Image& spin = image("SpinIcon", cvObj, "ui_ball_cue", {1, 0}, {100, 100}, {-30, 10});
-    // The markers go to the icon's centre.
+    // The markers go to the icon's centre (moved there in world space by the level set-up).
     gc.cuePositionUi = &node("SpinAnchor", spin.object(), {0.5f, 0.5f}, {4, 4}).object();
+    Image& ring = image("cuePositionCercle", cvObj, "ring", {0.5f, 0.5f}, {32, 32}, {},
+                        {1, 0.3f, 0.3f, 0.9f});
+    Image& dot = image("cuePosition", cvObj, "spin_dot", {0.5f, 0.5f}, {22, 22});
+    gc.cuePosition = &dot.object();
+    gc.cuePositionCercle = &ring.object();
   }
 
   // Toasts: the template (inactive) and the parent the clones rise in.
