@@ -24,6 +24,74 @@ Vec2 spriteUv(const Sprite* s, Vec2 n) {
 
 // Screen length of one unit of the element's own x axis.
 float unitLength(const Mat4& m) { return std::hypot(m.m[0], m.m[1]); }
+
+// A nine-slice sprite stretched over a screen rectangle, its borders at `scale` screen points
+// per sprite pixel (shrunk evenly when the rectangle is too small for them), drawn as one
+// mesh: separately drawn quads leave hairline seams on the software renderer. A shine
+// material adds its sweeping band on the sprite's opaque parts.
+void drawSliced(DrawContext& dc, const Sprite& s, Rect r, Color c, float scale,
+                const Material* m) {
+  Texture* tex = s.texture.get();
+  if (!tex || r.w <= 0 || r.h <= 0) return;
+  const SDL_Rect pr = s.pixelRect();
+  const auto& b = s.border;  // left, bottom, right, top
+  const float bw = float(b[0] + b[2]), bh = float(b[1] + b[3]);
+  if (bw > 0) scale = std::min(scale, r.w / bw);
+  if (bh > 0) scale = std::min(scale, r.h / bh);
+  const float xs[4] = {r.x, r.x + b[0] * scale, r.x + r.w - b[2] * scale, r.x + r.w};
+  const float ys[4] = {r.y, r.y + b[1] * scale, r.y + r.h - b[3] * scale, r.y + r.h};
+  const float W = float(std::max(1, tex->width())), H = float(std::max(1, tex->height()));
+  const float us[4] = {pr.x / W, (pr.x + b[0]) / W, (pr.x + pr.w - b[2]) / W, (pr.x + pr.w) / W};
+  const float vs[4] = {(pr.y + pr.h) / H, (pr.y + pr.h - b[1]) / H, (pr.y + b[3]) / H, pr.y / H};
+  const Color col = m ? Color{c.r * m->color.r, c.g * m->color.g, c.b * m->color.b, c.a * m->color.a}
+                      : c;
+  // Columns: the slice edges, with the stretched middle cut finer so a shine band can vary
+  // across it.
+  const bool shine = m && m->shader == ShaderKind::Shine;
+  std::vector<float> cx, cu;
+  for (int i = 0; i < 3; ++i) {
+    const int parts = shine ? (i == 1 ? 16 : 4) : 1;
+    for (int k = 0; k < parts; ++k) {
+      const float t = float(k) / float(parts);
+      cx.push_back(lerp(xs[i], xs[i + 1], t));
+      cu.push_back(lerp(us[i], us[i + 1], t));
+    }
+  }
+  cx.push_back(xs[3]);
+  cu.push_back(us[3]);
+  const int cols = static_cast<int>(cx.size());
+  std::vector<Vertex> v;
+  std::vector<int> idx;
+  v.reserve(std::size_t(cols) * 4);
+  for (int j = 0; j < 4; ++j)
+    for (int i = 0; i < cols; ++i) v.push_back({{cx[i], ys[j]}, col, {cu[i], vs[j]}});
+  for (int j = 0; j < 3; ++j) {
+    if (ys[j + 1] - ys[j] <= 0) continue;
+    for (int i = 0; i + 1 < cols; ++i) {
+      if (cx[i + 1] - cx[i] <= 0) continue;
+      const int a = j * cols + i, bb = a + 1, cc = a + cols + 1, d = a + cols;
+      idx.insert(idx.end(), {a, bb, cc, a, cc, d});
+    }
+  }
+  if (idx.empty()) return;
+  dc.triangles(tex, v, idx);
+  if (!shine) return;
+  static const int locId = Shader::propertyToID("_ShineLocation");
+  static const int widthId = Shader::propertyToID("_ShineWidth");
+  const float loc = m->getFloat(locId, -1.f);
+  const float w = std::max(0.02f, m->getFloat(widthId, 0.25f));
+  const float skew = 0.35f;  // the band leans right going up, as on plain sprites
+  const float centre = -w - skew + loc * (1 + 2 * w + skew);
+  bool any = false;
+  for (Vertex& vx : v) {
+    const float sx = (vx.pos.x - r.x) / r.w, t = (vx.pos.y - r.y) / r.h;
+    const float dist = std::fabs(sx - (centre + skew * t)) / w;
+    const float k = dist < 1 ? (1 - dist) * (1 - dist) : 0.f;
+    any = any || k > 0;
+    vx.color = {1, 1, 1, k * 0.85f * col.a};
+  }
+  if (any) dc.triangles(tex, v, idx, Blend::Additive);
+}
 }  // namespace
 
 // ---------------------------------------------------------------- Graphic
@@ -72,7 +140,10 @@ Image::Image(const Image& o)
       preserveAspect_(o.preserveAspect_),
       borderScale_(o.borderScale_),
       material_(o.material_ && o.ownMaterial_ ? o.material_->copy() : o.material_),
-      ownMaterial_(o.ownMaterial_) {}
+      ownMaterial_(o.ownMaterial_),
+      shadowColor_(o.shadowColor_),
+      shadowOffset_(o.shadowOffset_),
+      shadowSpread_(o.shadowSpread_) {}
 
 void Image::setSprite(std::string_view textureName) { sprite_ = uiLoadSprite(textureName); }
 
@@ -119,6 +190,7 @@ void Image::paint(UIPaint& p) {
   if (c.a <= 0.f) return;
   const Rect r = drawnRect();
   if (r.w <= 0 || r.h <= 0) return;
+  if (shadowColor_.a > 0) paintShadow(p, r, c.a);
   if (type_ == ImageType::Filled) {
     paintFilled(p, r, c);
     return;
@@ -142,18 +214,56 @@ void Image::paint(UIPaint& p) {
     // density), then the element's own scale; corners shrink to fit a small rectangle.
     float scale = unitLength(p.toScreen) * kWorldCanvasPixelsPerUnit /
                   std::max(1e-3f, sprite_->pixelsPerUnit) * borderScale_;
-    const float bw = static_cast<float>(b[0] + b[2]), bh = static_cast<float>(b[1] + b[3]);
-    if (bw > 0) scale = std::min(scale, sr.w / bw);
-    if (bh > 0) scale = std::min(scale, sr.h / bh);
-    p.dc.slicedSprite(*sprite_, sr, c, scale, material_.get());
+    drawSliced(p.dc, *sprite_, sr, c, scale, material_.get());
     return;
   }
   p.dc.sprite(*sprite_, corners, c, material_.get());
 }
 
+void Image::paintShadow(UIPaint& p, Rect r, float alpha) {
+  static SpriteRef shadow = uiSprite("Shadow");
+  if (!shadow) return;
+  // The stock shadow's shape starts 34 px inside its edge: grow the rectangle by that much.
+  const float unit = unitLength(p.toScreen);
+  const float grow = shadowSpread_;
+  const Rect s{r.x - grow + shadowOffset_.x, r.y - grow + shadowOffset_.y, r.w + 2 * grow,
+               r.h + 2 * grow};
+  const Vec2 a = p.screen({s.x, s.y, 0}), b = p.screen({s.x + s.w, s.y + s.h, 0});
+  const Rect sr{std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y)};
+  const Color c{shadowColor_.r, shadowColor_.g, shadowColor_.b, shadowColor_.a * alpha};
+  drawSliced(p.dc, *shadow, sr, c, unit * grow / 34.f, nullptr);
+}
+
 void Image::paintFilled(UIPaint& p, Rect r, Color c) {
   const float f = fillAmount_;
   if (f <= 0.f) return;
+  // A nine-slice sprite filled along an axis: the whole sliced shape, cut by a clip, so its
+  // rounded ends keep their shape.
+  if (sprite_ && fillMethod_ != FillMethod::Radial360) {
+    const auto& b = sprite_->border;
+    if (b[0] || b[1] || b[2] || b[3]) {
+      Rect part = r;
+      if (fillMethod_ == FillMethod::Horizontal) {
+        part.w = r.w * f;
+        if (fillOrigin_ == 1) part.x = r.x + r.w - part.w;
+      } else {
+        part.h = r.h * f;
+        if (fillOrigin_ == 1) part.y = r.y + r.h - part.h;
+      }
+      auto box = [&](Rect q) {
+        const Vec2 a = p.screen({q.x, q.y, 0}), bb = p.screen({q.x + q.w, q.y + q.h, 0});
+        return Rect{std::min(a.x, bb.x), std::min(a.y, bb.y), std::fabs(bb.x - a.x),
+                    std::fabs(bb.y - a.y)};
+      };
+      const Rect whole = box(r);
+      float scale = unitLength(p.toScreen) * kWorldCanvasPixelsPerUnit /
+                    std::max(1e-3f, sprite_->pixelsPerUnit) * borderScale_;
+      p.dc.pushClip(box(part));
+      drawSliced(p.dc, *sprite_, whole, c, scale, material_.get());
+      p.dc.popClip();
+      return;
+    }
+  }
   Texture* tex = sprite_ ? sprite_->texture.get() : nullptr;
   std::vector<Vertex> v;
   std::vector<int> idx;

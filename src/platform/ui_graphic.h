@@ -95,6 +95,15 @@ class Image : public Clonable<Image, Graphic> {
     ownMaterial_ = false;
   }
 
+  // A soft shadow painted under the image (the stock "Shadow" sprite), so it moves, scales and
+  // fades with it. Alpha 0 (the default) draws none.
+  void setDropShadow(Color color, Vec2 offset = {0, -8}, float spread = 34) {
+    shadowColor_ = color;
+    shadowOffset_ = offset;
+    shadowSpread_ = spread;
+  }
+  Color dropShadowColor() const { return shadowColor_; }
+
   // Sizes the rectangle to the sprite's pixels.
   void setNativeSize();
   // The part of the rectangle the sprite covers once its aspect is kept, in local space.
@@ -104,6 +113,7 @@ class Image : public Clonable<Image, Graphic> {
 
  private:
   void paintFilled(UIPaint& p, Rect r, Color c);
+  void paintShadow(UIPaint& p, Rect r, float alpha);
   SpriteRef sprite_;
   ImageType type_ = ImageType::Simple;
   FillMethod fillMethod_ = FillMethod::Horizontal;
@@ -114,6 +124,9 @@ class Image : public Clonable<Image, Graphic> {
   float borderScale_ = 1;
   MaterialRef material_;
   bool ownMaterial_ = false;
+  Color shadowColor_{0, 0, 0, 0};
+  Vec2 shadowOffset_{0, -8};
+  float shadowSpread_ = 34;
 };
 
 // The loaded sprite for Image::setSprite's names.

@@ -106,7 +106,10 @@ Made make(std::string_view name) {
                     const float f = cover(face);
                     const float t = clamp01(y / (h - lip));
                     float v = lerp(1.0f, 0.84f, t);
-                    if (face < 0 && face > -3.5f && y < h * 0.5f) v = 1.0f;  // upper rim highlight
+                    // A thin highlight just inside the upper rim, fading out down the sides.
+                    const float rim = clamp01(1.f - std::fabs(face + 2.f) / 1.5f);
+                    const float upper = clamp01((h * 0.45f - y) / (h * 0.25f));
+                    v = lerp(v, 1.0f, rim * upper);
                     const float lipShade = 0.58f;
                     const float g = lerp(lipShade, v, f);
                     return Color{g, g, g, a};

@@ -7,7 +7,7 @@ namespace {
 std::shared_ptr<Life> objectLife(RectTransform& r) { return r.life(); }
 }  // namespace
 
-Tween colorTo(Graphic& g, Color end, float duration) {
+Tween color(Graphic& g, Color end, float duration) {
   Graphic* p = &g;
   return Tweens::to<Color>(g.life(), &g, [p] { return p->color(); },
                            [p](Color c) { p->setColor(c); }, end, duration);

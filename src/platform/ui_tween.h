@@ -11,7 +11,7 @@
 
 namespace p8::tween {
 
-Tween colorTo(Graphic& g, Color end, float duration);
+Tween color(Graphic& g, Color end, float duration);
 Tween fade(Graphic& g, float alpha, float duration);
 Tween fade(CanvasGroup& g, float alpha, float duration);
 Tween fillAmount(Image& image, float amount, float duration);

@@ -55,7 +55,7 @@ void coin(SceneObject* parent, Vec2 at, float d) {
 }
 
 Image& stars(SceneObject* parent, int earned, Vec2 at, float size) {
-  RectTransform& row = ui::rect(parent, "Stars", {1, 0.5f}, {size * 3 + 4, size}, at);
+  RectTransform& row = ui::rect(parent, "Stars", {0, 0.5f}, {size * 3 + 4, size}, at);
   Image* last = nullptr;
   for (int i = 0; i < 3; ++i) {
     Image& s = ui::image(&row.object(), "Star", "ui/Star", i < earned ? kGold : Color{0, 0, 0, 0.35f},
@@ -77,12 +77,12 @@ Button& levelRow(SceneObject* content, int n, int reached, RectTransform*& selec
   disc(o, "Badge", {0, 0, 0, 0.22f}, 42, {30, 4}, {0, 0.5f}).rectTransform().setPivot({0.5f, 0.5f});
   ui::text(o, "Number", std::to_string(n), 22, kWhite, {0, 0.5f}, {42, 42}, {9, 4},
            TextAnchor::MiddleCenter, true);
-  Text& name = ui::text(o, "Name", "Level " + std::to_string(n), 21, kWhite, {0, 0.5f}, {90, 40},
-                        {58, 4}, TextAnchor::MiddleLeft, true);
+  Text& name = ui::text(o, "Name", "Level " + std::to_string(n), 19, kWhite, {0, 0.5f}, {100, 26},
+                        {58, open && !current ? 13.f : 4.f}, TextAnchor::MiddleLeft, true);
   name.shadowColor = {0, 0, 0, 0.3f};
   name.shadowOffset = {0, -2};
   if (open && !current) {
-    stars(o, n % 3 == 0 ? 2 : 3, {-10, 4}, 16);
+    stars(o, n % 3 == 0 ? 2 : 3, {58, -10}, 16);
   } else if (!open) {
     Image& lock = ui::image(o, "Lock", "ui/Lock", {1, 1, 1, 0.85f}, {1, 0.5f}, {28, 28}, {-14, 4});
     lock.setRaycastTarget(false);
@@ -95,7 +95,8 @@ Button& levelRow(SceneObject* content, int n, int reached, RectTransform*& selec
   return b;
 }
 
-struct Showcase {
+// What the showcase's callbacks share; lives on the canvas, so it goes with the widgets.
+struct Showcase : public Component {
   Canvas* canvas = nullptr;
   RectTransform* selection = nullptr;
   CanvasGroup* settings = nullptr;
@@ -124,11 +125,10 @@ void toastOnce(Showcase& s, const std::string& msg) {
 }  // namespace
 
 void buildShowcaseUi() {
-  static Showcase s;  // lives for the scene; reset on every build
-  s = Showcase{};
   Canvas& c = ui::canvas("ShowcaseCanvas", 10);
-  s.canvas = &c;
   SceneObject* root = &c.object();
+  Showcase& s = root->addComponent<Showcase>();
+  s.canvas = &c;
 
   // --- Heads-up bar: pause, timer ring, level and star progress, coins -------------------
   Button& pause = ui::button(root, "PauseBtn", "", kBlue, {0, 1}, {76, 76}, {20, -18});
@@ -176,7 +176,7 @@ void buildShowcaseUi() {
                           TextAnchor::MiddleLeft, true);
   amount.shadowColor = {0, 0, 0, 0.35f};
   Button& add = ui::button(&coins.object(), "AddCoins", "+", kGreen, {1, 0.5f}, {48, 48}, {-6, 1}, 30);
-  add.onClick.addListener([] { toastOnce(s, "+100 coins"); });
+  add.onClick.addListener([&s] { toastOnce(s, "+100 coins"); });
 
   // --- Level list: a vertical scroll view of rows ----------------------------------------
   Image& levels = ui::image(root, "LevelsCard", "ui/Panel", kPanel, {0, 0}, {236, 560}, {18, 26});
@@ -189,7 +189,7 @@ void buildShowcaseUi() {
   const int reached = 5;
   for (int n = 1; n <= 14; ++n) {
     Button& row = levelRow(&list.content()->object(), n, reached, s.selection);
-    row.onClick.addListener([&row, n] {
+    row.onClick.addListener([&s, &row, n] {
       if (!s.selection) return;
       // The frame slides onto the tapped row.
       RectTransform& sel = *s.selection;
@@ -249,9 +249,9 @@ void buildShowcaseUi() {
   shine.shader = ShaderKind::Shine;
   shine.setFloat("_ShineLocation", 0);
   tween::materialFloat(shine, "_ShineLocation", 1, 1.6f).setLoops(-1, Loop::Restart).setEase(Ease::InOutSine);
-  play.onClick.addListener([] { toastOnce(s, "Good luck!"); });
+  play.onClick.addListener([&s] { toastOnce(s, "Good luck!"); });
 
-  pause.onClick.addListener([] {
+  pause.onClick.addListener([&s] {
     // The settings card folds away and back.
     CanvasGroup* g = s.settings;
     if (!g) return;
