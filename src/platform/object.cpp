@@ -431,3 +431,31 @@ void copyComponents(const SceneObject& from, SceneObject& to) {
 }  // namespace
 
 }  // namespace p8
+
+namespace p8 {
+
+namespace {
+std::unordered_map<std::string, Prefabs::Builder>& prefabRegistry() {
+  static std::unordered_map<std::string, Prefabs::Builder> registry;
+  return registry;
+}
+}  // namespace
+
+void Prefabs::add(const std::string& name, Builder builder) {
+  prefabRegistry()[name] = std::move(builder);
+}
+
+bool Prefabs::has(const std::string& name) { return prefabRegistry().count(name) > 0; }
+
+void Prefabs::clear() { prefabRegistry().clear(); }
+
+SceneObject* Prefabs::instantiate(const std::string& name, SceneObject* parent) {
+  auto it = prefabRegistry().find(name);
+  if (it == prefabRegistry().end()) {
+    SDL_Log("instantiate: no prefab named '%s'", name.c_str());
+    return nullptr;
+  }
+  return &it->second(parent);
+}
+
+}  // namespace p8

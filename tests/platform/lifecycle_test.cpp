@@ -221,3 +221,25 @@ TEST_F(Lifecycle, FixedStepsFollowGameTime) {
 
 }  // namespace
 }  // namespace p8
+
+namespace p8 {
+namespace {
+
+TEST_F(Lifecycle, PrefabsBuildByNameAndUnknownNamesGiveNothing) {
+  Prefabs::add("Star", [](SceneObject* parent) -> SceneObject& {
+    auto& s = SceneObject::create("Star", parent);
+    SceneObject::create("Glow", &s);
+    return s;
+  });
+  auto& holder = SceneObject::create("holder");
+  SceneObject* star = Prefabs::instantiate("Star", &holder);
+  ASSERT_NE(star, nullptr);
+  EXPECT_EQ(star->parent(), &holder);
+  EXPECT_NE(star->findChild("Glow"), nullptr);
+  EXPECT_EQ(Prefabs::instantiate("Flagg"), nullptr);
+  Prefabs::clear();
+  EXPECT_FALSE(Prefabs::has("Star"));
+}
+
+}  // namespace
+}  // namespace p8
