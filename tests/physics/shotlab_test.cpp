@@ -1,0 +1,105 @@
+// The shot lab's JSON: the examples in data/shots run and report in their units; malformed
+// shots are refused with a reason.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "shots.h"
+
+namespace p8 {
+namespace {
+
+nlohmann::json runExample(const std::string& name) {
+  auto j = Resources::loadJson("shots/" + name);
+  if (!j) throw std::runtime_error("missing example " + name);
+  std::string error;
+  auto spec = parseShot(*j, Resources::dataDir() + "/shots", &error);
+  if (!spec) throw std::runtime_error(name + ": " + error);
+  return shotResultToJson(runShot(*spec), *spec);
+}
+
+// The 45° stun cut, in metres: the object ball leaves at 45° (0.5°), the cue ball 88.57° away,
+// speeds in m/s, one ball-ball event.
+TEST(ShotLab, CutExampleReportsInMetres) {
+  nlohmann::json r = runExample("cut_45");
+  EXPECT_EQ(r["units"], "si");
+  const auto& cue = r["balls"][0];
+  const auto& object = r["balls"][1];
+  EXPECT_NEAR(object["after_first_contact"]["direction_deg"].get<double>(), 45.0, 0.5);
+  EXPECT_NEAR(object["after_first_contact"]["direction_deg"].get<double>() -
+                  cue["after_first_contact"]["direction_deg"].get<double>(),
+              88.57, 0.05);
+  // 2 m/s less 0.26 s of sliding friction, times cos 45°.
+  const double atContact = 2.0 - 0.2 * 9.81 * r["events"][0]["time"].get<double>();
+  EXPECT_NEAR(object["after_first_contact"]["speed"].get<double>(),
+              atContact * std::cos(45 * kDeg2Rad) * (1 + 0.95) / 2, 0.01);
+  ASSERT_EQ(r["events"].size(), 1u);
+  EXPECT_EQ(r["events"][0]["type"], "ball");
+  EXPECT_TRUE(cue["first_roll_time"].is_number());
+  EXPECT_LT(std::hypot(cue["final_pos"][0].get<double>(), cue["final_pos"][1].get<double>()), 10.0);
+}
+
+// The break example loads its table from a path relative to the shot and plays to rest.
+TEST(ShotLab, BreakExampleUsesItsTable) {
+  nlohmann::json r = runExample("break");
+  int cushions = 0, pockets = 0;
+  for (auto& e : r["events"]) {
+    cushions += e["type"] == "cushion";
+    pockets += e["type"] == "pocket";
+  }
+  EXPECT_GT(cushions, 5);
+  EXPECT_TRUE(r["escaped"].empty());
+  EXPECT_LT(r["simulated_time"].get<double>(), 30.0);
+  EXPECT_GT(r["substeps"].get<int>(), 0);
+  int potted = 0;
+  for (auto& b : r["balls"]) potted += !b["pocket"].is_null();
+  EXPECT_EQ(potted, pockets);
+}
+
+TEST(ShotLab, MalformedShotsAreRefusedWithAReason) {
+  const std::string ok = R"("balls": [{"id": "cue", "pos": [0, 0]}], "strike": {"velocity": [1, 0]}, "max_time": 2)";
+  struct Case {
+    std::string json, reason;
+  };
+  const Case cases[] = {
+      {"[]", "JSON object"},
+      {R"({"units": "furlongs", )" + ok + "}", "units"},
+      {R"({"strike": {"velocity": [1, 0]}, "max_time": 2})", "balls"},
+      {R"({"balls": [{"pos": [0, 0]}], "strike": {"velocity": [1, 0]}, "max_time": 2})", "id"},
+      {R"({"balls": [{"id": "a", "pos": [0]}], "strike": {"velocity": [1, 0]}, "max_time": 2})", "pos"},
+      {R"({"balls": [{"id": "a", "pos": [0, 0]}, {"id": "a", "pos": [1, 0]}], "strike": {"velocity": [1, 0]}, "max_time": 2})", "two balls"},
+      {R"({"balls": [{"id": "a", "pos": [0, 0]}], "strike": {"kick": 1}, "max_time": 2})", "velocity"},
+      {R"({"balls": [{"id": "a", "pos": [0, 0]}], "strike": {"velocity": [1, 0]}})", "max_time"},
+      {R"({"balls": [{"id": "a", "pos": [0, 0]}], "strike": {"velocity": [1, 0]}, "max_time": -1})", "max_time"},
+      {R"({"table": "no/such/table.json", )" + ok + "}", "cannot be read"},
+      {R"({"physics": {"sliding_friction": "lots"}, )" + ok + "}", "sliding_friction"},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_FALSE(parseShot(nlohmann::json::parse(c.json), ".", &error)) << c.json;
+    EXPECT_NE(error.find(c.reason), std::string::npos) << c.json << " -> " << error;
+  }
+  std::string error;
+  EXPECT_TRUE(parseShot(nlohmann::json::parse("{" + ok + "}"), ".", &error)) << error;
+}
+
+TEST(ShotLab, MalformedLayoutsAreRefusedWithAReason) {
+  const char* cases[][2] = {
+      {R"({"cushions": [{"center": [0, 0], "size": [1, -1]}]})", "size must be positive"},
+      {R"({"pockets": [{"center": [0, 0]}]})", "radius"},
+      {R"({"obstacles": [{"shape": "star", "center": [0, 0]}]})", "unknown shape"},
+      {R"({"cloth": {"center": [0, 0]}})", "size"},
+  };
+  for (auto& c : cases) {
+    std::string error;
+    EXPECT_FALSE(parseTableLayout(nlohmann::json::parse(c[0]), &error)) << c[0];
+    EXPECT_NE(error.find(c[1]), std::string::npos) << error;
+  }
+  std::string error;
+  auto si = parseTableLayout(nlohmann::json::parse(R"({"units": "si", "cushions": [{"center": [1, 0], "size": [0.05, 1]}]})"), &error);
+  ASSERT_TRUE(si) << error;
+  EXPECT_NEAR(si->cushions[0].center.x, kWorldPerMetre, 1e-4);
+}
+
+}  // namespace
+}  // namespace p8
