@@ -26,9 +26,11 @@ p8::ShotSpec breakShot() {
   p8::ShotSpec spec = tableShot();
   auto j = p8::Resources::loadJson("tables/layout00");
   const auto& markers = (*j)["markers"];
-  spec.balls.push_back({"cue", {(*j)["whiteBallPos"][0].get<float>(), (*j)["whiteBallPos"][1].get<float>()}});
+  spec.balls.push_back(
+      {"cue", {(*j)["whiteBallPos"][0].get<float>(), (*j)["whiteBallPos"][1].get<float>()}});
   for (int i = 0; i < 15; ++i)
-    spec.balls.push_back({std::to_string(i + 1), {markers[i][0].get<float>(), markers[i][1].get<float>()}});
+    spec.balls.push_back(
+        {std::to_string(i + 1), {markers[i][0].get<float>(), markers[i][1].get<float>()}});
   spec.velocity = {static_cast<float>(12.0 * p8::kWorldPerMetre), 0.02f, 0};
   spec.maxTime = 60;
   return spec;
@@ -50,7 +52,8 @@ void BM_FixedStep16BallsMedium(benchmark::State& state) {
       const float a = 0.7f + 2.1f * i;
       const p8::Vec3 vel{v * std::cos(a), v * std::sin(a), 0};
       runner.sim().setVelocity(runner.ball(i), vel);
-      runner.sim().setAngularVelocity(runner.ball(i), {vel.y / p8::kBallRadius, -vel.x / p8::kBallRadius, 0});
+      runner.sim().setAngularVelocity(runner.ball(i),
+                                      {vel.y / p8::kBallRadius, -vel.x / p8::kBallRadius, 0});
     }
     const auto before = runner.sim().totalSubsteps();
     const auto start = std::chrono::steady_clock::now();

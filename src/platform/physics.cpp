@@ -29,10 +29,10 @@ float maxAbs(Vec3 s) { return std::max({std::fabs(s.x), std::fabs(s.y), std::fab
 struct PhysicsWorld::Binding {
   enum class Kind { Body, Static, Follower };
   Kind kind = Kind::Static;
-  Weak<Rigidbody> rb;                   // Body; for a Follower its carrier
-  Weak<Collider> collider;              // Static and Follower
-  std::vector<Weak<Collider>> solids;   // Body
-  Weak<SceneObject> object;             // whose transform is the pose
+  Weak<Rigidbody> rb;                  // Body; for a Follower its carrier
+  Weak<Collider> collider;             // Static and Follower
+  std::vector<Weak<Collider>> solids;  // Body
+  Weak<SceneObject> object;            // whose transform is the pose
   BodyId id;
   BodyId carrierId;  // Follower: the body it was built on
   bool dirty = true;
@@ -143,7 +143,8 @@ void Rigidbody::setMaxAngularVelocity(float w) {
 
 void Rigidbody::setConstraints(int c) {
   constraints_ = c & kFreezeAll;
-  if (BodyId id = body(); id.valid()) PhysicsWorld::current().sim().setConstraints(id, constraints_);
+  if (BodyId id = body(); id.valid())
+    PhysicsWorld::current().sim().setConstraints(id, constraints_);
 }
 
 void Rigidbody::setKinematic(bool on) {
@@ -232,19 +233,28 @@ void Rigidbody::addForceAtPosition(Vec3 force, Vec3 point, ForceMode mode) {
   if (!id.valid() || kinematic_) return;
   PhysicsSim& sim = PhysicsWorld::current().sim();
   switch (mode) {
-    case ForceMode::Impulse: sim.applyImpulse(id, force, point); break;
-    case ForceMode::VelocityChange: sim.applyImpulse(id, force * mass_, point); break;
-    case ForceMode::Force: sim.applyForce(id, force, point); break;
-    case ForceMode::Acceleration: sim.applyForce(id, force * mass_, point); break;
+    case ForceMode::Impulse:
+      sim.applyImpulse(id, force, point);
+      break;
+    case ForceMode::VelocityChange:
+      sim.applyImpulse(id, force * mass_, point);
+      break;
+    case ForceMode::Force:
+      sim.applyForce(id, force, point);
+      break;
+    case ForceMode::Acceleration:
+      sim.applyForce(id, force * mass_, point);
+      break;
   }
 }
 
 // ----------------------------------------------------------------------------- world
-PhysicsWorld::PhysicsWorld() : PhysicsWorld([] {
-  PhysicsConfig c;
-  c.layers = LayerMatrix::project();
-  return c;
-}()) {}
+PhysicsWorld::PhysicsWorld()
+    : PhysicsWorld([] {
+        PhysicsConfig c;
+        c.layers = LayerMatrix::project();
+        return c;
+      }()) {}
 
 PhysicsWorld::PhysicsWorld(PhysicsConfig config) : sim_(std::move(config)) {}
 
@@ -317,8 +327,7 @@ void PhysicsWorld::syncIn() {
       if (attachable(*c)) live.push_back(c);
       ++it;
     }
-    std::sort(live.begin(), live.end(),
-              [](Collider* a, Collider* b) { return a->key_ < b->key_; });
+    std::sort(live.begin(), live.end(), [](Collider* a, Collider* b) { return a->key_ < b->key_; });
     for (Collider* c : live) {
       Rigidbody* rb = c->attachedRigidbody();
       if (rb && &rb->object() == &c->object() && !c->isTrigger()) {
@@ -381,8 +390,8 @@ void PhysicsWorld::syncIn() {
       b->rb = wants[i].rb;
       b->collider = wants[i].collider;
       b->solids.assign(wants[i].solids.begin(), wants[i].solids.end());
-      SceneObject& o = b->kind == Binding::Kind::Body ? wants[i].rb->object()
-                                                      : wants[i].collider->object();
+      SceneObject& o =
+          b->kind == Binding::Kind::Body ? wants[i].rb->object() : wants[i].collider->object();
       b->object = &o;
       bindings_.push_back(std::move(b));
     }
@@ -545,9 +554,15 @@ void PhysicsWorld::dispatch() {
         for (Component* comp : targets) {
           if (!live(comp) || !colliderFor(other->key_)) continue;
           switch (ev.phase) {
-            case ContactPhase::Enter: comp->onTriggerEnter(*other); break;
-            case ContactPhase::Stay: comp->onTriggerStay(*other); break;
-            case ContactPhase::Exit: comp->onTriggerExit(*other); break;
+            case ContactPhase::Enter:
+              comp->onTriggerEnter(*other);
+              break;
+            case ContactPhase::Stay:
+              comp->onTriggerStay(*other);
+              break;
+            case ContactPhase::Exit:
+              comp->onTriggerExit(*other);
+              break;
           }
         }
         continue;
@@ -568,9 +583,15 @@ void PhysicsWorld::dispatch() {
       for (Component* comp : targets) {
         if (!live(comp)) continue;
         switch (ev.phase) {
-          case ContactPhase::Enter: comp->onCollisionEnter(col); break;
-          case ContactPhase::Stay: comp->onCollisionStay(col); break;
-          case ContactPhase::Exit: comp->onCollisionExit(col); break;
+          case ContactPhase::Enter:
+            comp->onCollisionEnter(col);
+            break;
+          case ContactPhase::Stay:
+            comp->onCollisionStay(col);
+            break;
+          case ContactPhase::Exit:
+            comp->onCollisionExit(col);
+            break;
         }
       }
     }

@@ -99,7 +99,7 @@ struct Collision {
   Vec3 relativeVelocity;             // ours minus theirs at the contact, just before it
   Vec3 velocity, otherVelocity;      // after the contact was resolved (zero for non-bodies)
   Vec3 angularVelocity, otherAngularVelocity;
-  double time = 0;                   // game time of the contact
+  double time = 0;  // game time of the contact
 };
 
 // A dynamic or kinematic body. Velocities are world units per second and radians per second.
@@ -122,7 +122,7 @@ class Rigidbody : public Clonable<Rigidbody> {
   void setUseGravity(bool on);
   float drag() const { return drag_; }
   float angularDrag() const { return angularDrag_; }
-  void setDrag(float linear);          // linear damping per second, 0..1
+  void setDrag(float linear);  // linear damping per second, 0..1
   void setAngularDrag(float angular);
 
   // Sleep: velocities read zero until the body is touched by a moving body, given a velocity,
@@ -178,8 +178,8 @@ class PhysicsWorld : public App::System {
 
   // Casts against the colliders as they stand now (changed transforms are read first). What
   // they do with colliders at their origin and with triggers: CastOptions in physics_sim.h.
-  std::optional<RaycastHit> sphereCast(Vec3 origin, float radius, Vec3 direction,
-                                       float maxDistance, std::uint32_t layerMask = 0xFFFFFFFFu,
+  std::optional<RaycastHit> sphereCast(Vec3 origin, float radius, Vec3 direction, float maxDistance,
+                                       std::uint32_t layerMask = 0xFFFFFFFFu,
                                        bool hitTriggers = false, const Collider* ignore = nullptr);
   std::optional<RaycastHit> raycast(Vec3 origin, Vec3 direction, float maxDistance,
                                     std::uint32_t layerMask = 0xFFFFFFFFu,

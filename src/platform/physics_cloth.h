@@ -20,11 +20,11 @@ struct ClothMotion {
 };
 
 struct ClothAdvance {
-  ClothMotion end;           // motion at the end of the substep
-  double dx = 0, dy = 0;     // exact displacement over the substep
+  ClothMotion end;        // motion at the end of the substep
+  double dx = 0, dy = 0;  // exact displacement over the substep
   ClothState startState = ClothState::Resting;
   ClothState endState = ClothState::Resting;
-  double rollAt = -1;        // time into the substep at which sliding ended (-1: it did not)
+  double rollAt = -1;  // time into the substep at which sliding ended (-1: it did not)
 };
 
 // Slip speed below which a ball counts as rolling (world units/s); floats carry ~1e-7 of

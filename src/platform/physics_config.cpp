@@ -86,20 +86,20 @@ std::optional<LayerMatrix> LayerMatrix::fromJson(const nlohmann::json& j, std::s
   for (auto& r : *rules) {
     if (!r.is_object() || !r.contains("layer") || !r.contains("collidesWith"))
       return fail("a rule needs \"layer\" and \"collidesWith\"");
-    auto layerName = r["layer"].is_string() ? r["layer"].get<std::string>()
-                                            : (r["layer"].is_number_integer()
-                                                   ? std::to_string(r["layer"].get<int>())
-                                                   : std::string("?"));
+    auto layerName = r["layer"].is_string()
+                         ? r["layer"].get<std::string>()
+                         : (r["layer"].is_number_integer() ? std::to_string(r["layer"].get<int>())
+                                                           : std::string("?"));
     int layer = m.find(layerName);
     if (layer < 0) return fail("unknown layer '" + layerName + "'");
     if (ruled[layer]) return fail("layer '" + layerName + "' has two rules");
     ruled[layer] = true;
     if (!r["collidesWith"].is_array()) return fail("collidesWith of '" + layerName + "'");
     for (auto& other : r["collidesWith"]) {
-      std::string o = other.is_string() ? other.get<std::string>()
-                                        : (other.is_number_integer()
-                                               ? std::to_string(other.get<int>())
-                                               : std::string("?"));
+      std::string o =
+          other.is_string()
+              ? other.get<std::string>()
+              : (other.is_number_integer() ? std::to_string(other.get<int>()) : std::string("?"));
       if (o == "*") {
         rows[layer] = 0xFFFFFFFFu;
         continue;

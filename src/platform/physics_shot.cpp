@@ -104,7 +104,8 @@ std::optional<TableLayout> parseTableLayout(const nlohmann::json& j, std::string
     return std::nullopt;
   }
   if (auto it = j.find("cloth"); it != j.end() && !it->is_null()) {
-    if (!readVec2(*it, "center", t.clothCenter, error) || !readVec2(*it, "size", t.clothSize, error))
+    if (!readVec2(*it, "center", t.clothCenter, error) ||
+        !readVec2(*it, "size", t.clothSize, error))
       return std::nullopt;
     t.clothCenter = t.clothCenter * k;
     t.clothSize = t.clothSize * k;
@@ -119,10 +120,10 @@ std::optional<TableLayout> parseTableLayout(const nlohmann::json& j, std::string
     }
     int n = 0;
     for (auto& item : *it) {
-      const std::string name = std::string(key == std::string("cushions") ? "cushion"
-                                            : key == std::string("frame")  ? "frame"
-                                            : key == std::string("pockets") ? "pocket"
-                                                                            : "obstacle") +
+      const std::string name = std::string(key == std::string("cushions")  ? "cushion"
+                                           : key == std::string("frame")   ? "frame"
+                                           : key == std::string("pockets") ? "pocket"
+                                                                           : "obstacle") +
                                " " + std::to_string(n++);
       if (!item.is_object()) {
         if (error) *error = name + " is not an object";
@@ -200,7 +201,8 @@ std::optional<ShotSpec> parseShot(const nlohmann::json& j, const std::string& ba
     return fail("\"balls\" must list at least the cue ball");
   for (auto& b : *balls) {
     ShotBall ball;
-    if (!b.is_object() || !b.contains("id") || !(b["id"].is_string() || b["id"].is_number_integer()))
+    if (!b.is_object() || !b.contains("id") ||
+        !(b["id"].is_string() || b["id"].is_number_integer()))
       return fail("every ball needs an \"id\"");
     ball.id = b["id"].is_string() ? b["id"].get<std::string>() : std::to_string(b["id"].get<int>());
     if (!readVec2(b, "pos", ball.pos, error)) return fail("");

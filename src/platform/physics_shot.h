@@ -4,11 +4,10 @@
 #pragma once
 
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "platform/physics_sim.h"
 
@@ -31,8 +30,8 @@ struct TableLayout {
   bool hasCloth = false;
   Vec2 clothCenter, clothSize;
   float cushionDepth = 0.45f;
-  std::vector<Box> cushions;  // cushions, frame and box obstacles: solid, cushion material
-  std::vector<Circle> posts;  // round obstacles: solid
+  std::vector<Box> cushions;    // cushions, frame and box obstacles: solid, cushion material
+  std::vector<Circle> posts;    // round obstacles: solid
   std::vector<Circle> pockets;  // triggers
 };
 
@@ -50,8 +49,8 @@ struct ShotSpec {
   std::optional<TableLayout> table;  // none: open cloth without cushions
   std::vector<ShotBall> balls;       // the first is the cue ball
   bool strikeByImpulse = false;
-  Vec3 velocity, spin;               // the cue ball's motion right after the strike
-  Vec3 impulse, offset;              // or an impulse at centre + offset
+  Vec3 velocity, spin;   // the cue ball's motion right after the strike
+  Vec3 impulse, offset;  // or an impulse at centre + offset
   float maxTime = 20;
   float ballMass = 0.17f;
   float maxAngularVelocity = std::numeric_limits<float>::infinity();

@@ -1,14 +1,13 @@
 #include "platform/physics_sim.h"
 
 #include <SDL.h>
+#include <btBulletCollisionCommon.h>
+#include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <map>
-
-#include <btBulletCollisionCommon.h>
-#include <btBulletDynamicsCommon.h>
 
 #include "platform/physics_cloth.h"
 #include "platform/physics_geom.h"
@@ -57,7 +56,7 @@ struct PhysicsSim::Impl {
     std::uint32_t generation = 1;
     std::uint64_t serial = 0;
     BodyDesc desc;
-    int materialName = 0;  // index into the pair table's names
+    int materialName = 0;                                   // index into the pair table's names
     std::vector<std::unique_ptr<btCollisionShape>> shapes;  // the last one is the root
     btCollisionShape* root = nullptr;
     bool compound = false;
@@ -98,7 +97,7 @@ struct PhysicsSim::Impl {
     bool touching = false;     // after the last substep
     bool wasTouching = false;  // at the start of the fixed step
     bool touchedDuring = false;
-    bool touchNow = false;     // scratch for the current substep
+    bool touchNow = false;  // scratch for the current substep
     bool frozen = false;
     bool fillEnter = false, fillExit = false;
     ContactEvent enter, exit, last;
@@ -145,8 +144,10 @@ struct PhysicsSim::Impl {
   struct Filter : btOverlapFilterCallback {
     Impl* impl = nullptr;
     bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
-      auto* a = static_cast<Entry*>(static_cast<btCollisionObject*>(p0->m_clientObject)->getUserPointer());
-      auto* b = static_cast<Entry*>(static_cast<btCollisionObject*>(p1->m_clientObject)->getUserPointer());
+      auto* a = static_cast<Entry*>(
+          static_cast<btCollisionObject*>(p0->m_clientObject)->getUserPointer());
+      auto* b = static_cast<Entry*>(
+          static_cast<btCollisionObject*>(p1->m_clientObject)->getUserPointer());
       if (!a || !b) return true;
       return impl->needsPair(*a, *b);
     }
@@ -201,8 +202,8 @@ struct PhysicsSim::Impl {
     filter.impl = this;
     broadphase->getOverlappingPairCache()->setOverlapFilterCallback(&filter);
     solver = std::make_unique<btSequentialImpulseConstraintSolver>();
-    world = std::make_unique<World>(dispatcher.get(), broadphase.get(), solver.get(),
-                                    &collisionConfig);
+    world =
+        std::make_unique<World>(dispatcher.get(), broadphase.get(), solver.get(), &collisionConfig);
     world->getDispatchInfo().m_useContinuous = false;
     world->setGravity(bt(config.gravity));
     // Statics keep their bounds until they are moved (setPose refreshes them).
@@ -307,20 +308,23 @@ struct PhysicsSim::Impl {
     if (b.desc.follow.valid() && get(b.desc.follow) == &a) return false;
     if (a.dynamic() || b.dynamic()) return true;
     const bool anyTrigger = a.desc.trigger || b.desc.trigger;
-    const bool anyKinematic = a.desc.kind == BodyKind::Kinematic || b.desc.kind == BodyKind::Kinematic;
+    const bool anyKinematic =
+        a.desc.kind == BodyKind::Kinematic || b.desc.kind == BodyKind::Kinematic;
     return anyTrigger && anyKinematic;
   }
 
   bool isClothBall(const BodyDesc& d) const {
     return d.kind == BodyKind::Dynamic && !d.trigger && d.shapes.size() == 1 &&
            d.shapes[0].type == ShapeDesc::Type::Sphere && d.shapes[0].center == Vec3{} &&
-           (d.constraints & kFreezePositionZ) && (d.constraints & kFreezeRotation) != kFreezeRotation;
+           (d.constraints & kFreezePositionZ) &&
+           (d.constraints & kFreezeRotation) != kFreezeRotation;
   }
 
   std::unique_ptr<btCollisionShape> makeShape(const ShapeDesc& s, float& marginOut) {
     if (s.type == ShapeDesc::Type::Sphere)
       return std::make_unique<btSphereShape>(std::max(1e-6f, s.radius));
-    btVector3 h(std::max(1e-6f, std::fabs(s.halfExtents.x)), std::max(1e-6f, std::fabs(s.halfExtents.y)),
+    btVector3 h(std::max(1e-6f, std::fabs(s.halfExtents.x)),
+                std::max(1e-6f, std::fabs(s.halfExtents.y)),
                 std::max(1e-6f, std::fabs(s.halfExtents.z)));
     auto box = std::make_unique<btBoxShape>(h);
     const float m = std::min(config.boxMargin, 0.5f * h.minAxis());
@@ -747,8 +751,7 @@ struct PhysicsSim::Impl {
   void beforeSubstep(btScalar h) {
     for (Entry* e : balls) {
       if (e->sleeping || !e->body) continue;
-      if (!e->planned || std::fabs(e->plannedH - h) > 1e-6 * e->plannedH)
-        planCloth(*e, h);
+      if (!e->planned || std::fabs(e->plannedH - h) > 1e-6 * e->plannedH) planCloth(*e, h);
       e->body->setLinearVelocity(e->avgV);
       e->body->setAngularVelocity(e->avgW);
     }
@@ -885,7 +888,8 @@ struct PhysicsSim::Impl {
                        : 0;
         return ev;
       };
-      if (!st.wasTouching && st.touchedDuring) events.push_back(base(st.enter, ContactPhase::Enter));
+      if (!st.wasTouching && st.touchedDuring)
+        events.push_back(base(st.enter, ContactPhase::Enter));
       if (st.wasTouching && st.touching && !st.frozen) {
         ContactEvent ev = base(st.last, ContactPhase::Stay);
         ev.time = simTime;
@@ -898,9 +902,8 @@ struct PhysicsSim::Impl {
       st.touchedDuring = false;
       it = st.touching ? std::next(it) : pairs.erase(it);
     }
-    std::stable_sort(events.begin(), events.end(), [](const ContactEvent& x, const ContactEvent& y) {
-      return x.time < y.time;
-    });
+    std::stable_sort(events.begin(), events.end(),
+                     [](const ContactEvent& x, const ContactEvent& y) { return x.time < y.time; });
   }
 
   void step(float dt) {
@@ -925,15 +928,18 @@ struct PhysicsSim::Impl {
       for (auto& up : entries) {
         Entry& e = *up;
         if (!e.used || !e.body) continue;
-        if (e.dynamic() && !e.sleeping) vmax = std::max<double>(vmax, e.body->getLinearVelocity().length());
+        if (e.dynamic() && !e.sleeping)
+          vmax = std::max<double>(vmax, e.body->getLinearVelocity().length());
         if (e.desc.kind == BodyKind::Kinematic && e.kinPending)
-          vmax = std::max<double>(vmax, (e.kinTo.getOrigin() - e.kinFrom.getOrigin()).length() / total);
+          vmax = std::max<double>(vmax,
+                                  (e.kinTo.getOrigin() - e.kinFrom.getOrigin()).length() / total);
       }
       if (vmax > 0) h = std::min(h, config.maxTravelPerSubstep / vmax);
       if (stats.substeps + 1 >= config.maxSubstepsPerStep) {
         h = remaining;
         static bool warned = false;
-        if (!warned) SDL_Log("physics: %d substeps in one step; finishing it in one", stats.substeps);
+        if (!warned)
+          SDL_Log("physics: %d substeps in one step; finishing it in one", stats.substeps);
         warned = true;
       } else {
         planAll(h);
@@ -963,8 +969,10 @@ struct PhysicsSim::Impl {
         if (!e.used || !e.body) continue;
         if (e.desc.kind == BodyKind::Kinematic && e.kinPending) {
           btTransform tt;
-          tt.setOrigin(e.kinFrom.getOrigin().lerp(e.kinTo.getOrigin(), static_cast<btScalar>(frac)));
-          tt.setRotation(e.kinFrom.getRotation().slerp(e.kinTo.getRotation(), static_cast<btScalar>(frac)));
+          tt.setOrigin(
+              e.kinFrom.getOrigin().lerp(e.kinTo.getOrigin(), static_cast<btScalar>(frac)));
+          tt.setRotation(
+              e.kinFrom.getRotation().slerp(e.kinTo.getRotation(), static_cast<btScalar>(frac)));
           e.body->setWorldTransform(tt);
           world->updateSingleAabb(e.object.get());
         }
@@ -1052,8 +1060,10 @@ struct PhysicsSim::Impl {
           h.body = e.id();
           h.user = s.user;
           h.distance = static_cast<float>(hit);
-          h.point = {static_cast<float>(point.x), static_cast<float>(point.y), static_cast<float>(point.z)};
-          h.normal = {static_cast<float>(normal.x), static_cast<float>(normal.y), static_cast<float>(normal.z)};
+          h.point = {static_cast<float>(point.x), static_cast<float>(point.y),
+                     static_cast<float>(point.z)};
+          h.normal = {static_cast<float>(normal.x), static_cast<float>(normal.y),
+                      static_cast<float>(normal.z)};
           h.trigger = e.desc.trigger;
           best = h;
         }

@@ -53,19 +53,19 @@ enum BodyConstraints : int {
 struct ShapeDesc {
   enum class Type { Sphere, Box };
   Type type = Type::Sphere;
-  float radius = 0.5f;             // sphere, world units, scale already applied
+  float radius = 0.5f;                 // sphere, world units, scale already applied
   Vec3 halfExtents{0.5f, 0.5f, 0.5f};  // box
-  Vec3 center;                     // offset in the body's frame
-  std::uint64_t user = 0;          // reported in events and query hits
+  Vec3 center;                         // offset in the body's frame
+  std::uint64_t user = 0;              // reported in events and query hits
 };
 
 struct BodyDesc {
   BodyKind kind = BodyKind::Static;
-  bool trigger = false;            // overlaps only: no contact response
-  std::vector<ShapeDesc> shapes;   // at least one
+  bool trigger = false;           // overlaps only: no contact response
+  std::vector<ShapeDesc> shapes;  // at least one
   Vec3 position;
   Quat rotation;
-  float mass = 1;                  // dynamic bodies
+  float mass = 1;  // dynamic bodies
   int constraints = kFreezeNone;
   bool useGravity = true;
   float maxAngularVelocity = std::numeric_limits<float>::infinity();  // rad/s
@@ -86,16 +86,16 @@ enum class ContactPhase { Enter, Stay, Exit };
 struct ContactEvent {
   ContactPhase phase = ContactPhase::Enter;
   bool trigger = false;
-  BodyId a, b;                   // a was created before b
-  std::uint64_t userA = 0, userB = 0;  // the shapes' user numbers
-  Vec3 point;                    // on b's surface
-  Vec3 normal;                   // from b towards a
-  Vec3 relativeVelocity;         // velocity of a minus b at the contact point, just before
+  BodyId a, b;                            // a was created before b
+  std::uint64_t userA = 0, userB = 0;     // the shapes' user numbers
+  Vec3 point;                             // on b's surface
+  Vec3 normal;                            // from b towards a
+  Vec3 relativeVelocity;                  // velocity of a minus b at the contact point, just before
   Vec3 velocityBeforeA, velocityBeforeB;  // just before the substep that resolved it
   Vec3 angularVelocityBeforeA, angularVelocityBeforeB;
-  Vec3 velocityA, velocityB;     // after the contact was resolved (Enter), or at the event
+  Vec3 velocityA, velocityB;  // after the contact was resolved (Enter), or at the event
   Vec3 angularVelocityA, angularVelocityB;
-  double time = 0;               // simulated time of the substep the event belongs to
+  double time = 0;  // simulated time of the substep the event belongs to
 };
 
 struct CastHit {

@@ -21,7 +21,8 @@ ShotSpec breakShot(const TableLayout& table, int variant) {
   // Variants move the cue ball up to 0.3 off the rack's axis and aim at the apex within ±1°.
   const float dy = 0.3f * std::sin(variant * 1.7f);
   s.balls.push_back({"cue", {cue[0].get<float>(), cue[1].get<float>() + dy}});
-  for (int i = 0; i < 15; ++i) s.balls.push_back({std::to_string(i + 1), {m[i][0].get<float>(), m[i][1].get<float>()}});
+  for (int i = 0; i < 15; ++i)
+    s.balls.push_back({std::to_string(i + 1), {m[i][0].get<float>(), m[i][1].get<float>()}});
   const Vec2 apex = s.balls[1].pos;
   const double aim = std::atan2(apex.y - s.balls[0].pos.y, apex.x - s.balls[0].pos.x) +
                      kDeg2Rad * std::sin(variant * 2.3);
@@ -49,9 +50,11 @@ TEST(Break, HundredBreaksNeverTunnelOverlapOrGainEnergy) {
       for (std::size_t i = 0; i < 16; ++i)
         for (std::size_t k = i + 1; k < 16; ++k) {
           if (!run.inPlay(i) || !run.inPlay(k)) continue;
-          const double d = Vec3::distance(run.sim().position(run.ball(i)), run.sim().position(run.ball(k)));
+          const double d =
+              Vec3::distance(run.sim().position(run.ball(i)), run.sim().position(run.ball(k)));
           worstOverlap = std::max(worstOverlap, 2 * kR - d);
-          ASSERT_GE(d, 2 * kR - overlapLimit) << "variant " << variant << " balls " << i << "," << k;
+          ASSERT_GE(d, 2 * kR - overlapLimit)
+              << "variant " << variant << " balls " << i << "," << k;
         }
     }
     ShotResult r = run.result();

@@ -22,7 +22,8 @@ double energy(const ClothMotion& m) {
 }
 
 // Steps a motion in pieces of h until t; reports the first roll time.
-ClothMotion run(ClothMotion m, double t, double h, double* rollAt = nullptr, double* dist = nullptr) {
+ClothMotion run(ClothMotion m, double t, double h, double* rollAt = nullptr,
+                double* dist = nullptr) {
   double now = 0;
   while (now < t - 1e-12) {
     const double step = std::min(h, t - now);

@@ -280,10 +280,12 @@ TEST_F(Components, BreaksAtTimeScaleTwoStayOnTheTable) {
   for (int variant = 0; variant < 8; ++variant) {
     std::vector<SceneObject*> balls;
     const auto& m = (*j)["markers"];
-    const Vec2 start{(*j)["whiteBallPos"][0].get<float>(), (*j)["whiteBallPos"][1].get<float>() + 0.04f * variant};
+    const Vec2 start{(*j)["whiteBallPos"][0].get<float>(),
+                     (*j)["whiteBallPos"][1].get<float>() + 0.04f * variant};
     balls.push_back(&ball("WhiteBall", start, 8));
     for (int i = 0; i < 15; ++i)
-      balls.push_back(&ball(std::to_string(i + 1), {m[i][0].get<float>(), m[i][1].get<float>()}, 10));
+      balls.push_back(
+          &ball(std::to_string(i + 1), {m[i][0].get<float>(), m[i][1].get<float>()}, 10));
     for (auto* b : balls) {
       b->addComponent<Potter>();
       body(*b).setMaxAngularVelocity(150);
@@ -291,7 +293,8 @@ TEST_F(Components, BreaksAtTimeScaleTwoStayOnTheTable) {
     }
     const float v = m2w(12);
     Rigidbody& cue = body(*balls[0]);
-    const Vec3 dir = (balls[1]->transform().position() - balls[0]->transform().position()).normalized();
+    const Vec3 dir =
+        (balls[1]->transform().position() - balls[0]->transform().position()).normalized();
     cue.addForceAtPosition(dir * (v * cue.mass()), cue.position(), ForceMode::Impulse);
     const double e0 = 0.5 * cue.mass() * v * v;
     for (int frame = 0; frame < 400; ++frame) {
@@ -309,7 +312,8 @@ TEST_F(Components, BreaksAtTimeScaleTwoStayOnTheTable) {
         ASSERT_LE(std::fabs(d.y), t.clothSize.y / 2 + t.cushionDepth) << variant << " " << i;
         for (std::size_t k = i + 1; k < balls.size(); ++k) {
           if (!balls[k]->activeSelf()) continue;
-          ASSERT_GE(Vec3::distance(rb.position(), body(*balls[k]).position()), 2 * kBallRadius - limit)
+          ASSERT_GE(Vec3::distance(rb.position(), body(*balls[k]).position()),
+                    2 * kBallRadius - limit)
               << variant << " balls " << i << "," << k << " frame " << frame;
         }
       }
@@ -318,7 +322,8 @@ TEST_F(Components, BreaksAtTimeScaleTwoStayOnTheTable) {
     int moved = 0;
     for (int i = 0; i < 15; ++i) {
       const Vec2 spot{m[i][0].get<float>(), m[i][1].get<float>()};
-      moved += !balls[i + 1]->activeSelf() || (body(*balls[i + 1]).position().xy() - spot).length() > 0.5f;
+      moved += !balls[i + 1]->activeSelf() ||
+               (body(*balls[i + 1]).position().xy() - spot).length() > 0.5f;
     }
     EXPECT_GE(moved, 8) << "variant " << variant << ": the rack broke";
     for (auto* b : balls) destroy(*b);

@@ -40,7 +40,8 @@ TEST(Cushion, NeverAddsEnergy) {
       const double a = angle * kDeg2Rad;
       const Vec3 vel{m2w(v * std::cos(a)), m2w(v * std::sin(a)), 0};
       const Vec3 roll{vel.y / float(kR), -vel.x / float(kR), 0};
-      for (Vec3 spin : {Vec3{}, roll, roll * -1.f, Vec3{0, 0, 25}, Vec3{0, 0, -25}, roll + Vec3{0, 0, 25}}) {
+      for (Vec3 spin :
+           {Vec3{}, roll, roll * -1.f, Vec3{0, 0, 25}, Vec3{0, 0, -25}, roll + Vec3{0, 0, 25}}) {
         ShotRunner run(wallShot(vel, spin));
         auto ev = runUntilContact(run, run.ball(0));
         ASSERT_TRUE(ev) << angle << " " << v;

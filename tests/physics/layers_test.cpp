@@ -57,7 +57,8 @@ TEST(Layers, MalformedFilesAreRefusedWithAReason) {
     EXPECT_NE(error.find(c.reason), std::string::npos) << error;
   }
   std::string error;
-  auto m = LayerMatrix::fromJson(nlohmann::json::parse(R"({"rules": [{"layer": 5, "collidesWith": ["*"]}]})"), &error);
+  auto m = LayerMatrix::fromJson(
+      nlohmann::json::parse(R"({"rules": [{"layer": 5, "collidesWith": ["*"]}]})"), &error);
   ASSERT_TRUE(m) << error;
   EXPECT_TRUE(m->collides(5, 30));
 }

@@ -46,8 +46,8 @@ TEST(Motion, CentreStrikeSlidesRollsAndStops) {
     EXPECT_NEAR(r.simulatedTime, tStop, 0.021);
     EXPECT_EQ(run.sim().velocity(run.ball(0)), Vec3{});
     EXPECT_EQ(run.sim().angularVelocity(run.ball(0)), Vec3{});
-    const double dist = v0 * tSlide - 0.5 * muS * g * tSlide * tSlide +
-                        std::pow(5.0 / 7.0 * v0, 2) / (2 * muR * g);
+    const double dist =
+        v0 * tSlide - 0.5 * muS * g * tSlide * tSlide + std::pow(5.0 / 7.0 * v0, 2) / (2 * muR * g);
     EXPECT_NEAR(r.balls[0].finalPos.x, dist, 1e-4 * dist);
     EXPECT_NEAR(r.balls[0].distance, dist, 1e-4 * dist);
   }
@@ -107,7 +107,12 @@ TEST(Motion, ImpulseAtAnOffsetGivesSpin) {
     const Vec3 expectedW = Vec3::cross(offset, J) / float(0.4 * m * kR * kR);
     // One step of cloth has acted: compare what the cloth cannot have changed much.
     const Vec3 w = run.sim().angularVelocity(run.ball(0));
-    EXPECT_NEAR(w.z, expectedW.z - (expectedW.z > 0 ? 1 : expectedW.z < 0 ? -1 : 0) * kCloth.spinDecay * 0.02, 1e-3);
+    EXPECT_NEAR(w.z,
+                expectedW.z - (expectedW.z > 0   ? 1
+                               : expectedW.z < 0 ? -1
+                                                 : 0) *
+                                  kCloth.spinDecay * 0.02,
+                1e-3);
     if (offset.z != 0) {
       // Follow (high hit, negative z towards the camera) or draw shows in the slip sign.
       const Vec3 v = run.sim().velocity(run.ball(0));

@@ -57,7 +57,8 @@ TEST(ShotLab, BreakExampleUsesItsTable) {
 }
 
 TEST(ShotLab, MalformedShotsAreRefusedWithAReason) {
-  const std::string ok = R"("balls": [{"id": "cue", "pos": [0, 0]}], "strike": {"velocity": [1, 0]}, "max_time": 2)";
+  const std::string ok =
+      R"("balls": [{"id": "cue", "pos": [0, 0]}], "strike": {"velocity": [1, 0]}, "max_time": 2)";
   struct Case {
     std::string json, reason;
   };
@@ -66,11 +67,15 @@ TEST(ShotLab, MalformedShotsAreRefusedWithAReason) {
       {R"({"units": "furlongs", )" + ok + "}", "units"},
       {R"({"strike": {"velocity": [1, 0]}, "max_time": 2})", "balls"},
       {R"({"balls": [{"pos": [0, 0]}], "strike": {"velocity": [1, 0]}, "max_time": 2})", "id"},
-      {R"({"balls": [{"id": "a", "pos": [0]}], "strike": {"velocity": [1, 0]}, "max_time": 2})", "pos"},
-      {R"({"balls": [{"id": "a", "pos": [0, 0]}, {"id": "a", "pos": [1, 0]}], "strike": {"velocity": [1, 0]}, "max_time": 2})", "two balls"},
-      {R"({"balls": [{"id": "a", "pos": [0, 0]}], "strike": {"kick": 1}, "max_time": 2})", "velocity"},
+      {R"({"balls": [{"id": "a", "pos": [0]}], "strike": {"velocity": [1, 0]}, "max_time": 2})",
+       "pos"},
+      {R"({"balls": [{"id": "a", "pos": [0, 0]}, {"id": "a", "pos": [1, 0]}], "strike": {"velocity": [1, 0]}, "max_time": 2})",
+       "two balls"},
+      {R"({"balls": [{"id": "a", "pos": [0, 0]}], "strike": {"kick": 1}, "max_time": 2})",
+       "velocity"},
       {R"({"balls": [{"id": "a", "pos": [0, 0]}], "strike": {"velocity": [1, 0]}})", "max_time"},
-      {R"({"balls": [{"id": "a", "pos": [0, 0]}], "strike": {"velocity": [1, 0]}, "max_time": -1})", "max_time"},
+      {R"({"balls": [{"id": "a", "pos": [0, 0]}], "strike": {"velocity": [1, 0]}, "max_time": -1})",
+       "max_time"},
       {R"({"table": "no/such/table.json", )" + ok + "}", "cannot be read"},
       {R"({"physics": {"sliding_friction": "lots"}, )" + ok + "}", "sliding_friction"},
   };
@@ -96,7 +101,10 @@ TEST(ShotLab, MalformedLayoutsAreRefusedWithAReason) {
     EXPECT_NE(error.find(c[1]), std::string::npos) << error;
   }
   std::string error;
-  auto si = parseTableLayout(nlohmann::json::parse(R"({"units": "si", "cushions": [{"center": [1, 0], "size": [0.05, 1]}]})"), &error);
+  auto si = parseTableLayout(
+      nlohmann::json::parse(
+          R"({"units": "si", "cushions": [{"center": [1, 0], "size": [0.05, 1]}]})"),
+      &error);
   ASSERT_TRUE(si) << error;
   EXPECT_NEAR(si->cushions[0].center.x, kWorldPerMetre, 1e-4);
 }
