@@ -25,32 +25,13 @@ Vec2 spriteUv(const Sprite* s, Vec2 n) {
 // Screen length of one unit of the element's own x axis.
 float unitLength(const Mat4& m) { return std::hypot(m.m[0], m.m[1]); }
 
-// A nine-slice sprite stretched over a screen rectangle, its borders at `scale` screen points
-// per sprite pixel (shrunk evenly when the rectangle is too small for them), drawn as one
-// mesh: separately drawn quads leave hairline seams on the software renderer. A shine
-// material adds its sweeping band on the sprite's opaque parts.
-void drawSliced(DrawContext& dc, const Sprite& s, Rect r, Color c, float scale,
-                const Material* m) {
-  Texture* tex = s.texture.get();
-  if (!tex || r.w <= 0 || r.h <= 0) return;
-  const SDL_Rect pr = s.pixelRect();
-  const auto& b = s.border;  // left, bottom, right, top
-  const float bw = float(b[0] + b[2]), bh = float(b[1] + b[3]);
-  if (bw > 0) scale = std::min(scale, r.w / bw);
-  if (bh > 0) scale = std::min(scale, r.h / bh);
-  const float xs[4] = {r.x, r.x + b[0] * scale, r.x + r.w - b[2] * scale, r.x + r.w};
-  const float ys[4] = {r.y, r.y + b[1] * scale, r.y + r.h - b[3] * scale, r.y + r.h};
-  const float W = float(std::max(1, tex->width())), H = float(std::max(1, tex->height()));
-  const float us[4] = {pr.x / W, (pr.x + b[0]) / W, (pr.x + pr.w - b[2]) / W, (pr.x + pr.w) / W};
-  const float vs[4] = {(pr.y + pr.h) / H, (pr.y + pr.h - b[1]) / H, (pr.y + b[3]) / H, pr.y / H};
-  const Color col = m ? Color{c.r * m->color.r, c.g * m->color.g, c.b * m->color.b, c.a * m->color.a}
-                      : c;
-  // Columns: the slice edges, with the stretched middle cut finer so a shine band can vary
-  // across it.
-  const bool shine = m && m->shader == ShaderKind::Shine;
+// The mesh of a nine-slice: a grid over the slice edges xs, ys (screen) and their texture
+// coordinates us, vs; `fine` cuts the columns further so a shine band can vary across them.
+void slicedMesh(const float xs[4], const float ys[4], const float us[4], const float vs[4],
+                Color col, bool fine, std::vector<Vertex>& v, std::vector<int>& idx) {
   std::vector<float> cx, cu;
   for (int i = 0; i < 3; ++i) {
-    const int parts = shine ? (i == 1 ? 16 : 4) : 1;
+    const int parts = fine ? (i == 1 ? 16 : 4) : 1;
     for (int k = 0; k < parts; ++k) {
       const float t = float(k) / float(parts);
       cx.push_back(lerp(xs[i], xs[i + 1], t));
@@ -60,28 +41,59 @@ void drawSliced(DrawContext& dc, const Sprite& s, Rect r, Color c, float scale,
   cx.push_back(xs[3]);
   cu.push_back(us[3]);
   const int cols = static_cast<int>(cx.size());
-  std::vector<Vertex> v;
-  std::vector<int> idx;
-  v.reserve(std::size_t(cols) * 4);
+  v.clear();
+  idx.clear();
   for (int j = 0; j < 4; ++j)
     for (int i = 0; i < cols; ++i) v.push_back({{cx[i], ys[j]}, col, {cu[i], vs[j]}});
   for (int j = 0; j < 3; ++j) {
     if (ys[j + 1] - ys[j] <= 0) continue;
     for (int i = 0; i + 1 < cols; ++i) {
       if (cx[i + 1] - cx[i] <= 0) continue;
-      const int a = j * cols + i, bb = a + 1, cc = a + cols + 1, d = a + cols;
-      idx.insert(idx.end(), {a, bb, cc, a, cc, d});
+      const int a = j * cols + i, b = a + 1, c = a + cols + 1, d = a + cols;
+      idx.insert(idx.end(), {a, b, c, a, c, d});
     }
   }
+}
+
+// A nine-slice sprite stretched over a screen rectangle, its borders at `scale` screen points
+// per sprite pixel (shrunk evenly when the rectangle is too small for them). The slice edges
+// sit on whole screen points, so the pieces meet without hairline seams however the drawing
+// module fills them. A shine material adds its sweeping band on the sprite's opaque parts.
+void drawSliced(DrawContext& dc, const Sprite& s, Rect r, Color c, float scale,
+                const Material* m) {
+  Texture* tex = s.texture.get();
+  if (!tex || r.w <= 0 || r.h <= 0) return;
+  const SDL_Rect pr = s.pixelRect();
+  const auto& b = s.border;  // left, bottom, right, top
+  const float bw = float(b[0] + b[2]), bh = float(b[1] + b[3]);
+  if (bw > 0) scale = std::min(scale, r.w / bw);
+  if (bh > 0) scale = std::min(scale, r.h / bh);
+  float xs[4] = {r.x, r.x + b[0] * scale, r.x + r.w - b[2] * scale, r.x + r.w};
+  float ys[4] = {r.y, r.y + b[1] * scale, r.y + r.h - b[3] * scale, r.y + r.h};
+  for (int i = 0; i < 4; ++i) {
+    xs[i] = std::round(xs[i]);
+    ys[i] = std::round(ys[i]);
+    if (i > 0) xs[i] = std::max(xs[i], xs[i - 1]), ys[i] = std::max(ys[i], ys[i - 1]);
+  }
+  const float W = float(std::max(1, tex->width())), H = float(std::max(1, tex->height()));
+  const float us[4] = {pr.x / W, (pr.x + b[0]) / W, (pr.x + pr.w - b[2]) / W, (pr.x + pr.w) / W};
+  const float vs[4] = {(pr.y + pr.h) / H, (pr.y + pr.h - b[1]) / H, (pr.y + b[3]) / H, pr.y / H};
+  const Color col = m ? Color{c.r * m->color.r, c.g * m->color.g, c.b * m->color.b, c.a * m->color.a}
+                      : c;
+  std::vector<Vertex> v;
+  std::vector<int> idx;
+  slicedMesh(xs, ys, us, vs, col, false, v, idx);
   if (idx.empty()) return;
   dc.triangles(tex, v, idx);
-  if (!shine) return;
+  if (!m || m->shader != ShaderKind::Shine) return;
+
   static const int locId = Shader::propertyToID("_ShineLocation");
   static const int widthId = Shader::propertyToID("_ShineWidth");
   const float loc = m->getFloat(locId, -1.f);
   const float w = std::max(0.02f, m->getFloat(widthId, 0.25f));
   const float skew = 0.35f;  // the band leans right going up, as on plain sprites
   const float centre = -w - skew + loc * (1 + 2 * w + skew);
+  slicedMesh(xs, ys, us, vs, col, true, v, idx);
   bool any = false;
   for (Vertex& vx : v) {
     const float sx = (vx.pos.x - r.x) / r.w, t = (vx.pos.y - r.y) / r.h;

@@ -124,5 +124,22 @@ TEST_F(Drawing, SlicedPanelKeepsRoundCornersAtAnySize) {
   EXPECT_TRUE(colorNear(pixel({340 + 30, 210 + 2}), {1, 1, 1, 1}));  // along the edge: full
 }
 
+TEST_F(Drawing, WorldCanvasSitsInTheWorldAtAHundredPixelsPerUnit) {
+  Canvas& world = SceneObject::create("Sign").addComponent<Canvas>();
+  world.setMode(CanvasMode::World);
+  world.transform().setPosition({2, -1, 0});
+  world.transform().setLocalScale(Vec3::one() / kWorldCanvasPixelsPerUnit);
+  world.rectTransform().setSizeDelta({200, 200});
+  box(&world.object(), {0, 0}, {100, 100}, {1, 0, 1, 1});  // one world unit across
+  frames();
+  const Vec2 at = camera->worldToScreenPoint({2, -1, 0}).xy();  // 72 points per unit here
+  EXPECT_TRUE(colorNear(pixel(at), {1, 0, 1, 1}));
+  EXPECT_TRUE(colorNear(pixel(at + Vec2{33, 33}), {1, 0, 1, 1}));
+  EXPECT_TRUE(colorNear(pixel(at + Vec2{39, 0}), kBackground));
+  // And the pointer finds it there.
+  EXPECT_NE(EventSystem::get().raycast(at + Vec2{30, -30}), nullptr);
+  EXPECT_EQ(EventSystem::get().raycast(at + Vec2{40, 0}), nullptr);
+}
+
 }  // namespace
 }  // namespace p8
