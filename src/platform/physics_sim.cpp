@@ -72,13 +72,18 @@ struct PhysicsSim::Impl {
     btVector3 avgV, avgW;
     // Kinematic travel over the current fixed step.
     bool kinPending = false;
+    bool teleported = false;  // a kinematic body set in place since the last step ended
     btTransform kinFrom, kinTo;
     btVector3 force{0, 0, 0}, torque{0, 0, 0};
 
     BodyId id() const { return {slot + 1, generation}; }
     bool dynamic() const { return desc.kind == BodyKind::Dynamic; }
+    // Kinematic bodies count as moving when they travel, were teleported this step or ride
+    // on a carrier, so their trigger pairs keep being tested.
     bool restful() const {
-      return desc.kind == BodyKind::Static || (desc.kind == BodyKind::Kinematic && !kinPending) ||
+      return desc.kind == BodyKind::Static ||
+             (desc.kind == BodyKind::Kinematic && !kinPending && !teleported &&
+              !desc.follow.valid()) ||
              (dynamic() && sleeping);
     }
     btTransform transform() const { return object->getWorldTransform(); }
@@ -993,6 +998,7 @@ struct PhysicsSim::Impl {
       Entry& e = *up;
       if (!e.used) continue;
       e.force = e.torque = btVector3(0, 0, 0);
+      e.teleported = false;
       if (e.desc.kind == BodyKind::Kinematic && e.kinPending) {
         e.kinPending = false;
         if (e.body) {
@@ -1148,6 +1154,7 @@ void PhysicsSim::setPose(BodyId id, Vec3 position, Quat rotation) {
   if (e->body) {
     e->body->updateInertiaTensor();
     e->kinPending = false;
+    if (e->desc.kind == BodyKind::Kinematic) e->teleported = true;
     if (e->dynamic()) impl_->wake(*e);
   }
   e->desc.position = position;

@@ -136,6 +136,25 @@ TEST_F(Components, TriggerVolumeSeesABallPassThrough) {
   EXPECT_GT(body(b).position().x, 2.5f) << "and does not stop the ball";
 }
 
+// A kinematic ball walked along by its transform, one step at a time (as the position recorder
+// does), enters and leaves a trigger on the steps it crosses its edges.
+TEST_F(Components, KinematicBallMovedByItsTransformEntersAndLeavesATrigger) {
+  SceneObject& b = ball("ball", {0, 0});
+  body(b).setKinematic(true);
+  SceneObject& t = box("bumper", {1, 0, 0}, {1, 1, 1}, true);
+  std::int64_t enteredAt = -1, leftAt = -1;
+  for (int i = 0; i < 30; ++i) {
+    b.transform().setPosition({0.1f * i, 0, 0});
+    app.frame();
+    if (enteredAt < 0 && ear(t).count("tenter") == 1) enteredAt = i;
+    if (leftAt < 0 && ear(t).count("texit") == 1) leftAt = i;
+  }
+  // The ball (radius 0.19) overlaps the box [0.5, 1.5] while 0.31 < x < 1.69.
+  EXPECT_EQ(enteredAt, 4);
+  EXPECT_EQ(leftAt, 17);
+  EXPECT_TRUE(body(b).isKinematic());
+}
+
 // A sleeping ball reads zero velocities and stays put, until a moving ball hits it.
 TEST_F(Components, SleepingBallWakesWhenHit) {
   SceneObject& target = ball("target", {1, 0});
