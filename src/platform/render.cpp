@@ -18,6 +18,8 @@ namespace p8 {
 struct TextureFactory {
   static std::shared_ptr<Texture> make() { return std::shared_ptr<Texture>(new Texture()); }
   static void setPixels(Texture& t, SDL_Surface* s, std::string name, bool placeholder) {
+    static std::uint64_t nextSerial = 1;
+    t.serial_ = nextSerial++;
     t.pixels_ = s;
     t.opaque_ = true;
     if (s) {
@@ -158,16 +160,20 @@ Texture::~Texture() {
   if (pixels_) SDL_FreeSurface(pixels_);
 }
 
+SDL_Surface* Texture::pixels() {
+  if (!pixels_) {
+    // File textures drop their pixels after the first upload; read them again when needed.
+    if (auto path = Resources::path(texturePath(name_))) pixels_ = toRgba(IMG_Load(path->c_str()));
+    if (!pixels_) pixels_ = placeholderSurface();
+  }
+  return pixels_;
+}
+
 SDL_Texture* Texture::sdlTexture(SDL_Renderer* r) {
   if (!r) return nullptr;
   if (gpu_ && gpuOwner_ == r) return gpu_;
   releaseGpu();
-  if (!pixels_) {
-    // File textures drop their pixels after the first upload; read them again for a new target.
-    if (auto path = Resources::path(texturePath(name_))) pixels_ = toRgba(IMG_Load(path->c_str()));
-    if (!pixels_) pixels_ = placeholderSurface();
-    if (!pixels_) return nullptr;
-  }
+  if (!pixels()) return nullptr;
   gpu_ = SDL_CreateTextureFromSurface(r, pixels_);
   if (!gpu_) {
     SDL_Log("texture '%s': cannot upload (%s)", name_.c_str(), SDL_GetError());
@@ -175,8 +181,12 @@ SDL_Texture* Texture::sdlTexture(SDL_Renderer* r) {
   }
   gpuOwner_ = r;
   SDL_SetTextureScaleMode(gpu_, SDL_ScaleModeLinear);
-  // Textures loaded from files can be read again; keep only pixels made in memory.
-  if (!placeholder_ && !name_.empty() && name_[0] != '#' && textureCache().count(name_) &&
+  // Textures loaded from files can be read again; keep only pixels made in memory, and all
+  // of them for the software renderer, which scales from them (RenderSystem::scaledCopy).
+  SDL_RendererInfo info{};
+  SDL_GetRendererInfo(r, &info);
+  const bool software = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+  if (!software && !placeholder_ && !name_.empty() && name_[0] != '#' && textureCache().count(name_) &&
       Resources::exists(texturePath(name_))) {
     SDL_FreeSurface(pixels_);
     pixels_ = nullptr;
@@ -565,7 +575,7 @@ SDL_BlendMode toSdl(Blend b) {
 
 class SdlDrawContext final : public DrawContext {
  public:
-  SdlDrawContext(SDL_Renderer* r, Camera* cam) : r_(r), cam_(cam) {}
+  SdlDrawContext(SDL_Renderer* r, Camera* cam, RenderSystem* rs) : r_(r), cam_(cam), rs_(rs) {}
   Camera* camera() const override { return cam_; }
 
   void triangles(Texture* tex, std::span<const Vertex> verts, std::span<const int> idx,
@@ -580,11 +590,37 @@ class SdlDrawContext final : public DrawContext {
       buf_[i].tex_coord = SDL_FPoint{v.uv.x, v.uv.y};
     }
     SDL_Texture* t = tex ? tex->sdlTexture(r_) : nullptr;
-    if (t) SDL_SetTextureBlendMode(t, toSdl(blend));
-    else SDL_SetRenderDrawBlendMode(r_, toSdl(blend));
-    SDL_RenderGeometry(r_, t, buf_.data(), int(buf_.size()), idx.empty() ? nullptr : idx.data(),
-                       int(idx.size()));
-    trianglesThisFrame += std::int64_t(idx.empty() ? verts.size() / 3 : idx.size() / 3);
+    if (tex && !t) return;
+    const SDL_BlendMode mode = toSdl(blend);
+    if (t) SDL_SetTextureBlendMode(t, mode);
+    else SDL_SetRenderDrawBlendMode(r_, mode);
+    if (idx.empty()) {
+      SDL_RenderGeometry(r_, t, buf_.data(), int(buf_.size()), nullptr, 0);
+      trianglesThisFrame += std::int64_t(verts.size() / 3);
+      return;
+    }
+    // Pairs of triangles that make an axis-aligned rectangle of one colour (nine-slice
+    // pieces, glyphs, fills) are copied instead: exact, and far faster in the software
+    // renderer, whose triangle filler also slips on very large triangles. The rest is
+    // drawn as triangles, in order.
+    pending_.clear();
+    auto flush = [&] {
+      if (pending_.empty()) return;
+      SDL_RenderGeometry(r_, t, buf_.data(), int(buf_.size()), pending_.data(), int(pending_.size()));
+      pending_.clear();
+    };
+    std::size_t i = 0;
+    for (; i + 6 <= idx.size(); i += 6) {
+      if (copyRect(tex, t, blend, &idx[i])) {
+        flush();
+        drawRect(tex, t, blend);
+      } else {
+        pending_.insert(pending_.end(), idx.begin() + std::ptrdiff_t(i), idx.begin() + std::ptrdiff_t(i + 6));
+      }
+    }
+    pending_.insert(pending_.end(), idx.begin() + std::ptrdiff_t(i), idx.end());
+    flush();
+    trianglesThisFrame += std::int64_t(idx.size() / 3);
   }
 
   // Rectangles (any rotation, mirrored or not) with one colour go through the renderer's
@@ -629,13 +665,92 @@ class SdlDrawContext final : public DrawContext {
     if (uv0.y < uv1.y) flip |= SDL_FLIP_VERTICAL;
     SDL_BlendMode mode = toSdl(blend);
     if (mode == SDL_BLENDMODE_BLEND && tex->opaque() && sc.a == 255) mode = SDL_BLENDMODE_NONE;
-    SDL_SetTextureBlendMode(t, mode);
-    SDL_SetTextureColorMod(t, sc.r, sc.g, sc.b);
-    SDL_SetTextureAlphaMod(t, sc.a);
-    SDL_RenderCopyExF(r_, t, &src, &dst, angle, nullptr, SDL_RendererFlip(flip));
-    SDL_SetTextureColorMod(t, 255, 255, 255);
-    SDL_SetTextureAlphaMod(t, 255);
+    copy(tex, t, src, dst, angle, SDL_RendererFlip(flip), mode, sc);
+    SDL_SetTextureBlendMode(t, toSdl(blend));
     trianglesThisFrame += 2;
+  }
+
+  // Whether six indices are two triangles covering one axis-aligned rectangle of one colour
+  // whose texture runs along the screen's axes; fills rect_ for drawRect.
+  bool copyRect(Texture* tex, SDL_Texture* t, Blend blend, const int* six) {
+    int corner[4];
+    int n = 0;
+    for (int k = 0; k < 6; ++k) {
+      const int v = six[k];
+      if (v < 0 || std::size_t(v) >= buf_.size()) return false;
+      bool seen = false;
+      for (int j = 0; j < n; ++j) seen |= corner[j] == v;
+      if (!seen) {
+        if (n == 4) return false;
+        corner[n++] = v;
+      }
+    }
+    if (n != 4 || six[0] == six[1] || six[1] == six[2] || six[0] == six[2] || six[3] == six[4] ||
+        six[4] == six[5] || six[3] == six[5])
+      return false;
+    float x0 = 1e30f, x1 = -1e30f, y0 = 1e30f, y1 = -1e30f;
+    for (int v : corner) {
+      x0 = std::min(x0, buf_[std::size_t(v)].position.x), x1 = std::max(x1, buf_[std::size_t(v)].position.x);
+      y0 = std::min(y0, buf_[std::size_t(v)].position.y), y1 = std::max(y1, buf_[std::size_t(v)].position.y);
+    }
+    if (x1 - x0 < 1e-3f || y1 - y0 < 1e-3f) return false;
+    constexpr float eps = 1e-3f;
+    const SDL_Color c0 = buf_[std::size_t(corner[0])].color;
+    int where[4] = {-1, -1, -1, -1};  // slot: 0 top-left, 1 top-right, 2 bottom-right, 3 bottom-left
+    for (int v : corner) {
+      const SDL_Vertex& q = buf_[std::size_t(v)];
+      const bool left = std::fabs(q.position.x - x0) < eps, right = std::fabs(q.position.x - x1) < eps;
+      const bool top = std::fabs(q.position.y - y0) < eps, bottom = std::fabs(q.position.y - y1) < eps;
+      if (!(left || right) || !(top || bottom)) return false;
+      if (q.color.r != c0.r || q.color.g != c0.g || q.color.b != c0.b || q.color.a != c0.a) return false;
+      const int slot = top ? (left ? 0 : 1) : (right ? 2 : 3);
+      if (where[slot] >= 0) return false;
+      where[slot] = v;
+    }
+    // Both triangles must share the rectangle's diagonal (so they cover it, not overlap).
+    auto has = [](const int* tri, int v) { return tri[0] == v || tri[1] == v || tri[2] == v; };
+    int shared = 0;
+    for (int v : corner) shared += has(six, v) && has(six + 3, v);
+    if (shared != 2) return false;
+    if (!(has(six, where[0]) && has(six + 3, where[0]) && has(six, where[2]) && has(six + 3, where[2])) &&
+        !(has(six, where[1]) && has(six + 3, where[1]) && has(six, where[3]) && has(six + 3, where[3])))
+      return false;
+    const SDL_FPoint tl = buf_[std::size_t(where[0])].tex_coord, tr = buf_[std::size_t(where[1])].tex_coord;
+    const SDL_FPoint br = buf_[std::size_t(where[2])].tex_coord, bl = buf_[std::size_t(where[3])].tex_coord;
+    if (tex) {
+      // u along x only, v along y only.
+      if (std::fabs(tl.x - bl.x) > 1e-5f || std::fabs(tr.x - br.x) > 1e-5f ||
+          std::fabs(tl.y - tr.y) > 1e-5f || std::fabs(bl.y - br.y) > 1e-5f)
+        return false;
+      const float W = float(tex->width()), H = float(tex->height());
+      const float ul = std::min(tl.x, tr.x) * W, ur = std::max(tl.x, tr.x) * W;
+      const float vt = std::min(tl.y, bl.y) * H, vb = std::max(tl.y, bl.y) * H;
+      if (ul < -0.5f || vt < -0.5f || ur > W + 0.5f || vb > H + 0.5f) return false;  // would repeat
+      rect_.src = SDL_Rect{int(std::lround(ul)), int(std::lround(vt)), 0, 0};
+      rect_.src.w = std::max(1, int(std::lround(ur)) - rect_.src.x);
+      rect_.src.h = std::max(1, int(std::lround(vb)) - rect_.src.y);
+      rect_.flip = SDL_FLIP_NONE;
+      if (tl.x > tr.x) rect_.flip = SDL_RendererFlip(rect_.flip | SDL_FLIP_HORIZONTAL);
+      if (tl.y > bl.y) rect_.flip = SDL_RendererFlip(rect_.flip | SDL_FLIP_VERTICAL);
+    }
+    (void)t;
+    (void)blend;
+    rect_.dst = SDL_FRect{x0, y0, x1 - x0, y1 - y0};
+    rect_.color = c0;
+    return true;
+  }
+
+  void drawRect(Texture* tex, SDL_Texture* t, Blend blend) {
+    const SDL_Color c = rect_.color;
+    if (!t) {
+      SDL_SetRenderDrawColor(r_, c.r, c.g, c.b, c.a);
+      SDL_RenderFillRectF(r_, &rect_.dst);
+      return;
+    }
+    SDL_BlendMode mode = toSdl(blend);
+    if (mode == SDL_BLENDMODE_BLEND && tex->opaque() && c.a == 255) mode = SDL_BLENDMODE_NONE;
+    copy(tex, t, rect_.src, rect_.dst, 0, rect_.flip, mode, c);
+    SDL_SetTextureBlendMode(t, toSdl(blend));
   }
 
   void pushClip(Rect r) override {
@@ -663,9 +778,38 @@ class SdlDrawContext final : public DrawContext {
       SDL_RenderSetClipRect(r_, &off);
     } else SDL_RenderSetClipRect(r_, &clips_.back());
   }
+  // Copies a texture region to dst, through a pre-scaled copy when the renderer needs one.
+  void copy(Texture* tex, SDL_Texture* t, const SDL_Rect& src, const SDL_FRect& dst, double angle,
+            SDL_RendererFlip flip, SDL_BlendMode mode, SDL_Color c) {
+    SDL_Texture* use = t;
+    SDL_Rect from = src;
+    const int dw = int(std::lround(dst.w)), dh = int(std::lround(dst.h));
+    const bool tinted = c.r != 255 || c.g != 255 || c.b != 255 || c.a != 255;
+    if (rs_ && tex && (dw != src.w || dh != src.h || tinted))
+      if (SDL_Texture* scaled = rs_->scaledCopy(*tex, src, dw, dh, c)) {
+        use = scaled;
+        from = SDL_Rect{0, 0, dw, dh};
+        c = SDL_Color{255, 255, 255, 255};
+      }
+    SDL_SetTextureBlendMode(use, mode);
+    SDL_SetTextureColorMod(use, c.r, c.g, c.b);
+    SDL_SetTextureAlphaMod(use, c.a);
+    SDL_RenderCopyExF(r_, use, &from, &dst, angle, nullptr, flip);
+    SDL_SetTextureColorMod(use, 255, 255, 255);
+    SDL_SetTextureAlphaMod(use, 255);
+  }
+
   SDL_Renderer* r_;
   Camera* cam_;
+  RenderSystem* rs_;
   std::vector<SDL_Vertex> buf_;
+  std::vector<int> pending_;
+  struct {
+    SDL_Rect src{};
+    SDL_FRect dst{};
+    SDL_Color color{};
+    SDL_RendererFlip flip = SDL_FLIP_NONE;
+  } rect_;
   std::vector<SDL_Rect> clips_;
 };
 
@@ -676,6 +820,9 @@ class SdlDrawContext final : public DrawContext {
 RenderSystem::RenderSystem() = default;
 
 RenderSystem::~RenderSystem() {
+  for (auto& [k, e] : scaled_)
+    if (e.tex) SDL_DestroyTexture(e.tex);
+  scaled_.clear();
   for (Drawable* d : drawables_) d->registered_ = false;
   drawables_.clear();
   for (Texture* t : liveTextures()) t->releaseGpu();
@@ -710,7 +857,79 @@ void RenderSystem::createTarget() {
 
 bool RenderSystem::ensureTarget() {
   createTarget();
+  if (renderer_) {
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(renderer_, &info);
+    software_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+  }
   return renderer_ != nullptr;
+}
+
+std::size_t RenderSystem::ScaledKeyHash::operator()(const ScaledKey& k) const {
+  std::size_t h = std::hash<std::uint64_t>()(k.texture);
+  for (int v : {k.sx, k.sy, k.sw, k.sh, k.dw, k.dh}) h = h * 1000003u ^ std::hash<int>()(v);
+  return h;
+}
+
+SDL_Texture* RenderSystem::scaledCopy(Texture& tex, const SDL_Rect& src, int dw, int dh,
+                                      SDL_Color tint) {
+  if (dw <= 0 || dh <= 0 || dw > 4096 || dh > 4096) return nullptr;
+  const std::uint32_t packed = (std::uint32_t(tint.r) << 24) | (std::uint32_t(tint.g) << 16) |
+                               (std::uint32_t(tint.b) << 8) | tint.a;
+  const ScaledKey key{tex.serial(), src.x, src.y, src.w, src.h, dw, dh, packed};
+  auto [it, fresh] = scaled_.try_emplace(key);
+  Scaled& e = it->second;
+  if (fresh) e.firstSeen = frameNo_;
+  e.lastUsed = frameNo_;
+  if (e.tex) return e.tex;
+  // A size seen for the first time may be an animation passing through: wait a frame.
+  if (e.firstSeen == frameNo_) return nullptr;
+  SDL_Surface* px = tex.pixels();
+  if (!px) return nullptr;
+  SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, dw, dh, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (!out) return nullptr;
+  SDL_Rect from = src, to{0, 0, dw, dh};
+  if (from.w == dw && from.h == dh) {  // a plain copy of the pixels...
+    SDL_BlendMode was = SDL_BLENDMODE_NONE;
+    SDL_GetSurfaceBlendMode(px, &was);
+    SDL_SetSurfaceBlendMode(px, SDL_BLENDMODE_NONE);
+    SDL_BlitSurface(px, &from, out, &to);
+    SDL_SetSurfaceBlendMode(px, was);
+  }
+  else if (SDL_SoftStretchLinear(px, &from, out, &to) != 0) SDL_SoftStretch(px, &from, out, &to);
+  if (packed != 0xFFFFFFFFu) {
+    // ...with the tint multiplied in (straight alpha, as the textures are).
+    for (int y = 0; y < dh; ++y) {
+      auto* row = reinterpret_cast<std::uint32_t*>(static_cast<Uint8*>(out->pixels) + y * out->pitch);
+      for (int x = 0; x < dw; ++x) {
+        const std::uint32_t p = row[x];
+        const std::uint32_t a = ((p >> 24) * tint.a + 127) / 255, r = (((p >> 16) & 0xFF) * tint.r + 127) / 255;
+        const std::uint32_t g = (((p >> 8) & 0xFF) * tint.g + 127) / 255, b = ((p & 0xFF) * tint.b + 127) / 255;
+        row[x] = (a << 24) | (r << 16) | (g << 8) | b;
+      }
+    }
+  }
+  e.tex = SDL_CreateTextureFromSurface(renderer_, out);
+  SDL_FreeSurface(out);
+  if (e.tex) scaledPixels_ += std::size_t(dw) * std::size_t(dh);
+  return e.tex;
+}
+
+void RenderSystem::trimScaled() {
+  // Drop what has not been drawn for two seconds, and the oldest while over 16 Mpx.
+  constexpr std::size_t kBudget = 16u << 20;
+  for (auto it = scaled_.begin(); it != scaled_.end();) {
+    const bool stale = frameNo_ - it->second.lastUsed > 120;
+    if (stale || (scaledPixels_ > kBudget && frameNo_ - it->second.lastUsed > 0)) {
+      if (it->second.tex) {
+        SDL_DestroyTexture(it->second.tex);
+        scaledPixels_ -= std::size_t(it->first.dw) * std::size_t(it->first.dh);
+      }
+      it = scaled_.erase(it);
+    } else {
+      ++it;
+    }
+  }
 }
 
 void RenderSystem::addDrawable(Drawable& d) {
@@ -750,9 +969,11 @@ void RenderSystem::drawFrame() {
     if (x.depth != y.depth) return x.depth > y.depth;
     return a.second->drawSeq_ < b.second->drawSeq_;
   });
-  SdlDrawContext dc(renderer_, cam);
+  ++frameNo_;
+  SdlDrawContext dc(renderer_, cam, software_ ? this : nullptr);
   for (auto& [key, d] : sorted_) d->draw(dc);
   SDL_RenderSetClipRect(renderer_, nullptr);
+  trimScaled();
   stats_.drawables = int(sorted_.size());
   stats_.triangles = dc.trianglesThisFrame;
   frameDrawn_ = true;

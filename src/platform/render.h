@@ -91,6 +91,10 @@ class Texture {
   SDL_Texture* sdlTexture(SDL_Renderer* r);
   // Drops the renderer's copy (the render target is going away).
   void releaseGpu();
+  // Unique for the life of the process (a freed texture's address may be reused).
+  std::uint64_t serial() const { return serial_; }
+  // Its pixels (ARGB8888), reloaded from the file when they were dropped; nullptr when gone.
+  SDL_Surface* pixels();
 
  private:
   Texture() = default;
@@ -101,6 +105,7 @@ class Texture {
   SDL_Surface* pixels_ = nullptr;  // kept until uploaded, and for later targets
   SDL_Texture* gpu_ = nullptr;
   SDL_Renderer* gpuOwner_ = nullptr;
+  std::uint64_t serial_ = 0;
   friend struct TextureFactory;
 };
 
@@ -401,6 +406,34 @@ class RenderSystem : public App::System {
   bool frameDrawn_ = false;
   RenderStats stats_;
   std::vector<std::pair<DrawKey, Drawable*>> sorted_;
+  std::int64_t frameNo_ = 0;
+
+ public:
+  // Scaled and tinted copies of texture regions for the software renderer, which otherwise
+  // scales with nearest sampling, and scales and tints slowly: a region drawn at the same size
+  // and colour two frames running is scaled (smoothly) and tinted once, then copied 1:1 on
+  // the blitter's fast path. Entries unused for a while are dropped.
+  struct ScaledKey {
+    std::uint64_t texture;
+    int sx, sy, sw, sh, dw, dh;
+    std::uint32_t tint;  // RGBA8888 colour baked in
+    bool operator==(const ScaledKey&) const = default;
+  };
+  struct ScaledKeyHash {
+    std::size_t operator()(const ScaledKey& k) const;
+  };
+  SDL_Texture* scaledCopy(Texture& tex, const SDL_Rect& src, int dw, int dh, SDL_Color tint);
+
+ private:
+  struct Scaled {
+    SDL_Texture* tex = nullptr;  // null until the size has held for two frames
+    std::int64_t lastUsed = 0;
+    std::int64_t firstSeen = 0;
+  };
+  std::unordered_map<ScaledKey, Scaled, ScaledKeyHash> scaled_;
+  std::size_t scaledPixels_ = 0;
+  bool software_ = false;
+  void trimScaled();
 };
 
 }  // namespace p8

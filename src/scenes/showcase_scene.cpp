@@ -1,8 +1,9 @@
 // The "Showcase" scene: a finished-looking table that exercises every presentation feature
-// in a real window - sprites and sorting layers, lit textured balls that roll, the guide
-// lines and contact ring, a ball that follows a drag, particle bursts, streams and a glow,
-// the shine sweep and the unscaled shader clock, a camera shake, sounds and the screenshot
-// key. `make run` opens it until the game's own scenes exist.
+// in a real window - sprites and sorting layers, lit textured balls rolling under the physics,
+// the cue and the guide lines with the contact ring, a cue ball that follows a drag, particle
+// bursts, streams and a glow, the shine sweep and the unscaled shader clock, a camera shake,
+// sounds, the screenshot key, and the interface widgets (showcase_ui.cpp). `make run` opens
+// it until the game's own scenes exist.
 #include <SDL.h>
 
 #include <cmath>
@@ -18,6 +19,7 @@
 #include "platform/line.h"
 #include "platform/mesh.h"
 #include "platform/particles.h"
+#include "platform/physics.h"
 #include "platform/render.h"
 #include "platform/resources.h"
 #include "platform/routine.h"
@@ -25,6 +27,8 @@
 #include "platform/services.h"
 #include "platform/sprite.h"
 #include "platform/tween.h"
+#include "scenes/showcase_ui.h"
+#include "scenes/table_builder.h"
 #include "shell/screen_capt.h"
 #include "shell/unscaled_time.h"
 
@@ -32,15 +36,21 @@ namespace p8 {
 
 namespace {
 
-constexpr float kBallRadius = 0.19f;
-constexpr float kBallZ = -kBallRadius;  // resting on the cloth at z = 0
-constexpr float kPpu = 50.f;            // design points per world unit (camera size 7.2)
+constexpr float kR = kBallRadius;  // 0.19: the physics module's ball radius
+constexpr float kPpu = 50.f;       // design points per world unit (camera size 7.2)
+constexpr float kBallMass = 0.17f;
+constexpr int kLayerCueBall = 8, kLayerObjectBall = 10;
 
-// The playing surface of the showcase table (layout 0 when its file is there).
+// The showcase table: layout 0 when its file is there, else a plain six-pocket table.
 struct TableShape {
   Vec2 clothCenter{0, -0.8f};
   Vec2 clothSize{12, 6};
   float cushion = 0.45f;
+  struct Box {
+    Vec2 centre, size;
+    float angle = 0;
+  };
+  std::vector<Box> cushions, frame;
   std::vector<std::pair<Vec2, float>> pockets;  // centre, radius
   std::vector<Vec2> markers;
   Vec2 whiteBallPos{-3, -0.8f};
@@ -51,9 +61,14 @@ TableShape loadTable() {
   if (auto j = Resources::loadJson("tables/layout00")) {
     try {
       auto v2 = [](const nlohmann::json& a) { return Vec2{a.at(0).get<float>(), a.at(1).get<float>()}; };
+      auto boxes = [&](const char* key, std::vector<TableShape::Box>& out) {
+        for (auto& b : j->at(key)) out.push_back({v2(b.at("center")), v2(b.at("size")), b.value("angle", 0.f)});
+      };
       t.clothCenter = v2(j->at("cloth").at("center"));
       t.clothSize = v2(j->at("cloth").at("size"));
       t.cushion = j->value("cushionDepth", 0.45f);
+      boxes("cushions", t.cushions);
+      boxes("frame", t.frame);
       for (auto& p : j->at("pockets")) t.pockets.emplace_back(v2(p.at("center")), p.at("radius").get<float>());
       for (auto& m : j->at("markers")) t.markers.push_back(v2(m));
       t.whiteBallPos = v2(j->at("whiteBallPos"));
@@ -62,8 +77,13 @@ TableShape loadTable() {
       t = TableShape{};
     }
   }
+  const Vec2 c = t.clothCenter, h = t.clothSize * 0.5f;
+  if (t.cushions.empty()) {
+    const float d = t.cushion;
+    t.cushions = {{{c.x, c.y + h.y + d / 2}, {t.clothSize.x - 1, d}}, {{c.x, c.y - h.y - d / 2}, {t.clothSize.x - 1, d}},
+                  {{c.x - h.x - d / 2, c.y}, {d, t.clothSize.y - 1}}, {{c.x + h.x + d / 2, c.y}, {d, t.clothSize.y - 1}}};
+  }
   if (t.pockets.empty()) {
-    const Vec2 c = t.clothCenter, h = t.clothSize * 0.5f;
     for (float sx : {-1.f, 1.f})
       for (float sy : {-1.f, 1.f}) t.pockets.push_back({{c.x + sx * (h.x - 0.03f), c.y + sy * (h.y - 0.03f)}, 0.33f});
     t.pockets.push_back({{c.x, c.y - h.y - 0.2f}, 0.18f});
@@ -71,17 +91,15 @@ TableShape loadTable() {
   }
   if (t.markers.size() < 15) {
     t.markers.clear();
-    const float d = 2 * kBallRadius + 0.005f;
+    const float d = 2 * kR + 0.005f;
     for (int row = 0; row < 5; ++row)
-      for (int k = 0; k <= row; ++k)
-        t.markers.push_back({3.f + row * d * 0.866f, t.clothCenter.y + (k - row * 0.5f) * d});
+      for (int k = 0; k <= row; ++k) t.markers.push_back({3.f + row * d * 0.866f, c.y + (k - row * 0.5f) * d});
   }
   return t;
 }
 
-SceneObject& spriteObject(const char* name, const char* texture, Vec3 pos, Vec2 size,
-                          const char* layer, int order, Color c = {1, 1, 1, 1},
-                          SceneObject* parent = nullptr) {
+SceneObject& spriteObject(const char* name, const char* texture, Vec3 pos, Vec2 size, const char* layer,
+                          int order, Color c = {1, 1, 1, 1}, SceneObject* parent = nullptr) {
   SceneObject& o = SceneObject::create(name, parent);
   o.transform().setPosition(pos);
   auto& s = o.addComponent<SpriteDrawer>(Sprite::load(texture, kPpu), c);
@@ -110,64 +128,97 @@ Tween rollTo(Transform& t, Vec3 end, float duration) {
         const float len = Vec2{d.x, d.y}.length();
         p->setPosition(st->from + d * e);
         if (len < 1e-5f) return;
-        // Contact normal towards the camera (-z) crossed with the motion gives the axis.
+        // The contact normal (towards the camera, -z) crossed with the motion gives the axis.
         const Vec3 axis = Vec3::cross({0, 0, -1}, Vec3{d.x, d.y, 0} / len);
-        p->setRotation((Quat::axisAngle(axis, len * e / kBallRadius) * st->rot0).normalized());
+        p->setRotation((Quat::axisAngle(axis, len * e / kR) * st->rot0).normalized());
       });
 }
 
-// The drop shadow under a ball (the game's fake shadow: pushed away from the table centre).
-class BallShadow : public Component {
+// One ball of the showcase: its drop shadow, its click and thud, its drop into a pocket.
+class ShowBall : public Component {
  public:
-  BallShadow(Transform& shadow, Vec2 tableCentre) : shadow_(&shadow.object()), centre_(tableCentre) {}
+  ShowBall(Transform& shadow, Vec2 tableCentre, AudioSource& click, AudioSource& thud, AudioSource& drop)
+      : shadow_(&shadow.object()), centre_(tableCentre), click_(&click), thud_(&thud), drop_(&drop) {}
+  bool potted() const { return potted_; }
+
   void lateUpdate() override {
     SceneObject* s = shadow_.get();
     if (!s) return;
     const Vec3 p = transform().position();
     const Vec2 d = Vec2{p.x, p.y} - centre_;
     const Vec2 n = d.length() > 1e-5f ? d.normalized() : Vec2{};
-    s->transform().setPosition({p.x + 0.06f * n.x - 0.02f, p.y + 0.06f * n.y - 0.05f, p.z + 0.15f});
+    // The game's fake shadow: pushed away from the table's centre, towards the bottom left.
+    s->transform().setPosition({p.x + 0.06f * n.x - 0.02f, p.y + 0.06f * n.y - 0.05f, p.z + kR + 0.01f});
+    s->transform().setLocalScale(transform().localScale() * (1.f / (2 * kR)));
+  }
+  void onCollisionEnter(const Collision& c) override {
+    const Vec3 v = c.relativeVelocity;
+    const float speed = std::fabs(v.x) + std::fabs(v.y);
+    AudioSource* a = c.object && c.object->compareTag("bumper") ? thud_.get() : click_.get();
+    if (!a || speed < 0.3f) return;
+    a->setVolume(std::min(1.f, speed / 14.f));
+    a->play();
+  }
+  void onTriggerEnter(Collider& other) override {
+    if (potted_ || other.tag() != "Pot") return;
+    potted_ = true;
+    auto* rb = getComponent<Rigidbody>();
+    if (rb) rb->setKinematic(true);
+    if (AudioSource* d = drop_.get()) d->play();
+    const Vec3 at = other.transform().position();
+    tween::moveTo(transform(), {at.x, at.y, transform().position().z}, 0.18f);
+    tween::scaleTo(transform(), 2 * kR * 0.55f, 0.3f).setEase(Ease::InQuad).then([this] {
+      object().setActive(false);
+    });
+  }
+  // Back on the table at `home`, at rest.
+  void reset(Vec3 home) {
+    tween::killAll(transform());
+    potted_ = false;
+    object().setActive(true);
+    transform().setLocalScale(Vec3::one() * (2 * kR));
+    transform().setPosition(home);
   }
 
  private:
   Weak<SceneObject> shadow_;
   Vec2 centre_;
+  Weak<AudioSource> click_, thud_, drop_;
+  bool potted_ = false;
 };
 
-// The cue ball: follows a drag, lights its ring while the pointer is over it.
+// The cue ball follows a drag; its ring brightens while the pointer is over it.
 class DragBall : public Component {
  public:
   DragBall(Rect cloth, SpriteDrawer& ring) : cloth_(cloth), ring_(&ring) {}
   bool dragging() const { return dragging_; }
 
-  void onPointerDown() override {
-    dragging_ = true;
-    tween::killAll(transform());
-  }
+  void onPointerDown() override { dragging_ = true; }
   void onPointerDrag() override {
     Camera* cam = Camera::main();
-    if (!cam) return;
+    auto* rb = getComponent<Rigidbody>();
+    if (!cam || !rb || rb->isKinematic()) return;
     Vec3 w = cam->screenToWorldPoint({Input::mousePosition().x, Input::mousePosition().y, 10.f});
-    w.x = std::clamp(w.x, cloth_.x + kBallRadius, cloth_.x + cloth_.w - kBallRadius);
-    w.y = std::clamp(w.y, cloth_.y + kBallRadius, cloth_.y + cloth_.h - kBallRadius);
-    // Follow the finger at a ball's pace, rolling as it goes.
+    w.x = std::clamp(w.x, cloth_.x + kR, cloth_.x + cloth_.w - kR);
+    w.y = std::clamp(w.y, cloth_.y + kR, cloth_.y + cloth_.h - kR);
+    // Close the gap in an eighth of a second: the ball keeps up with the finger and pushes
+    // the balls in its way.
     const Vec3 p = transform().position();
-    Vec3 step = Vec3{w.x, w.y, kBallZ} - p;
-    const float maxStep = 30.f * Time::unscaledDeltaTime();
-    if (step.length() > maxStep) step = step.normalized() * maxStep;
-    const float len = Vec2{step.x, step.y}.length();
-    transform().setPosition(p + step);
-    if (len > 1e-5f) {
-      const Vec3 axis = Vec3::cross({0, 0, -1}, Vec3{step.x, step.y, 0} / len);
-      transform().setRotation((Quat::axisAngle(axis, len / kBallRadius) * transform().rotation()).normalized());
+    rb->setVelocity(Vec3{w.x - p.x, w.y - p.y, 0} * 8.f);
+  }
+  void onPointerUp() override {
+    dragging_ = false;
+    if (auto* rb = getComponent<Rigidbody>(); rb && !rb->isKinematic()) {
+      rb->setVelocity({});
+      rb->setAngularVelocity({});
     }
   }
-  void onPointerUp() override { dragging_ = false; }
   void onPointerOver() override { over_ = 2; }
   void lateUpdate() override {
     if (SpriteDrawer* r = ring_.get()) {
+      r->object().setActive(object().activeInHierarchy());
       r->transform().setPosition(transform().position() + Vec3{0, 0, 0.05f});
-      const float target = dragging_ ? 1.f : (over_ > 0 ? 0.9f : 0.55f);
+      const float target = dragging_ ? 1.f : (over_ > 0 ? 0.9f : 0.5f);
       Color c = r->color();
       c.a += (target - c.a) * std::min(1.f, 12.f * Time::unscaledDeltaTime());
       r->setColor(c);
@@ -176,50 +227,41 @@ class DragBall : public Component {
   }
 
  private:
-  Rect cloth_;  // world rectangle the ball stays in
+  Rect cloth_;  // world rectangle the ball is kept in
   Weak<SpriteDrawer> ring_;
   bool dragging_ = false;
   int over_ = 0;
 };
 
-// Aim guide: line to the first ball, the contact ring, and the object ball's path.
+// The guide: a sphere cast along the aim to the first ball or cushion, the contact ring, and
+// the struck ball's path along the line of centres (as the game draws it).
 class Guide : public Component {
  public:
-  Guide(Transform& cue, std::vector<Transform*> balls, LineDrawer& aim, LineDrawer& path,
-        LineDrawer& ring)
-      : cue_(&cue.object()), balls_(std::move(balls)), aim_(&aim), path_(&path), ring_(&ring) {}
-  Vec3 target;  // where the cue ball aims (the showcase points it at the rack's apex)
+  Guide(Transform& cue, LineDrawer& aim, LineDrawer& path, LineDrawer& ring)
+      : cue_(&cue.object()), aim_(&aim), path_(&path), ring_(&ring) {}
+  Vec3 direction{1, 0, 0};
+  bool visible = true;
 
   void lateUpdate() override {
     SceneObject* cue = cue_.get();
     if (!cue || !aim_ || !path_ || !ring_) return;
+    auto* world = App::current().findSystem<PhysicsWorld>();
     const Vec3 p = cue->transform().position();
-    Vec3 dir = target - p;
-    dir.z = 0;
-    if (dir.length() < 1e-4f) return;
-    dir = dir.normalized();
-    // First ball along the aim: the nearest centre within two radii of the line.
-    float best = 1e9f;
-    Transform* hit = nullptr;
-    for (Transform* b : balls_) {
-      const Vec3 q = b->position() - p;
-      const float along = q.x * dir.x + q.y * dir.y;
-      const float side2 = q.x * q.x + q.y * q.y - along * along;
-      const float reach = 4 * kBallRadius * kBallRadius;
-      if (along <= 0 || side2 > reach) continue;
-      const float d = along - std::sqrt(reach - side2);
-      if (d < best) best = d, hit = b;
-    }
-    const bool show = hit && best < 20.f;
-    aim_->setEnabled(show);
-    path_->setEnabled(show);
-    ring_->setEnabled(show);
-    if (!show) return;
-    const Vec3 contact{p.x + dir.x * best, p.y + dir.y * best, -0.3f};
+    std::optional<RaycastHit> hit;
+    if (world && visible && cue->activeInHierarchy())
+      hit = world->sphereCast(p, kR, direction, 20.f, (1u << 0) | (1u << kLayerObjectBall), false,
+                              cue->getComponent<Collider>());
+    aim_->setEnabled(bool(hit));
+    ring_->setEnabled(bool(hit));
+    const bool ball = hit && hit->object && hit->object->compareTag("Ball");
+    path_->setEnabled(ball);
+    if (!hit) return;
+    const Vec3 contact = p + direction * hit->distance;
     aim_->setPosition(0, {p.x, p.y, -0.3f});
-    aim_->setPosition(1, contact);
-    ring_->transform().setPosition(contact);
-    const Vec3 b = hit->position();
+    aim_->setPosition(1, {contact.x, contact.y, -0.3f});
+    ring_->transform().setPosition({contact.x, contact.y, -0.3f});
+    if (!ball) return;
+    const Vec3 b = hit->object->transform().position();
     const Vec3 v = b - contact;
     path_->setPosition(0, {b.x, b.y, -0.3f});
     path_->setPosition(1, {b.x + v.x * 3, b.y + v.y * 3, -0.3f});
@@ -227,82 +269,121 @@ class Guide : public Component {
 
  private:
   Weak<SceneObject> cue_;
-  std::vector<Transform*> balls_;  // scene-lifetime references
   Weak<LineDrawer> aim_, path_, ring_;
 };
 
-// The show: the cue ball breaks the rack, the balls scatter and roll home again, with a
-// shake, a click, a star burst and confetti; the logo's shine sweeps meanwhile.
+// The show: the cue lines up on the rack, draws back and breaks; the balls run under the
+// physics and drop into pockets; when all rest, confetti, and the rack rolls home again.
 class BreakShow : public Component {
  public:
   struct Setup {
-    Transform* cue = nullptr;
+    Rigidbody* cue = nullptr;
     DragBall* drag = nullptr;
-    std::vector<Transform*> balls;
+    Transform* stick = nullptr;  // the cue stick, pointing along +x at rest
+    std::vector<Rigidbody*> balls;
     std::vector<Vec3> homes;
-    Rect cloth;
+    Vec3 cueHome;
     ParticleSystem* sparks = nullptr;
     ParticleSystem* confetti = nullptr;
-    AudioSource* click = nullptr;
+    AudioSource* strike = nullptr;
     AudioSource* pop = nullptr;
     Guide* guide = nullptr;
   };
   explicit BreakShow(Setup s) : s_(std::move(s)) {}
 
   void start() override { startRoutine(*this, run()); }
+  void lateUpdate() override {
+    // The stick follows the cue ball and the aim, drawn back by `pull`.
+    if (!s_.stick || !s_.cue) return;
+    const Vec3 p = s_.cue->transform().position();
+    const Vec3 d = aim();
+    s_.stick->setPosition({p.x - d.x * (kR + 0.06f + pull_), p.y - d.y * (kR + 0.06f + pull_), -0.4f});
+    s_.stick->setRotation(Quat::axisAngle({0, 0, 1}, std::atan2(d.y, d.x)));
+    if (s_.guide) s_.guide->direction = d;
+  }
 
  private:
-  Vec3 freeSpot(const std::vector<Vec3>& taken) {
-    for (int tries = 0; tries < 200; ++tries) {
-      const Vec3 c{Random::range(s_.cloth.x + 0.5f, s_.cloth.x + s_.cloth.w - 0.5f),
-                   Random::range(s_.cloth.y + 0.5f, s_.cloth.y + s_.cloth.h - 0.5f), kBallZ};
-      bool clear = true;
-      for (const Vec3& t : taken)
-        if (Vec3::distance(c, t) < 4.5f * kBallRadius) clear = false;
-      if (clear) return c;
-    }
-    return {s_.cloth.x + s_.cloth.w * 0.5f, s_.cloth.y + s_.cloth.h * 0.5f, kBallZ};
+  Vec3 aim() const {
+    const Vec3 p = s_.cue->transform().position();
+    Vec3 d = s_.homes.front() - p;
+    if (Rigidbody* apex = s_.balls.front(); apex && apex->object().activeInHierarchy())
+      d = apex->transform().position() - p;
+    d.z = 0;
+    return d.length() > 1e-4f ? d.normalized() : Vec3{1, 0, 0};
+  }
+  bool resting() const {
+    auto still = [](Rigidbody* b) {
+      return !b->object().activeInHierarchy() || b->isKinematic() || b->velocity().length() < 0.05f;
+    };
+    if (!still(s_.cue)) return false;
+    for (Rigidbody* b : s_.balls)
+      if (!still(b)) return false;
+    return true;
+  }
+  void showStick(bool on) {
+    if (!s_.stick) return;
+    if (auto* sd = s_.stick->object().getComponentInChildren<SpriteDrawer>()) tween::fade(*sd, on ? 1.f : 0.f, 0.3f);
+    if (s_.guide) s_.guide->visible = on;
   }
 
   Routine run() {
     for (;;) {
-      if (s_.guide) s_.guide->target = s_.homes.front();
-      co_await waitSeconds(2.4f);
+      showStick(true);
+      pull_ = 0;
+      co_await waitSeconds(2.2f);
       if (s_.drag && s_.drag->dragging()) continue;
-      // Strike: the cue ball runs into the apex ball.
-      const Vec3 apex = s_.homes.front();
-      Vec3 from = s_.cue->position();
-      Vec3 dir = apex - from;
-      dir.z = 0;
-      dir = dir.normalized();
-      const Vec3 hit = apex - dir * (2 * kBallRadius);
-      rollTo(*s_.cue, hit, 0.35f).setEase(Ease::InQuad);
-      co_await waitSeconds(0.35f);
-      if (Camera* cam = Camera::main()) cam->shake(0.35f, {0.12f, 0.12f, 0});
-      if (s_.click) s_.click->play();
+      // Draw back, then strike.
+      tween::value(life(), 0.f, 0.9f, 0.7f, [this](float v) { pull_ = v; }).setEase(Ease::OutSine);
+      co_await waitSeconds(0.9f);
+      tween::value(life(), 0.9f, -0.02f, 0.08f, [this](float v) { pull_ = v; }).setEase(Ease::InQuad);
+      co_await waitSeconds(0.08f);
+      if (s_.drag && s_.drag->dragging()) continue;
+      const Vec3 dir = aim();
+      s_.cue->addForce(dir * (kBallMass * 60.f), ForceMode::Impulse);
+      if (s_.strike) s_.strike->play();
+      if (Camera* cam = Camera::main()) cam->shake(0.3f, {0.1f, 0.1f, 0});
       if (s_.sparks) {
-        s_.sparks->transform().setPosition({apex.x, apex.y, -0.5f});
+        const Vec3 p = s_.cue->transform().position();
+        s_.sparks->transform().setPosition({p.x + dir.x * kR, p.y + dir.y * kR, -0.5f});
         s_.sparks->play();
       }
-      std::vector<Vec3> taken;
-      for (Transform* b : s_.balls) {
-        const Vec3 to = freeSpot(taken);
-        taken.push_back(to);
-        rollTo(*b, to, Random::range(1.4f, 2.2f)).setEase(Ease::OutCubic);
-      }
-      const Vec3 cueRest = freeSpot(taken);
-      rollTo(*s_.cue, cueRest, 1.6f).setEase(Ease::OutCubic);
-      co_await waitSeconds(3.2f);
-      // Back to the rack.
-      for (std::size_t i = 0; i < s_.balls.size(); ++i)
-        rollTo(*s_.balls[i], s_.homes[i], 1.3f).setEase(Ease::InOutSine);
-      co_await waitSeconds(1.3f);
+      showStick(false);
+      // Until everything rests (a long break is cut short).
+      co_await waitSeconds(1.0f);
+      for (int i = 0; i < 40 && !resting(); ++i) co_await waitSeconds(0.25f);
       if (s_.confetti) s_.confetti->play();
       if (s_.pop) s_.pop->play();
+      co_await waitSeconds(1.2f);
+      while (s_.drag && s_.drag->dragging()) co_await nextFrame();
+      // Re-rack: every ball rolls home, the potted ones reappear on their spots.
+      std::vector<Rigidbody*> all = s_.balls;
+      all.push_back(s_.cue);
+      for (std::size_t i = 0; i < all.size(); ++i) {
+        Rigidbody* b = all[i];
+        const Vec3 home = i < s_.homes.size() ? s_.homes[i] : s_.cueHome;
+        b->setVelocity({});
+        b->setAngularVelocity({});
+        b->setKinematic(true);
+        auto* sb = b->getComponent<ShowBall>();
+        if (sb && sb->potted()) {
+          sb->reset(home);
+          b->transform().setLocalScale({});
+          tween::scaleTo(b->transform(), 2 * kR, 0.5f).setEase(Ease::OutBack).setDelay(0.6f + 0.04f * float(i));
+        } else {
+          rollTo(b->transform(), home, 1.3f).setEase(Ease::InOutSine);
+        }
+      }
+      co_await waitSeconds(1.4f);
+      for (Rigidbody* b : all) {
+        b->setKinematic(false);
+        b->setVelocity({});
+        b->setAngularVelocity({});
+      }
     }
   }
 
   Setup s_;
+  float pull_ = 0;
 };
 
 // The logo's shine sweep, the same tween the menu buttons use.
@@ -316,6 +397,112 @@ class ShineSweep : public Component {
     }
   }
 };
+
+AudioSource& sound(SceneObject& o, const char* clip, float volume) {
+  return o.addComponent<AudioSource>(AudioClip::load(clip), volume);
+}
+
+void buildTableArt(const TableShape& table, const Rect& cloth) {
+  const Vec2 cc = table.clothCenter, half = table.clothSize * 0.5f;
+  spriteObject("Bg", "bg_0", {0, 0, 5}, {25.6f, 14.4f}, "Background", 0);
+  spriteObject("TableShadow", "table_shadow", {cc.x + 0.1f, cc.y - 0.3f, 2},
+               {table.clothSize.x + 3.2f, table.clothSize.y + 3.2f}, "Default", -10, {1, 1, 1, 0.95f});
+  // Rails: the long ones run the full width, the short ones fit between them.
+  const float c = table.cushion, railW = 0.55f;
+  const float outerX = half.x + c, outerY = half.y + c;
+  struct Rail {
+    Vec3 pos;
+    float rot, len;
+  };
+  const Rail rails[] = {{{cc.x, cc.y + outerY + railW * 0.5f, 1}, 0, 2 * (outerX + railW)},
+                        {{cc.x, cc.y - outerY - railW * 0.5f, 1}, 180, 2 * (outerX + railW)},
+                        {{cc.x - outerX - railW * 0.5f, cc.y, 1}, 90, 2 * outerY},
+                        {{cc.x + outerX + railW * 0.5f, cc.y, 1}, -90, 2 * outerY}};
+  for (const Rail& r : rails) {
+    SceneObject& o = spriteObject("Rail", "rail_wood", r.pos, {r.len, railW}, "Default", r.rot == 0 || r.rot == 180 ? -5 : -6);
+    o.transform().setEulerAngles({0, 0, r.rot});
+  }
+  // The cloth, and the cushions in the same cloth a shade darker with a lit nose.
+  auto clothMat = [&](Vec2 size, float shade) {
+    auto m = Material::create(ShaderKind::Unlit, "Cloth");
+    m->mainTexture = Texture::load("cloth_green");
+    m->mainTextureScale = {size.x / 4.f, size.y / 4.f};
+    m->color = {shade, shade, shade, 1};
+    return m;
+  };
+  auto quad = [&](const char* name, Vec2 centre, Vec2 size, float angle, float shade, int order) {
+    SceneObject& o = SceneObject::create(name);
+    o.transform().setPosition({centre.x, centre.y, kClothZ});
+    o.transform().setEulerAngles({0, 0, angle});
+    o.transform().setLocalScale({size.x, size.y, 1});
+    o.addComponent<MeshDrawer>(MeshShape::Quad, clothMat(size, shade)).setSortingOrder(order);
+  };
+  quad("Cloth", cc, table.clothSize + Vec2{2 * c, 2 * c}, 0, 1.f, -4);
+  for (const auto& b : table.cushions) quad("CushionArt", b.centre, b.size, b.angle, 0.68f, -3);
+  {
+    SceneObject& edge = SceneObject::create("CushionNose");
+    auto& l = edge.addComponent<LineDrawer>();
+    l.setPositions({{cloth.x, cloth.y, 0.3f}, {cloth.x + cloth.w, cloth.y, 0.3f},
+                    {cloth.x + cloth.w, cloth.y + cloth.h, 0.3f}, {cloth.x, cloth.y + cloth.h, 0.3f}});
+    l.setLoop(true);
+    l.setWidth(0.04f);
+    l.setColor({0.8f, 1.f, 0.85f, 0.2f});
+    l.setSortingOrder(-2);
+  }
+  for (auto& [centre, radius] : table.pockets) {
+    const float s = radius > 0.25f ? radius * 2.7f : radius * 3.9f;
+    spriteObject("PocketArt", "pocket", {centre.x, centre.y, 0.3f}, {s, s}, "Default", -1);
+  }
+  // Sights: three on each half of the long rails, three on the short ones.
+  for (int i = 1; i <= 7; ++i) {
+    if (i == 4) continue;
+    const float x = cloth.x + cloth.w * float(i) / 8.f;
+    for (float y : {cc.y + outerY + railW * 0.45f, cc.y - outerY - railW * 0.45f})
+      spriteObject("Sight", "diamond", {x, y, 0.9f}, {0.16f, 0.16f}, "Default", -1);
+  }
+  for (int i = 1; i <= 3; ++i) {
+    const float y = cloth.y + cloth.h * float(i) / 4.f;
+    for (float x : {cc.x - outerX - railW * 0.45f, cc.x + outerX + railW * 0.45f})
+      spriteObject("Sight", "diamond", {x, y, 0.9f}, {0.16f, 0.16f}, "Default", -1);
+  }
+}
+
+void buildTableColliders(const TableShape& table) {
+  PhysicsMaterial cushion;
+  cushion.name = kCushionMaterial;
+  auto box = [&](const char* name, const TableShape::Box& b, bool bumper) {
+    SceneObject& o = SceneObject::create(name);
+    if (bumper) o.setTag("bumper");
+    o.transform().setPosition({b.centre.x, b.centre.y, kBallPlaneZ});
+    o.transform().setEulerAngles({0, 0, b.angle});
+    auto& bc = o.addComponent<BoxCollider>();
+    bc.setSize({b.size.x, b.size.y, kColliderDepth});
+    bc.setMaterial(cushion);
+  };
+  for (const auto& b : table.cushions) box("Cushion", b, true);
+  for (const auto& b : table.frame) box("Frame", b, false);
+  for (auto& [centre, radius] : table.pockets) {
+    SceneObject& o = SceneObject::create("Pot");
+    o.setTag("Pot");
+    o.transform().setPosition({centre.x, centre.y, kBallPlaneZ});
+    auto& sc = o.addComponent<SphereCollider>();
+    sc.setRadius(radius);
+    sc.setTrigger(true);
+  }
+}
+
+ParticleSystem& effect(const char* name, Vec3 at, ParticleSettings s, const char* texture, ShaderKind shader,
+                       const char* layer, int order) {
+  SceneObject& o = SceneObject::create(name);
+  o.transform().setPosition(at);
+  auto& ps = o.addComponent<ParticleSystem>(std::move(s));
+  auto m = Material::create(shader, name);
+  m->mainTexture = Texture::load(texture);
+  ps.setSharedMaterial(m);
+  ps.setSortingLayerName(layer);
+  ps.setSortingOrder(order);
+  return ps;
+}
 
 void buildShowcase() {
   Application::setTargetFrameRate(60);
@@ -331,127 +518,69 @@ void buildShowcase() {
   cam.setOrthographicSize(7.2f);
   cam.setBackgroundColor({0.05f, 0.06f, 0.09f, 1});
 
-  SceneObject& fx = SceneObject::create("ScreenEffects");
-  fx.addComponent<UnscaledTime>();
-  SceneObject& capt = SceneObject::create("ScreenCapt");
-  capt.addComponent<ScreenCapt>();
+  SceneObject::create("ScreenEffects").addComponent<UnscaledTime>();
+  SceneObject::create("ScreenCapt").addComponent<ScreenCapt>();
 
-  // Room, shadow, rails, cloth, cushions, pockets and sights.
-  spriteObject("Bg", "bg_0", {0, 0, 5}, {25.6f, 14.4f}, "Background", 0);
-  spriteObject("TableShadow", "table_shadow", {cc.x, cc.y - 0.25f, 1}, {table.clothSize.x + 2.9f, table.clothSize.y + 2.9f},
-               "Default", -10, {1, 1, 1, 0.9f});
-  const float railW = table.cushion + 0.55f;
-  struct Rail { Vec3 pos; float rot; float len; };
-  const float outerX = half.x + table.cushion, outerY = half.y + table.cushion;
-  const Rail rails[] = {
-      {{cc.x, cc.y + outerY + railW * 0.5f - table.cushion * 0.5f, 0.6f}, 0, table.clothSize.x + 2 * railW},
-      {{cc.x, cc.y - outerY - railW * 0.5f + table.cushion * 0.5f, 0.6f}, 180, table.clothSize.x + 2 * railW},
-      {{cc.x - outerX - railW * 0.5f + table.cushion * 0.5f, cc.y, 0.6f}, 90, table.clothSize.y + 2 * railW},
-      {{cc.x + outerX + railW * 0.5f - table.cushion * 0.5f, cc.y, 0.6f}, -90, table.clothSize.y + 2 * railW}};
-  for (const Rail& r : rails) {
-    SceneObject& o = spriteObject("Rail", "rail_wood", r.pos, {r.len, railW}, "Default", -5);
-    o.transform().setEulerAngles({0, 0, r.rot});
-  }
-  {
-    SceneObject& o = SceneObject::create("Cloth");
-    o.transform().setPosition({cc.x, cc.y, 0.5f});
-    o.transform().setLocalScale({table.clothSize.x + 2 * table.cushion, table.clothSize.y + 2 * table.cushion, 1});
-    auto m = Material::create(ShaderKind::Unlit, "Cloth");
-    m->mainTexture = Texture::load("cloth_green");
-    m->mainTextureScale = {(table.clothSize.x + 2 * table.cushion) / 4.f, (table.clothSize.y + 2 * table.cushion) / 4.f};
-    auto& d = o.addComponent<MeshDrawer>(MeshShape::Quad, m);
-    d.setSortingOrder(-4);
-  }
-  // Cushion noses: a darker band of cloth with a lit edge along the playing surface.
-  {
-    auto m = Material::create(ShaderKind::Unlit, "Cushion");
-    m->mainTexture = Texture::load("cloth_green");
-    m->color = {0.62f, 0.66f, 0.62f, 1};
-    const float c = table.cushion;
-    struct Band { Vec2 centre, size; };
-    const Band bands[] = {{{cc.x, cc.y + half.y + c * 0.5f}, {table.clothSize.x + 2 * c, c}},
-                          {{cc.x, cc.y - half.y - c * 0.5f}, {table.clothSize.x + 2 * c, c}},
-                          {{cc.x - half.x - c * 0.5f, cc.y}, {c, table.clothSize.y}},
-                          {{cc.x + half.x + c * 0.5f, cc.y}, {c, table.clothSize.y}}};
-    for (const Band& b : bands) {
-      SceneObject& o = SceneObject::create("Cushion");
-      o.transform().setPosition({b.centre.x, b.centre.y, 0.4f});
-      o.transform().setLocalScale({b.size.x, b.size.y, 1});
-      auto& d = o.addComponent<MeshDrawer>(MeshShape::Quad, m);
-      d.setSortingOrder(-3);
-      m->mainTextureScale = {b.size.x / 4.f, b.size.y / 4.f};
-    }
-    SceneObject& edge = SceneObject::create("CushionEdge");
-    auto& l = edge.addComponent<LineDrawer>();
-    l.setPositions({{cloth.x, cloth.y, 0.3f}, {cloth.x + cloth.w, cloth.y, 0.3f},
-                    {cloth.x + cloth.w, cloth.y + cloth.h, 0.3f}, {cloth.x, cloth.y + cloth.h, 0.3f}});
-    l.setLoop(true);
-    l.setWidth(0.05f);
-    l.setColor({0.75f, 1.f, 0.8f, 0.22f});
-    l.setSortingOrder(-2);
-  }
-  for (auto& [centre, radius] : table.pockets) {
-    const float s = radius > 0.25f ? radius * 2.6f : radius * 3.6f;
-    spriteObject("Pocket", "pocket", {centre.x, centre.y, 0.2f}, {s, s}, "Default", -1);
-  }
-  for (int i = 1; i <= 7; ++i) {
-    if (i == 4) continue;  // the side pockets sit there
-    const float x = cloth.x + cloth.w * float(i) / 8.f;
-    for (float y : {cloth.y + cloth.h + table.cushion + 0.25f, cloth.y - table.cushion - 0.25f})
-      spriteObject("Sight", "diamond", {x, y, 0.3f}, {0.16f, 0.16f}, "Default", -1);
-  }
-  for (int i = 1; i <= 3; ++i) {
-    const float y = cloth.y + cloth.h * float(i) / 4.f;
-    for (float x : {cloth.x - table.cushion - 0.25f, cloth.x + cloth.w + table.cushion + 0.25f})
-      spriteObject("Sight", "diamond", {x, y, 0.3f}, {0.16f, 0.16f}, "Default", -1);
-  }
+  buildTableArt(table, cloth);
+  buildTableColliders(table);
+
+  SceneObject& sounds = SceneObject::create("Sounds");
+  AudioSource& click = sound(sounds, "ball_click", 0.8f);
+  AudioSource& thud = sound(sounds, "cushion_thud", 0.8f);
+  AudioSource& drop = sound(sounds, "pocket_drop", 0.9f);
 
   // Balls: the rack on the layout's first fifteen spots, and the cue ball.
-  auto makeBall = [&](const std::string& name, const std::string& texture, Vec2 at) -> SceneObject& {
+  PhysicsMaterial ballMat;
+  ballMat.name = kBallMaterial;
+  auto makeBall = [&](const std::string& name, const std::string& texture, Vec2 at) -> Rigidbody& {
     SceneObject& b = SceneObject::create(name);
-    b.setTag(name == "WhiteBall" ? "WhiteBall" : "Ball");
-    b.transform().setPosition({at.x, at.y, kBallZ});
-    b.transform().setLocalScale(Vec3::one() * (2 * kBallRadius));
+    const bool white = name == "WhiteBall";
+    b.setTag(white ? "WhiteBall" : "Ball");
+    b.setLayer(white ? kLayerCueBall : kLayerObjectBall);
+    b.transform().setPosition({at.x, at.y, kBallPlaneZ});
+    b.transform().setLocalScale(Vec3::one() * (2 * kR));
     // A random turn, so every ball shows a different side of its print.
     b.transform().setRotation(Quat::euler(Random::range(0.f, 360.f), Random::range(0.f, 360.f), Random::range(0.f, 360.f)));
     auto m = Material::create(ShaderKind::Lit, texture);
     m->mainTexture = Texture::load(texture);
-    auto& d = b.addComponent<MeshDrawer>(MeshShape::Sphere, m);
-    d.setSortingLayerName("tableLayer");
-    SceneObject& sh = spriteObject("Shadow", "ball_shadow", {at.x, at.y, 0.1f}, {0.62f, 0.62f}, "Default", 0,
-                                   {1, 1, 1, 0.85f});
-    b.addComponent<BallShadow>(sh.transform(), cc);
-    return b;
+    b.addComponent<MeshDrawer>(MeshShape::Sphere, m).setSortingLayerName("tableLayer");
+    b.addComponent<SphereCollider>().setMaterial(ballMat);
+    auto& rb = b.addComponent<Rigidbody>();
+    rb.setMass(kBallMass);
+    rb.setConstraints(kFreezePositionZ);
+    SceneObject& sh = spriteObject("Shadow", "ball_shadow", {at.x, at.y, kClothZ}, {0.62f, 0.62f}, "Default", 0, {1, 1, 1, 0.85f});
+    b.addComponent<ShowBall>(sh.transform(), cc, click, thud, drop);
+    return rb;
   };
   // Rack order: the 1 at the apex, the 8 in the middle of the third row.
   const int order[15] = {1, 9, 2, 10, 8, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15};
   BreakShow::Setup show;
-  show.cloth = cloth;
   for (int i = 0; i < 15; ++i) {
     const Vec2 at = table.markers[std::size_t(i)];
-    SceneObject& b = makeBall(std::to_string(order[i]), "ball_" + std::to_string(order[i]), at);
-    show.balls.push_back(&b.transform());
-    show.homes.push_back({at.x, at.y, kBallZ});
+    show.balls.push_back(&makeBall(std::to_string(order[i]), "ball_" + std::to_string(order[i]), at));
+    show.homes.push_back({at.x, at.y, kBallPlaneZ});
   }
-  SceneObject& cue = makeBall("WhiteBall", "ball_cue", table.whiteBallPos);
-  show.cue = &cue.transform();
+  Rigidbody& cue = makeBall("WhiteBall", "ball_cue", table.whiteBallPos);
+  show.cue = &cue;
+  show.cueHome = {table.whiteBallPos.x, table.whiteBallPos.y, kBallPlaneZ};
 
-  // The cue ball's ring (breathing with the unscaled shader clock) and drag behaviour.
-  SceneObject& ringObj = spriteObject("CueRing", "ring", {table.whiteBallPos.x, table.whiteBallPos.y, kBallZ + 0.05f},
-                                      {0.78f, 0.78f}, "tableLayer", -1, {1, 1, 1, 0.55f});
-  {
-    auto& r = *ringObj.getComponent<SpriteDrawer>();
-    Material& m = r.material();
-    m.shader = ShaderKind::Pulse;
-    m.setFloat("_PulseSpeed", 0.8f);
-    m.setFloat("_PulseMin", 0.3f);
-  }
-  auto& drag = cue.addComponent<DragBall>(cloth, *ringObj.getComponent<SpriteDrawer>());
-  show.drag = &drag;
+  // The cue ball's ring (breathing with the unscaled shader clock) and its drag.
+  SceneObject& ringObj = spriteObject("CueRing", "ring", show.cueHome + Vec3{0, 0, 0.05f}, {0.8f, 0.8f}, "tableLayer", -1,
+                                      {1, 1, 1, 0.5f});
+  auto& ringSprite = *ringObj.getComponent<SpriteDrawer>();
+  ringSprite.material().shader = ShaderKind::Pulse;
+  ringSprite.material().setFloat("_PulseSpeed", 0.8f);
+  ringSprite.material().setFloat("_PulseMin", 0.3f);
+  show.drag = &cue.object().addComponent<DragBall>(cloth, ringSprite);
+
+  // The cue stick: the sprite's tip at the object's origin, the butt along -x.
+  SceneObject& stick = SceneObject::create("Cue");
+  spriteObject("CueSprite", "cue_0", {-3.2f, 0, 0}, {6.4f, 0.2f}, "Foreground", 5, {1, 1, 1, 1}, &stick)
+      .transform().setLocalPosition({-3.2f, 0, 0});
+  show.stick = &stick.transform();
 
   // Guide lines and contact ring.
   SceneObject& guideObj = SceneObject::create("TargetLine");
-  auto lineMat = Material::create(ShaderKind::Sprite, "GuideLine");
   auto& aim = SceneObject::create("Line", &guideObj).addComponent<LineDrawer>();
   aim.setWidth(0.05f);
   aim.setColor({1, 1, 1, 0.85f});
@@ -463,14 +592,13 @@ void buildShowcase() {
   path.setEndColor({1.f, 0.85f, 0.2f, 0.0f});
   path.setSortingLayerName("tableLayer");
   path.setSortingOrder(5);
-  SceneObject& circle = SceneObject::create("Circle", &guideObj);
-  auto& ring = circle.addComponent<LineDrawer>();
+  auto& ring = SceneObject::create("Circle", &guideObj).addComponent<LineDrawer>();
   {
-    // 20 segments from 20 degrees, the closing point repeating the first.
+    // The game's ring: 20 segments from 20 degrees, the closing point repeating the first.
     std::vector<Vec3> pts;
     float a = 20.f;
     for (int i = 0; i <= 20; ++i, a += 18.f)
-      pts.push_back({std::sin(a * kDeg2Rad) * kBallRadius * 0.95f, std::cos(a * kDeg2Rad) * kBallRadius * 0.95f, 0});
+      pts.push_back({std::sin(a * kDeg2Rad) * kR * 0.95f, std::cos(a * kDeg2Rad) * kR * 0.95f, 0});
     ring.setPositions(pts);
     ring.setUseWorldSpace(false);
     ring.setWidth(0.035f);
@@ -478,17 +606,14 @@ void buildShowcase() {
     ring.setSortingLayerName("tableLayer");
     ring.setSortingOrder(6);
   }
-  auto& guide = guideObj.addComponent<Guide>(cue.transform(), show.balls, aim, path, ring);
-  guide.target = show.homes.front();
-  show.guide = &guide;
+  show.guide = &guideObj.addComponent<Guide>(cue.transform(), aim, path, ring);
 
-  // Effects: sparks at the break, confetti when the rack is back, a glow behind the logo.
+  // Effects: sparks at the strike, confetti when the table rests, a glow behind the logo.
   {
-    SceneObject& o = SceneObject::create("BreakSparks");
     ParticleSettings s;
     s.playOnAwake = false;
     s.duration = 0.2f;
-    s.bursts = {{0.f, 28}};
+    s.bursts = {{0.f, 26}};
     s.startLifetime = {0.35f, 0.7f};
     s.startSpeed = {2.5f, 6.f};
     s.startSize = {0.25f, 0.5f};
@@ -497,16 +622,9 @@ void buildShowcase() {
     s.palette = {{1, 0.95f, 0.6f, 1}, {1, 1, 1, 1}, {1, 0.75f, 0.3f, 1}};
     s.colorOverLife.keys = {{0.f, {1, 1, 1, 1}}, {0.6f, {1, 1, 1, 0.8f}}, {1.f, {1, 1, 1, 0}}};
     s.sizeOverLife.keys = {{0.f, 0.6f}, {0.2f, 1.f}, {1.f, 0.2f}};
-    auto& ps = o.addComponent<ParticleSystem>(s);
-    auto m = Material::create(ShaderKind::Additive, "Sparkle");
-    m->mainTexture = Texture::load("particle_sparkle");
-    ps.setSharedMaterial(m);
-    ps.setSortingLayerName("Foreground");
-    show.sparks = &ps;
+    show.sparks = &effect("BreakSparks", {0, 0, -0.5f}, s, "particle_sparkle", ShaderKind::Additive, "Foreground", 0);
   }
   {
-    SceneObject& o = SceneObject::create("Confetti");
-    o.transform().setPosition({0, 7.6f, -1});
     ParticleSettings s;
     s.playOnAwake = false;
     s.duration = 0.6f;
@@ -526,23 +644,15 @@ void buildShowcase() {
     s.palette = {{0.98f, 0.26f, 0.36f, 1}, {0.2f, 0.65f, 1, 1}, {1, 0.84f, 0.2f, 1},
                  {0.35f, 0.9f, 0.45f, 1}, {0.75f, 0.4f, 1, 1}, {1, 1, 1, 1}};
     s.colorOverLife.keys = {{0.f, {1, 1, 1, 1}}, {0.8f, {1, 1, 1, 1}}, {1.f, {1, 1, 1, 0}}};
-    auto& ps = o.addComponent<ParticleSystem>(s);
-    auto m = Material::create(ShaderKind::Sprite, "Confetti");
-    m->mainTexture = Texture::load("particle_confetti");
-    ps.setSharedMaterial(m);
-    ps.setSortingLayerName("Foreground");
-    ps.setSortingOrder(10);
-    show.confetti = &ps;
+    show.confetti = &effect("Confetti", {0, 7.6f, -1}, s, "particle_confetti", ShaderKind::Sprite, "UI", 100);
   }
   {
-    SceneObject& o = SceneObject::create("LogoGlow");
-    o.transform().setPosition({0, 5.15f, -0.5f});
     ParticleSettings s;
     s.loop = true;
     s.duration = 2.f;
     s.rateOverTime = 9.f;
     s.shape = EmitShape::Box;
-    s.boxSize = {7.5f, 1.4f};
+    s.boxSize = {7.f, 1.2f};
     s.startLifetime = {1.6f, 2.6f};
     s.startSpeed = {0.05f, 0.3f};
     s.startSize = {0.6f, 1.4f};
@@ -550,41 +660,24 @@ void buildShowcase() {
     s.startColorB = {0.6f, 0.85f, 1.f, 0.4f};
     s.colorOverLife.keys = {{0.f, {1, 1, 1, 0}}, {0.3f, {1, 1, 1, 1}}, {1.f, {1, 1, 1, 0}}};
     s.sizeOverLife.keys = {{0.f, 0.6f}, {1.f, 1.3f}};
-    auto& ps = o.addComponent<ParticleSystem>(s);
-    auto m = Material::create(ShaderKind::Additive, "Glow");
-    m->mainTexture = Texture::load("particle_glow");
-    ps.setSharedMaterial(m);
-    ps.setSortingLayerName("Background");
-    ps.setSortingOrder(5);
-    // Start as if it had been glowing for a while.
-    ps.play();
-    for (int i = 0; i < 120; ++i) ps.simulate(1.f / 60.f);
+    auto& glow = effect("LogoGlow", {0, 5.2f, -0.5f}, s, "particle_glow", ShaderKind::Additive, "Background", 5);
+    // As if it had been glowing for a while.
+    glow.play();
+    for (int i = 0; i < 120; ++i) glow.simulate(1.f / 60.f);
   }
   {
-    SceneObject& logo = spriteObject("Logo", "logo", {0, 5.15f, 0}, {8.2f, 2.56f}, "Foreground", 0);
+    SceneObject& logo = spriteObject("Logo", "logo", {0, 5.2f, 0}, {7.4f, 2.3f}, "Foreground", 0);
     logo.getComponent<SpriteDrawer>()->material().shader = ShaderKind::Shine;
     logo.addComponent<ShineSweep>();
   }
 
-  // Sounds.
-  {
-    SceneObject& o = SceneObject::create("Sounds");
-    show.click = &o.addComponent<AudioSource>(AudioClip::load("ball_click"), 0.9f);
-    show.pop = &o.addComponent<AudioSource>(AudioClip::load("confetti_pop"), 0.7f);
-  }
-  SceneObject& director = SceneObject::create("Show");
-  director.addComponent<BreakShow>(std::move(show));
+  SceneObject& sfx = SceneObject::create("ShowSounds");
+  show.strike = &sound(sfx, "cue_strike", 0.9f);
+  show.pop = &sound(sfx, "confetti_pop", 0.7f);
+  SceneObject::create("Show").addComponent<BreakShow>(std::move(show));
 
-  // Until colliders exist in this scene, the pointer picks the cue ball by its circle.
-  Weak<SceneObject> cueRef(&cue);
-  Input::get().setPicker([cueRef](Vec2 screen) -> SceneObject* {
-    SceneObject* c = cueRef.get();
-    Camera* cam = Camera::main();
-    if (!c || !cam) return nullptr;
-    const Vec3 w = cam->screenToWorldPoint({screen.x, screen.y, 10.f});
-    const Vec3 p = c->transform().position();
-    return Vec2{w.x - p.x, w.y - p.y}.length() <= kBallRadius * 1.6f ? c : nullptr;
-  });
+  // The interface half: heads-up bar, level list, settings card, toast.
+  buildShowcaseUi();
 }
 
 }  // namespace
