@@ -45,6 +45,7 @@ class Selectable : public Component, public PointerDownHandler, public PointerUp
 
   void pointerDown(PointerEvent& e) override;
   void pointerUp(PointerEvent& e) override;
+  void start() override { snapLook(); }
   void lateUpdate() override;
   void onDisable() override;
 

@@ -102,6 +102,18 @@ TEST_F(Layout, LayoutGroupLinesChildrenUpAndFitsItsContent) {
   EXPECT_FLOAT_EQ(kids[2]->transform().localPosition().y, -40);  // middle of the 80 px row
 }
 
+TEST_F(Layout, ImageKeepsTheSpriteAspectByItsPivot) {
+  RectTransform& r = createRect("Icon", root);
+  r.place({0.5f, 0.5f}, {100, 100});
+  auto& img = r.object().addComponent<Image>();
+  img.setSprite(Sprite::region(Texture::solid(), SDL_Rect{0, 0, 4, 2}));  // twice as wide as high
+  EXPECT_EQ(img.drawnRect(), (Rect{-50, -50, 100, 100}));
+  img.setPreserveAspect(true);
+  EXPECT_EQ(img.drawnRect(), (Rect{-50, -25, 100, 50}));
+  r.setPivot({0.5f, 0});  // the spare height goes above a bottom pivot
+  EXPECT_EQ(img.drawnRect(), (Rect{-50, 0, 100, 50}));
+}
+
 TEST_F(Layout, CopiesKeepPlacementAndPointIntoTheirOwnTree) {
   Slider& original = ui::slider(root, "Volume", ui::palette::kGreen, {0.5f, 0.5f}, {200, 30});
   original.setValue(0.25f);
