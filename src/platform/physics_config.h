@@ -94,6 +94,10 @@ struct PhysicsConfig {
   // Gap left between two surfaces at a predicted impact: they meet overlapping by this much,
   // so Bullet sees the contact at once (world units; 3 µm).
   float impactOverlap = 2e-5f;
+  // Closing speeds below this are a ball pressing on another (a follow shot pushing the ball
+  // it stopped behind), not an impact: Bullet resolves them within ordinary substeps, which
+  // keeps a pressing pair from cutting the step into ever smaller impacts (units/s, 3 mm/s).
+  float impactSpeed = 0.02f;
   int maxSubstepsPerStep = 4000;
   int solverIterations = 10;
   float boxMargin = 0.001f;  // collision margin of box shapes (world units)

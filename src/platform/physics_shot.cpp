@@ -374,6 +374,8 @@ void ShotRunner::handleEvents() {
     const std::uint64_t ka = ev.userA & ~0xFFFFFFFFull, kb = ev.userB & ~0xFFFFFFFFull;
     const std::size_t ia = ev.userA & 0xFFFFFFFFull, ib = ev.userB & 0xFFFFFFFFull;
     if (ka == kBallUser && kb == kBallUser) {
+      // Balls that merely touch (racked, or one pressing on another) have met, not collided.
+      if (-Vec3::dot(ev.relativeVelocity, ev.normal) < sim_.config().impactSpeed) continue;
       events_.push_back({ShotEvent::Type::Ball, ev.time, report_[ia].id, report_[ib].id});
       if (!report_[ia].afterFirstContact) report_[ia].afterFirstContact = ev.velocityA.xy();
       if (!report_[ib].afterFirstContact) report_[ib].afterFirstContact = ev.velocityB.xy();

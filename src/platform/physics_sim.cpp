@@ -70,6 +70,9 @@ struct PhysicsSim::Impl {
     double plannedH = 0;
     ClothAdvance adv;
     btVector3 avgV, avgW;
+    ClothMotion m0;  // motion and place at the start of the substep
+    geom::V3 p0;
+    bool still = false;
     // Kinematic travel over the current fixed step.
     bool kinPending = false;
     bool teleported = false;  // a kinematic body set in place since the last step ended
@@ -613,12 +616,15 @@ struct PhysicsSim::Impl {
     e.plannedH = h;
     const btVector3 v = e.body->getLinearVelocity();
     const btVector3 w = e.body->getAngularVelocity();
-    if (v.isZero() && w.isZero()) {
+    e.p0 = g3(e.transform().getOrigin());
+    ClothMotion m{{v.x(), v.y(), 0}, {w.x(), w.y(), w.z()}};
+    e.m0 = m;
+    e.still = v.isZero() && w.isZero();
+    if (e.still) {
       e.adv = ClothAdvance{};
       e.avgV = e.avgW = btVector3(0, 0, 0);
       return;
     }
-    ClothMotion m{{v.x(), v.y(), 0}, {w.x(), w.y(), w.z()}};
     const double r = e.desc.shapes[0].radius;
     e.adv = advanceOnCloth(m, r, h, config.cloth, e.desc.maxAngularVelocity);
     e.avgV = btVector3(static_cast<btScalar>(e.adv.dx / h), static_cast<btScalar>(e.adv.dy / h), 0);
@@ -631,6 +637,7 @@ struct PhysicsSim::Impl {
     for (Entry* e : balls) {
       if (e->sleeping) {
         e->planned = false;
+        e->p0 = g3(e->transform().getOrigin());
         continue;
       }
       planCloth(*e, h);
@@ -642,61 +649,122 @@ struct PhysicsSim::Impl {
     return g3(e.avgV);
   }
 
+  // Where a ball in play is t seconds into the coming substep, and how it moves then: the
+  // cloth model's exact path from its motion at the start.
+  geom::V3 pathAt(const Entry& e, double t, geom::V3* velocity = nullptr) const {
+    if (e.sleeping || !e.planned || e.still) {
+      if (velocity) *velocity = {0, 0, 0};
+      return e.p0;
+    }
+    const ClothAdvance a =
+        advanceOnCloth(e.m0, e.desc.shapes[0].radius, t, config.cloth, e.desc.maxAngularVelocity);
+    if (velocity) *velocity = {a.end.v.x, a.end.v.y, 0};
+    return e.p0 + geom::V3{a.dx, a.dy, 0};
+  }
+
   struct Scan {
     double toi = -1;
     bool contactNow = false;
   };
 
-  // Earliest predicted touch among balls in play and between them and static boxes, moving
-  // with the planned mean velocities over [0, h].
+  // First time in (0, h] at which gap(t) falls to zero, the gap being positive at 0; -1 if it
+  // does not within h. Samples the exact paths, then halves the bracket; the time returned is
+  // its far end, so the surfaces overlap (by at most the last bracket's travel) and Bullet
+  // sees the contact.
+  template <class Gap>
+  static double firstTouch(const Gap& gap, double h) {
+    constexpr int kSamples = 8;
+    double lo = 0, hi = -1;
+    for (int k = 1; k <= kSamples; ++k) {
+      const double t = h * k / kSamples;
+      if (gap(t) <= 0) {
+        hi = t;
+        break;
+      }
+      lo = t;
+    }
+    if (hi < 0) return -1;
+    while (hi - lo > 1e-9) {
+      const double mid = 0.5 * (lo + hi);
+      (gap(mid) <= 0 ? hi : lo) = mid;
+    }
+    return hi;
+  }
+
+  // Earliest impact among balls in play and between them and static boxes and spheres, on
+  // the paths the cloth model gives over [0, h]. A pair already touching and closing faster
+  // than impactSpeed is an impact now; slower closings are pressing, left to Bullet.
   Scan scanImpacts(double h) {
     Scan s;
     const double overlap = config.impactOverlap;
+    const double minSpeed = config.impactSpeed;
+    // A path leaves its chord by at most a h²/8 (a ≤ μs g on the cloth).
+    const double bend = config.cloth.slidingFriction * config.cloth.gravity * h * h / 8;
     auto consider = [&](double t) {
       if (t >= 0 && (s.toi < 0 || t < s.toi)) s.toi = t;
     };
     for (std::size_t i = 0; i < balls.size(); ++i) {
       Entry& a = *balls[i];
-      const geom::V3 pa = g3(a.transform().getOrigin());
+      const geom::V3 pa = a.p0;
       const geom::V3 va = plannedVelocity(a);
+      const geom::V3 va0 = a.sleeping ? geom::V3{} : geom::V3{a.m0.v.x, a.m0.v.y, 0};
       const double ra = a.desc.shapes[0].radius;
-      const bool aStill = va.x == 0 && va.y == 0 && va.z == 0;
+      const bool aStill = a.sleeping || a.still;
       for (std::size_t j = i + 1; j < balls.size(); ++j) {
         Entry& b = *balls[j];
-        if (a.sleeping && b.sleeping) continue;
-        if (aStill && b.avgV.isZero()) continue;
+        const bool bStill = b.sleeping || b.still;
+        if (aStill && bStill) continue;
         if (!config.layers.collides(a.desc.layer, b.desc.layer)) continue;
-        const geom::V3 dp = g3(b.transform().getOrigin()) - pa;
-        const geom::V3 dv = plannedVelocity(b) - va;
+        const geom::V3 dp = b.p0 - pa;
         const double rho = ra + b.desc.shapes[0].radius;
-        const double closing = geom::dot(dp, dv);
-        if (closing >= 0) continue;
-        const double gap = geom::length(dp) - rho;
-        if (gap <= 0) {
-          s.contactNow = true;
+        const double len = geom::length(dp);
+        if (len - rho <= 0) {
+          const geom::V3 vb0 = b.sleeping ? geom::V3{} : geom::V3{b.m0.v.x, b.m0.v.y, 0};
+          if (-geom::dot(dp, vb0 - va0) >= minSpeed * len) s.contactNow = true;
           continue;
         }
-        consider(geom::sweepSphere({0, 0, 0}, dv * -1.0, dp, rho - overlap, h));
+        // Cheap reject on the chords, allowing for the bend of both paths.
+        const geom::V3 dv = plannedVelocity(b) - va;
+        const double dv2 = geom::dot(dv, dv);
+        const double tc = dv2 > 0 ? std::clamp(-geom::dot(dp, dv) / dv2, 0.0, h) : 0.0;
+        if (geom::length(dp + dv * tc) > rho + 2 * bend) continue;
+        auto gap = [&](double t) {
+          return geom::length(pathAt(b, t) - pathAt(a, t)) - (rho - overlap);
+        };
+        const double t = firstTouch(gap, h);
+        if (t < 0) continue;
+        geom::V3 wa, wb;
+        const geom::V3 n = pathAt(b, t, &wb) - pathAt(a, t, &wa);
+        if (-geom::dot(n, wb - wa) >= minSpeed * geom::length(n)) consider(t);
       }
-      if (a.sleeping || aStill) continue;
+      if (aStill) continue;
       const geom::V3 end = pa + va * h;
-      const btVector3 sweepMin(static_cast<btScalar>(std::min(pa.x, end.x) - ra),
-                               static_cast<btScalar>(std::min(pa.y, end.y) - ra),
-                               static_cast<btScalar>(std::min(pa.z, end.z) - ra));
-      const btVector3 sweepMax(static_cast<btScalar>(std::max(pa.x, end.x) + ra),
-                               static_cast<btScalar>(std::max(pa.y, end.y) + ra),
-                               static_cast<btScalar>(std::max(pa.z, end.z) + ra));
+      const double reach = ra + bend;
+      const btVector3 sweepMin(static_cast<btScalar>(std::min(pa.x, end.x) - reach),
+                               static_cast<btScalar>(std::min(pa.y, end.y) - reach),
+                               static_cast<btScalar>(std::min(pa.z, end.z) - reach));
+      const btVector3 sweepMax(static_cast<btScalar>(std::max(pa.x, end.x) + reach),
+                               static_cast<btScalar>(std::max(pa.y, end.y) + reach),
+                               static_cast<btScalar>(std::max(pa.z, end.z) + reach));
       for (const StaticSphere& post : posts) {
         if (!config.layers.collides(a.desc.layer, post.entry->desc.layer)) continue;
-        const geom::V3 dp = g3(post.center) - pa;
+        const geom::V3 c = g3(post.center);
         const double rho = ra + post.radius;
-        const double closing = -geom::dot(dp, va);
-        if (closing >= 0) continue;
-        if (geom::length(dp) - rho <= 0) {
-          s.contactNow = true;
+        const geom::V3 dp = c - pa;
+        const double len = geom::length(dp);
+        if (len - rho <= 0) {
+          if (geom::dot(dp, va0) >= minSpeed * len) s.contactNow = true;
           continue;
         }
-        consider(geom::sweepSphere({0, 0, 0}, va, dp, rho - overlap, h));
+        const double tc =
+            geom::dot(va, va) > 0 ? std::clamp(geom::dot(dp, va) / geom::dot(va, va), 0.0, h) : 0.0;
+        if (geom::length(dp - va * tc) > rho + bend) continue;
+        auto gap = [&](double t) { return geom::length(c - pathAt(a, t)) - (rho - overlap); };
+        const double t = firstTouch(gap, h);
+        if (t < 0) continue;
+        geom::V3 w;
+        const geom::V3 n = c - pathAt(a, t, &w);
+        if (geom::dot(n, w) >= minSpeed * geom::length(n)) consider(t);
       }
       for (const StaticBox& box : boxes) {
         if (!config.layers.collides(a.desc.layer, box.entry->desc.layer)) continue;
@@ -705,17 +773,29 @@ struct PhysicsSim::Impl {
             sweepMax.z() < box.aabbMin.z() || sweepMin.z() > box.aabbMax.z())
           continue;
         const geom::Q q = gq(box.rotation);
-        const geom::V3 p = geom::inverseRotate(q, pa - g3(box.center));
-        const geom::V3 d = geom::inverseRotate(q, va);
+        const geom::V3 bc = g3(box.center);
         const geom::V3 e = g3(box.core);
         const double rho = ra + box.margin;
+        auto local = [&](geom::V3 world) { return geom::inverseRotate(q, world - bc); };
         geom::V3 closest;
+        const geom::V3 p = local(pa);
         const double dist = geom::boxDistance(p, e, &closest);
         if (dist <= rho) {
-          if (dist > 0 && geom::dot(p - closest, d) < 0) s.contactNow = true;
+          const geom::V3 d0 = geom::inverseRotate(q, va0);
+          if (dist > 0 && -geom::dot(p - closest, d0) >= minSpeed * dist) s.contactNow = true;
           continue;
         }
-        consider(geom::sweepRoundedBox(p, d, e, rho - overlap, h));
+        if (geom::sweepRoundedBox(p, geom::inverseRotate(q, va), e, rho + bend, h) < 0) continue;
+        auto gap = [&](double t) {
+          return geom::boxDistance(local(pathAt(a, t)), e, nullptr) - (rho - overlap);
+        };
+        const double t = firstTouch(gap, h);
+        if (t < 0) continue;
+        geom::V3 w;
+        const geom::V3 at = local(pathAt(a, t, &w));
+        const double qd = geom::boxDistance(at, e, &closest);
+        if (qd > 0 && -geom::dot(at - closest, geom::inverseRotate(q, w)) >= minSpeed * qd)
+          consider(t);
       }
     }
     return s;
@@ -948,15 +1028,14 @@ struct PhysicsSim::Impl {
         warned = true;
       } else {
         planAll(h);
-        for (int iter = 0; iter < 3; ++iter) {
-          Scan s = scanImpacts(h);
-          double next = h;
-          if (s.contactNow) next = std::min(next, static_cast<double>(config.contactSubstep));
-          if (s.toi >= 0 && s.toi < next * (1 - 1e-9)) {
-            next = std::max(s.toi, kMinSubstep);
-            if (iter == 0) ++stats.impacts;
-          }
-          if (next >= h) break;
+        const Scan s = scanImpacts(h);
+        double next = h;
+        if (s.contactNow) next = std::min(next, static_cast<double>(config.contactSubstep));
+        if (s.toi >= 0 && s.toi < next) {
+          next = std::max(s.toi, kMinSubstep);
+          ++stats.impacts;
+        }
+        if (next < h) {
           h = next;
           planAll(h);
         }

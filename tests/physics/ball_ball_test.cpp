@@ -133,5 +133,27 @@ TEST(BallBall, RollingCueBallFollowsThe30DegreeRule) {
   }
 }
 
+// A row of touching balls hit end-on passes the hit along one pair at a time, as separate
+// impacts: the last ball leaves with ((1 + e) / 2)³ of the cue ball's speed (within 1%),
+// and the cue ball pressing on the stopped row afterwards does not stall the stepping.
+TEST(BallBall, TouchingRowPassesTheHitAlong) {
+  const float d = float(2 * kR);
+  ShotSpec s;
+  s.balls = {{"cue", {0, 0}}, {"a", {1, 0}}, {"b", {1 + d, 0}}, {"c", {1 + 2 * d, 0}}};
+  const float v = m2w(1.5);
+  s.velocity = {v, 0, 0};
+  s.spin = {0, float(-v / kR), 0};  // rolling: it follows through and presses on
+  s.physics.cloth.rollingResistance = 0;
+  s.maxTime = 1;
+  ShotRunner run(s);
+  int steps = 0;
+  while (run.step()) ++steps;
+  EXPECT_LT(run.sim().totalSubsteps(), 40 * steps) << "pressing contacts cut the steps finely";
+  const double vc = run.sim().velocity(run.ball(3)).x;
+  // c slid off at ((1 + e) / 2)³ v and then rolled at 5/7 of that.
+  EXPECT_NEAR(vc, 5.0 / 7.0 * std::pow((1 + kE) / 2, 3) * v, 0.01 * v);
+  EXPECT_LT(run.sim().velocity(run.ball(1)).x, 0.4 * v);
+}
+
 }  // namespace
 }  // namespace p8
