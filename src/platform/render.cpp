@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "platform/camera.h"
+#include "platform/input.h"
 #include "platform/resources.h"
 #include "platform/window.h"
 
@@ -820,6 +821,7 @@ class SdlDrawContext final : public DrawContext {
 RenderSystem::RenderSystem() = default;
 
 RenderSystem::~RenderSystem() {
+  alive_.reset();
   for (auto& [k, e] : scaled_)
     if (e.tex) SDL_DestroyTexture(e.tex);
   scaled_.clear();
@@ -841,6 +843,15 @@ void RenderSystem::createTarget() {
     window_ = Window::open("Pocket Eight");
     if (window_) {
       renderer_ = window_->sdlRenderer();
+      // The window hears the app events (focus, quit, fullscreen keys) through the input,
+      // which pumps SDL's queue at the start of every frame.
+      Window* w = window_.get();
+      std::weak_ptr<bool> alive = alive_;
+      Input& in = Input::get();
+      in.setEventSink([w, alive](const SDL_Event& e) {
+        if (!alive.expired()) w->handleEvent(e);
+      });
+      in.setPumpSdl(true);
       return;
     }
     SDL_Log("render: no window could be opened; drawing off-screen instead");

@@ -396,6 +396,7 @@ class RenderSystem : public App::System {
   void saveIfRequested();
 
   std::unique_ptr<Window> window_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // for callbacks into the window
   SDL_Surface* surface_ = nullptr;  // off-screen target
   SDL_Renderer* renderer_ = nullptr;
   bool targetTried_ = false;
