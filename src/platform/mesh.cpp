@@ -48,8 +48,11 @@ void MeshDrawer::drawSphere(DrawContext& dc, Camera& cam) {
   const Vec2 sc = m ? m->mainTextureScale : Vec2{1, 1};
   const bool unitScale = std::fabs(sc.x - 1) < 1e-6f && std::fabs(sc.y - 1) < 1e-6f;
 
-  const int R = rings_, S = rings_ * 2;
   const Transform& tr = transform();
+  // Fewer rings for a small ball: about one ring per screen point of radius keeps the outline
+  // within a fifth of a point of a circle.
+  const float radiusPx = 0.5f * std::fabs(tr.lossyScale().x) * cam.pixelsPerUnit();
+  const int R = std::clamp(int(radiusPx * 0.9f), 6, rings_), S = R * 2;
   const Mat4 M = tr.localToWorldMatrix();
   const Quat rot = tr.rotation();
   const Quat toView = cam.transform().rotation().conjugate();

@@ -36,7 +36,8 @@ class MeshDrawer : public Clonable<MeshDrawer, Drawer> {
 
   MeshShape shape() const { return shape_; }
   void setShape(MeshShape s) { shape_ = s; }
-  // Sphere tessellation: rings from pole to pole (segments around are twice as many).
+  // Sphere tessellation: the most rings from pole to pole (segments around are twice as
+  // many); small balls on the screen use fewer.
   int rings() const { return rings_; }
   void setRings(int r) { rings_ = r < 4 ? 4 : (r > 64 ? 64 : r); }
 
