@@ -183,10 +183,14 @@ TEST_F(Components, LayerMatrixAndLayerChangesTakeEffectAtTheNextStep) {
   ASSERT_TRUE(PhysicsWorld::current().layers().collides(8, 10));
   SceneObject& object = ball("object", {1, 0}, 10);
   SceneObject& cue = ball("cue", {0, 0}, 11);
+  SceneObject& pocket = box("pocket", {1.6f, 0, 0}, {0.3f, 0.3f, 1}, true);
+  pocket.setLayer(9);
   body(cue).setVelocity({10, 0, 0});
   app.runFrames(10);
   EXPECT_GT(body(cue).position().x, 1.5f) << "passed through";
   EXPECT_EQ(ear(cue).count("enter"), 0);
+  EXPECT_EQ(ear(pocket).count("tenter"), 0) << "an aimed cue ball cannot drop";
+  pocket.setActive(false);
   // Back to the start, now in normal play.
   body(cue).setPosition({0, 0, 0});
   body(object).setPosition({1, 0, 0});

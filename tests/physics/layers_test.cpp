@@ -18,10 +18,11 @@ std::uint32_t bits(std::initializer_list<int> layers) {
 // The named layers' rows (docs/physics.md has the reasons), restricted to the named layers.
 TEST(Layers, ProjectMatrixHasTheDocumentedRows) {
   const LayerMatrix m = LayerMatrix::project();
-  const std::uint32_t named = bits({0, 8, 10, 11, 12, 13, 14, 16});
+  const std::uint32_t named = bits({0, 8, 9, 10, 11, 12, 13, 14, 16});
   EXPECT_EQ(m.mask(0) & named, bits({0, 8, 10, 11}));
-  EXPECT_EQ(m.mask(8) & named, bits({0, 8, 10}));
-  EXPECT_EQ(m.mask(10) & named, bits({0, 8, 10}));
+  EXPECT_EQ(m.mask(8) & named, bits({0, 8, 9, 10}));
+  EXPECT_EQ(m.mask(9) & named, bits({8, 10}));
+  EXPECT_EQ(m.mask(10) & named, bits({0, 8, 9, 10}));
   EXPECT_EQ(m.mask(11) & named, bits({0}));
   EXPECT_EQ(m.mask(12) & named, bits({16}));
   EXPECT_EQ(m.mask(13) & named, bits({13, 14}));
