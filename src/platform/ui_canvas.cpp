@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <unordered_map>
 
 #include "platform/camera.h"
 #include "platform/input.h"
@@ -80,13 +81,80 @@ void execute(SceneObject* o, F&& fn) {
   }
 }
 
-void layoutTree(SceneObject& o) {
-  for (LayoutGroup* g : o.getComponents<LayoutGroup>())
-    if (g->enabled()) g->apply();
-  if (auto* r = o.getComponent<RectTransform>()) r->sync();
+}  // namespace
+
+// The interface components of an object, found once and kept while its component list is
+// unchanged: type checks are the dearest part of a layout or hit pass.
+struct UINode {
+  std::uint64_t id = 0;
+  std::size_t count = 0;
+  const Component* first = nullptr;
+  const Component* last = nullptr;
+  std::uint64_t firstSeq = 0, lastSeq = 0;
+  RectTransform* rect = nullptr;
+  Selectable* selectable = nullptr;
+  RectMask2D* mask = nullptr;
+  std::vector<CanvasGroup*> groups;
+  std::vector<Graphic*> graphics;
+  std::vector<LayoutGroup*> layouts;
+};
+
+// Per app (object ids restart with each), emptied when a scene unloads.
+struct UINodeCache {
+  std::unordered_map<const SceneObject*, UINode> nodes;
+  std::uint64_t lookups = 0;
+};
+
+namespace {
+
+const UINode& nodeOf(UINodeCache& cache, const SceneObject& o) {
+  // Objects come and go; now and then start afresh rather than keep dead entries.
+  if (++cache.lookups % 65536 == 0 && cache.nodes.size() > 4096) cache.nodes.clear();
+  const auto& comps = o.components();
+  const Component* first = comps.empty() ? nullptr : comps.front().get();
+  const Component* last = comps.empty() ? nullptr : comps.back().get();
+  const std::uint64_t firstSeq = first ? first->creationSeq() : 0;
+  const std::uint64_t lastSeq = last ? last->creationSeq() : 0;
+  UINode& n = cache.nodes[&o];
+  if (n.id == o.id() && n.count == comps.size() && n.first == first && n.last == last &&
+      n.firstSeq == firstSeq && n.lastSeq == lastSeq)
+    return n;
+  n = UINode{};
+  n.id = o.id();
+  n.count = comps.size();
+  n.first = first;
+  n.last = last;
+  n.firstSeq = firstSeq;
+  n.lastSeq = lastSeq;
+  for (auto& c : comps) {
+    Component* p = c.get();
+    if (auto* r = dynamic_cast<RectTransform*>(p)) {
+      if (!n.rect) n.rect = r;
+    } else if (auto* g = dynamic_cast<Graphic*>(p)) {
+      n.graphics.push_back(g);
+    } else if (auto* cg = dynamic_cast<CanvasGroup*>(p)) {
+      n.groups.push_back(cg);
+    } else if (auto* sel = dynamic_cast<Selectable*>(p)) {
+      if (!n.selectable) n.selectable = sel;
+    } else if (auto* m = dynamic_cast<RectMask2D*>(p)) {
+      if (!n.mask) n.mask = m;
+    } else if (auto* lg = dynamic_cast<LayoutGroup*>(p)) {
+      n.layouts.push_back(lg);
+    }
+  }
+  return n;
+}
+
+bool live(const Component* c) { return c && c->enabled() && !c->isDestroyed(); }
+
+void layoutTree(UINodeCache& cache, SceneObject& o) {
+  const UINode& n = nodeOf(cache, o);
+  for (LayoutGroup* g : n.layouts)
+    if (live(g)) g->apply();
+  if (n.rect && !n.rect->isDestroyed()) n.rect->sync();
   for (int i = 0; i < o.childCount(); ++i) {
     SceneObject* c = o.child(i);
-    if (c && !c->isDestroyed() && c->activeSelf()) layoutTree(*c);
+    if (c && !c->isDestroyed() && c->activeSelf()) layoutTree(cache, *c);
   }
 }
 
@@ -141,7 +209,7 @@ void Canvas::fitToCamera() {
 
 void Canvas::updateLayout() {
   if (mode_ == CanvasMode::Screen) fitToCamera();
-  layoutTree(object());
+  layoutTree(EventSystem::get().nodes(), object());
 }
 
 void Canvas::forceUpdateCanvases() {
@@ -195,14 +263,18 @@ void Canvas::collect(std::vector<UIItem>& out, std::vector<Rect>& clips) {
   const Mat4 toScreen = canvasToScreen();
   struct State {
     Mat4 post;  // the pressed looks of buttons above
+    bool scaled = false;
     float alpha = 1;
     bool blocks = true;
     int clip = -1;
   };
   std::vector<std::pair<const Graphic*, Color>> tints;
-  auto visit = [&](auto& self, SceneObject& o, State st) -> void {
-    for (CanvasGroup* g : o.getComponents<CanvasGroup>()) {
-      if (!g->enabled()) continue;
+  UINodeCache& cache = EventSystem::get().nodes();
+  // Matrices are built down the tree (parent's world x own local), not from the root for each.
+  auto visit = [&](auto& self, SceneObject& o, State st, const Mat4& parentWorld) -> void {
+    const UINode& node = nodeOf(cache, o);
+    for (CanvasGroup* g : node.groups) {
+      if (!live(g)) continue;
       if (g->ignoreParentGroups()) {
         st.alpha = g->alpha();
         st.blocks = g->blocksRaycasts();
@@ -211,23 +283,27 @@ void Canvas::collect(std::vector<UIItem>& out, std::vector<Rect>& clips) {
         st.blocks = st.blocks && g->blocksRaycasts();
       }
     }
-    const Mat4 raw = toScreen * o.transform().localToWorldMatrix();
-    if (auto* s = o.getComponent<Selectable>(); s && s->isActiveAndEnabled()) {
+    if (live(node.rect)) node.rect->sync();
+    const Transform& t = o.transform();
+    const Mat4 world = parentWorld * Mat4::trs(t.localPosition(), t.localRotation(), t.localScale());
+    const Mat4 raw = toScreen * world;
+    if (Selectable* s = node.selectable; s && s->isActiveAndEnabled()) {
       if (Graphic* g = s->targetGraphic()) tints.emplace_back(g, s->currentTint());
       if (s->visualScale() != 1.f) {
         const Vec2 pivot = (st.post * raw).multiplyPoint({0, 0, 0}).xy();
         st.post = scaleAbout(pivot, s->visualScale()) * st.post;
+        st.scaled = true;
       }
     }
-    const Mat4 m = st.post * raw;
-    if (auto* mask = o.getComponent<RectMask2D>(); mask && mask->enabled()) {
-      Rect r = screenBox(m, rectOf(o).rect());
+    const Mat4 m = st.scaled ? st.post * raw : raw;
+    if (live(node.mask) && node.rect) {
+      Rect r = screenBox(m, node.rect->rect());
       if (st.clip >= 0) r = intersect(r, clips[static_cast<std::size_t>(st.clip)]);
       clips.push_back(r);
       st.clip = static_cast<int>(clips.size()) - 1;
     }
-    for (Graphic* g : o.getComponents<Graphic>()) {
-      if (!g->enabled()) continue;
+    for (Graphic* g : node.graphics) {
+      if (!live(g)) continue;
       Color mul{1, 1, 1, st.alpha};
       for (auto& [tg, tint] : tints)
         if (tg == g) mul = {tint.r, tint.g, tint.b, tint.a * st.alpha};
@@ -235,10 +311,12 @@ void Canvas::collect(std::vector<UIItem>& out, std::vector<Rect>& clips) {
     }
     for (int i = 0; i < o.childCount(); ++i) {
       SceneObject* c = o.child(i);
-      if (c && !c->isDestroyed() && c->activeSelf()) self(self, *c, st);
+      if (c && !c->isDestroyed() && c->activeSelf()) self(self, *c, st, world);
     }
   };
-  if (object().activeInHierarchy()) visit(visit, object(), State{});
+  if (!object().activeInHierarchy()) return;
+  const Transform* parent = transform().parent();
+  visit(visit, object(), State{}, parent ? parent->localToWorldMatrix() : Mat4{});
 }
 
 Graphic* Canvas::raycast(Vec2 screen) {
@@ -280,7 +358,7 @@ void Canvas::draw(DrawContext& dc) {
 }
 
 // ---------------------------------------------------------------- EventSystem
-EventSystem::EventSystem() {
+EventSystem::EventSystem() : nodes_(std::make_unique<UINodeCache>()) {
   // The input asks the interface first at every press; the token keeps the question safe
   // once this system is gone.
   std::shared_ptr<bool> alive = alive_;
@@ -290,6 +368,8 @@ EventSystem::EventSystem() {
 }
 
 EventSystem::~EventSystem() { *alive_ = false; }
+
+UINodeCache& EventSystem::nodes() { return *nodes_; }
 
 EventSystem& EventSystem::get() { return App::current().system<EventSystem>(); }
 
@@ -325,6 +405,7 @@ void EventSystem::dispatchInput() {
 }
 
 void EventSystem::sceneWillUnload() {
+  nodes_->nodes.clear();
   pressed_.reset();
   dragged_.reset();
   hovered_.reset();

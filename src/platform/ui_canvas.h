@@ -28,6 +28,7 @@ namespace p8 {
 
 class Graphic;
 class Selectable;
+struct UINodeCache;
 
 constexpr float kWorldCanvasPixelsPerUnit = 100.f;
 // Pointer travel (screen points) before a press becomes a drag.
@@ -154,6 +155,7 @@ class EventSystem : public App::System {
   // --- used by canvases ---
   void add(Canvas& c);
   void remove(Canvas& c);
+  UINodeCache& nodes();
 
  private:
   void processPointer();
@@ -161,6 +163,7 @@ class EventSystem : public App::System {
   std::vector<Canvas*> canvases_;
   std::uint64_t nextSeq_ = 1;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // for the input's hit test
+  std::unique_ptr<UINodeCache> nodes_;
   Weak<SceneObject> pressed_;   // the object whose handler took the press
   Weak<SceneObject> dragged_;   // the drag handler's object
   Weak<Selectable> hovered_;

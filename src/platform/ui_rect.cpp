@@ -14,7 +14,18 @@ RectTransform::RectTransform(const RectTransform& o)
 
 RectTransform* RectTransform::parentRect() const {
   Transform* p = transform().parent();
-  return p ? p->object().getComponent<RectTransform>() : nullptr;
+  if (!p) return nullptr;
+  // Asked for at every layout step; looked up again only when the parent or its list of
+  // components changed.
+  const SceneObject& po = p->object();
+  const auto& comps = po.components();
+  const std::uint64_t lastSeq = comps.empty() ? 0 : comps.back()->creationSeq();
+  if (parentCache_.id != po.id() || parentCache_.count != comps.size() ||
+      parentCache_.lastSeq != lastSeq) {
+    parentCache_ = {po.id(), comps.size(), lastSeq, po.getComponent<RectTransform>()};
+  }
+  RectTransform* r = parentCache_.rect;
+  return r && !r->isDestroyed() ? r : nullptr;
 }
 
 Vec2 RectTransform::size() const {

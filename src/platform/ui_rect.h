@@ -109,6 +109,13 @@ class RectTransform : public Clonable<RectTransform> {
   mutable bool refValid_ = false;
   // A new element starts at anchored position (0, 0); a copy keeps its copied local position.
   bool fresh_ = true;
+  struct ParentCache {
+    std::uint64_t id = 0;  // the parent object's id
+    std::size_t count = 0;
+    std::uint64_t lastSeq = 0;
+    RectTransform* rect = nullptr;
+  };
+  mutable ParentCache parentCache_;
   std::uint64_t layoutRevision_ = 0;
 };
 
