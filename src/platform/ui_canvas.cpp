@@ -221,7 +221,7 @@ Mat4 Canvas::canvasToScreen() const {
   if (mode_ == CanvasMode::Screen) {
     // Canvas pixels are screen points, measured from the centre of the frame.
     return translation({kDesignWidth * 0.5f, kDesignHeight * 0.5f, 0}) *
-           transform().worldToLocalMatrix();
+           uiWorldToLocal(transform());
   }
   Mat4 m;
   if (Camera* cam = Camera::main()) {

@@ -184,6 +184,21 @@ bool RectTransform::containsWorldPoint(Vec3 world) const {
   return rect().contains({lx, ly});
 }
 
+Mat4 uiWorldToLocal(const Transform& t) {
+  Mat4 m = t.localToWorldMatrix();
+  const Vec3 x{m.m[0], m.m[1], m.m[2]}, y{m.m[4], m.m[5], m.m[6]}, z{m.m[8], m.m[9], m.m[10]};
+  const float det = Vec3::dot(x, Vec3::cross(y, z));
+  if (std::fabs(det) < 1e-12f) {
+    // Stand a unit axis in for the collapsed one: perpendicular to the two that remain.
+    const Vec3 n = Vec3::cross(x, y);
+    if (n.sqrLength() > 1e-18f) {
+      const Vec3 u = n.normalized();
+      m.m[8] = u.x, m.m[9] = u.y, m.m[10] = u.z;
+    }
+  }
+  return m.inverseAffine();
+}
+
 RectTransform& rectOf(SceneObject& o) {
   if (auto* r = o.getComponent<RectTransform>()) return *r;
   auto& r = o.addComponent<RectTransform>();

@@ -119,6 +119,11 @@ class RectTransform : public Clonable<RectTransform> {
   std::uint64_t layoutRevision_ = 0;
 };
 
+// World to local space of a transform that stays usable when one axis is scaled to nothing
+// (interface tweens scale to (1, 1, 0)): the flat axis is inverted as if unscaled, so x and y
+// still map exactly. A transform flat in x or y maps everything to its origin.
+Mat4 uiWorldToLocal(const Transform& t);
+
 // The layout rectangle of an object, added when it has none.
 RectTransform& rectOf(SceneObject& o);
 // A new object with a layout rectangle under parent.

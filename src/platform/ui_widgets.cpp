@@ -241,7 +241,7 @@ void ScrollRect::updateBounds() {
   }
   Vec3 corners[4];
   c->getWorldCorners(corners);
-  const Mat4 m = v.transform().worldToLocalMatrix();
+  const Mat4 m = uiWorldToLocal(v.transform());
   Vec3 lo = m.multiplyPoint(corners[0]), hi = lo;
   for (const Vec3& p : corners) {
     const Vec3 q = m.multiplyPoint(p);

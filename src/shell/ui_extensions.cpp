@@ -25,7 +25,7 @@ float hiddenLength(ScrollRect& s, int axis) {
 Bounds UIExtensions::TransformBoundsTo(const RectTransform* source, const Transform& target) {
   if (!source) return Bounds{};
   source->getWorldCorners(corners.data());
-  const Mat4 m = target.worldToLocalMatrix();
+  const Mat4 m = uiWorldToLocal(target);
   constexpr float big = std::numeric_limits<float>::max();
   Vec3 lo{big, big, big}, hi{-big, -big, -big};
   for (const Vec3& c : corners) {

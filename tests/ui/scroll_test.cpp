@@ -40,7 +40,7 @@ class Scrolling : public UiScene {
   float itemOffset(int k) {
     Vec3 c[4];
     items[k]->getWorldCorners(c);
-    const Mat4 m = view->viewRect().transform().worldToLocalMatrix();
+    const Mat4 m = uiWorldToLocal(view->viewRect().transform());
     return (m.multiplyPoint(c[0]).x + m.multiplyPoint(c[2]).x) * 0.5f;
   }
   ScrollRect* view = nullptr;
@@ -79,6 +79,14 @@ TEST_F(Scrolling, ScrollToCenterCentresClampsAndLeavesCentredItemsAlone) {
       EXPECT_NEAR(itemOffset(c.item), 0, 0.02f) << "item " << c.item;
     }
   }
+}
+
+TEST_F(Scrolling, CentringWorksInAWindowScaledFlat) {
+  // Windows pop in by scaling to (1, 1, 0): x and y must still convert exactly.
+  view->transform().setLocalScale({1, 1, 0});
+  UIExtensions::ScrollToCenter(view, items[4], ScrollAxis::Horizontal);
+  EXPECT_NEAR(view->horizontalNormalizedPosition(), 700.f / 1600, 1e-4f);
+  EXPECT_NEAR(itemOffset(4), 0, 0.02f);
 }
 
 TEST_F(Scrolling, ScrollToCenterLeavesContentNoWiderThanTheViewAsItIs) {
