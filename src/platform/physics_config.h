@@ -54,6 +54,19 @@ inline constexpr const char* kCushionMaterial = "cushion";
 // centres, which the guide line would then misreport); ball-cushion e 0.85, μ 0.2.
 std::vector<MaterialPair> defaultMaterialPairs();
 
+// The project's physics layers (names and rules in data/physics_layers.json).
+enum PhysicsLayer : int {
+  kLayerDefault = 0,         // cushions, posts, frame, table volumes
+  kLayerCueBall = 8,         // the cue ball in normal play
+  kLayerPocket = 9,          // pocket volumes ("Pot")
+  kLayerObjectBall = 10,     // object balls in play
+  kLayerCueBallAimed = 11,   // the cue ball from a strike at a ball until its first contact
+  kLayerHandGuard = 12,      // pocket guards and bumper triggers for the cue ball in hand
+  kLayerPottedBall = 13,     // potted object balls
+  kLayerTray = 14,           // the potted-ball tray
+  kLayerCueBallInHand = 16,  // the cue ball while dragged by hand
+};
+
 // Which of the 32 layers collide with which; symmetric. New matrices collide everything.
 class LayerMatrix {
  public:

@@ -30,7 +30,14 @@ TEST(Layers, ProjectMatrixHasTheDocumentedRows) {
   EXPECT_EQ(m.mask(16) & named, bits({12}));
   for (int a = 0; a < 32; ++a)
     for (int b = 0; b < 32; ++b) EXPECT_EQ(m.collides(a, b), m.collides(b, a)) << a << "," << b;
-  EXPECT_EQ(m.find("CueBallAimed"), 11);
+  EXPECT_EQ(m.find("CueBall"), kLayerCueBall);
+  EXPECT_EQ(m.find("Pocket"), kLayerPocket);
+  EXPECT_EQ(m.find("ObjectBall"), kLayerObjectBall);
+  EXPECT_EQ(m.find("CueBallAimed"), kLayerCueBallAimed);
+  EXPECT_EQ(m.find("HandGuard"), kLayerHandGuard);
+  EXPECT_EQ(m.find("PottedBall"), kLayerPottedBall);
+  EXPECT_EQ(m.find("Tray"), kLayerTray);
+  EXPECT_EQ(m.find("CueBallInHand"), kLayerCueBallInHand);
   EXPECT_EQ(m.find("16"), 16);
   EXPECT_EQ(m.find("Nowhere"), -1);
 }
