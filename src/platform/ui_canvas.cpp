@@ -45,7 +45,8 @@ bool invert2d(const Mat4& m, Vec2 screen, Vec2& local) {
 }
 
 Rect screenBox(const Mat4& m, const Rect& r) {
-  const Vec3 c[4] = {{r.x, r.y, 0}, {r.x + r.w, r.y, 0}, {r.x + r.w, r.y + r.h, 0}, {r.x, r.y + r.h, 0}};
+  const Vec3 c[4] = {
+      {r.x, r.y, 0}, {r.x + r.w, r.y, 0}, {r.x + r.w, r.y + r.h, 0}, {r.x, r.y + r.h, 0}};
   Vec2 lo = m.multiplyPoint(c[0]).xy(), hi = lo;
   for (const Vec3& p : c) {
     const Vec2 s = m.multiplyPoint(p).xy();
@@ -190,9 +191,9 @@ void Canvas::fitToCamera() {
   Camera* cam = Camera::main();
   Transform& t = transform();
   const float ppu = cam ? cam->pixelsPerUnit() : kDefaultPixelsPerUnit;
-  const Vec3 pos = cam ? cam->screenToWorldPoint({kDesignWidth * 0.5f, kDesignHeight * 0.5f,
-                                                  planeDistance_})
-                       : Vec3{0, 0, 0};
+  const Vec3 pos =
+      cam ? cam->screenToWorldPoint({kDesignWidth * 0.5f, kDesignHeight * 0.5f, planeDistance_})
+          : Vec3{0, 0, 0};
   const Quat rot = cam ? cam->transform().rotation() : Quat::identity();
   if (t.position() != pos) t.setPosition(pos);
   if (t.rotation() != rot) t.setRotation(rot);
@@ -285,7 +286,8 @@ void Canvas::collect(std::vector<UIItem>& out, std::vector<Rect>& clips) {
     }
     if (live(node.rect)) node.rect->sync();
     const Transform& t = o.transform();
-    const Mat4 world = parentWorld * Mat4::trs(t.localPosition(), t.localRotation(), t.localScale());
+    const Mat4 world =
+        parentWorld * Mat4::trs(t.localPosition(), t.localRotation(), t.localScale());
     const Mat4 raw = toScreen * world;
     if (Selectable* s = node.selectable; s && s->isActiveAndEnabled()) {
       if (Graphic* g = s->targetGraphic()) tints.emplace_back(g, s->currentTint());
@@ -333,7 +335,8 @@ Graphic* Canvas::raycast(Vec2 screen) {
 
 DrawKey Canvas::drawKey() const {
   DrawKey k;
-  k.layer = sortingLayer_ >= 0 && mode_ == CanvasMode::World ? sortingLayer_ : SortingLayers::id("UI");
+  k.layer =
+      sortingLayer_ >= 0 && mode_ == CanvasMode::World ? sortingLayer_ : SortingLayers::id("UI");
   k.order = sortingOrder_;
   if (mode_ == CanvasMode::World)
     if (Camera* cam = Camera::main()) k.depth = cam->worldToView(transform().position()).z;
@@ -362,9 +365,8 @@ EventSystem::EventSystem() : nodes_(std::make_unique<UINodeCache>()) {
   // The input asks the interface first at every press; the token keeps the question safe
   // once this system is gone.
   std::shared_ptr<bool> alive = alive_;
-  Input::get().setInterfaceHitTest([this, alive](Vec2 screen) {
-    return *alive && raycast(screen) != nullptr;
-  });
+  Input::get().setInterfaceHitTest(
+      [this, alive](Vec2 screen) { return *alive && raycast(screen) != nullptr; });
 }
 
 EventSystem::~EventSystem() { *alive_ = false; }

@@ -164,8 +164,8 @@ class EventSystem : public App::System {
   std::uint64_t nextSeq_ = 1;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // for the input's hit test
   std::unique_ptr<UINodeCache> nodes_;
-  Weak<SceneObject> pressed_;   // the object whose handler took the press
-  Weak<SceneObject> dragged_;   // the drag handler's object
+  Weak<SceneObject> pressed_;  // the object whose handler took the press
+  Weak<SceneObject> dragged_;  // the drag handler's object
   Weak<Selectable> hovered_;
   Vec2 pressPosition_;
   Vec2 lastPosition_;

@@ -51,9 +51,9 @@ class Canvas;
 struct PointerEvent {
   Vec2 position;
   Vec2 pressPosition;
-  Vec2 delta;                          // since the previous frame
-  SceneObject* hit = nullptr;          // the top-most raycast target under the pointer
-  SceneObject* pressed = nullptr;      // the object that took the press
+  Vec2 delta;                      // since the previous frame
+  SceneObject* hit = nullptr;      // the top-most raycast target under the pointer
+  SceneObject* pressed = nullptr;  // the object that took the press
   bool dragging = false;
   bool eligibleForClick = false;
   bool touch = false;

@@ -59,8 +59,7 @@ void slicedMesh(const float xs[4], const float ys[4], const float us[4], const f
 // per sprite pixel (shrunk evenly when the rectangle is too small for them). The slice edges
 // sit on whole screen points, so the pieces meet without hairline seams however the drawing
 // module fills them. A shine material adds its sweeping band on the sprite's opaque parts.
-void drawSliced(DrawContext& dc, const Sprite& s, Rect r, Color c, float scale,
-                const Material* m) {
+void drawSliced(DrawContext& dc, const Sprite& s, Rect r, Color c, float scale, const Material* m) {
   Texture* tex = s.texture.get();
   if (!tex || r.w <= 0 || r.h <= 0) return;
   const SDL_Rect pr = s.pixelRect();
@@ -78,8 +77,8 @@ void drawSliced(DrawContext& dc, const Sprite& s, Rect r, Color c, float scale,
   const float W = float(std::max(1, tex->width())), H = float(std::max(1, tex->height()));
   const float us[4] = {pr.x / W, (pr.x + b[0]) / W, (pr.x + pr.w - b[2]) / W, (pr.x + pr.w) / W};
   const float vs[4] = {(pr.y + pr.h) / H, (pr.y + pr.h - b[1]) / H, (pr.y + b[3]) / H, pr.y / H};
-  const Color col = m ? Color{c.r * m->color.r, c.g * m->color.g, c.b * m->color.b, c.a * m->color.a}
-                      : c;
+  const Color col =
+      m ? Color{c.r * m->color.r, c.g * m->color.g, c.b * m->color.b, c.a * m->color.a} : c;
   std::vector<Vertex> v;
   std::vector<int> idx;
   slicedMesh(xs, ys, us, vs, col, false, v, idx);
@@ -133,8 +132,8 @@ Color Graphic::drawnColor() const {
 SpriteRef uiLoadSprite(std::string_view name) {
   if (name.empty()) return nullptr;
   if (name.rfind("ui/", 0) == 0) {
-    static const char* stock[] = {"Panel", "Button", "Pill",  "Inset", "Circle", "Knob",
-                                  "Shadow", "Frame", "Glow",  "Star",  "Lock",   "Check"};
+    static const char* stock[] = {"Panel",  "Button", "Pill", "Inset", "Circle", "Knob",
+                                  "Shadow", "Frame",  "Glow", "Star",  "Lock",   "Check"};
     for (const char* s : stock)
       if (name.substr(3) == s) return uiSprite(s);
   }

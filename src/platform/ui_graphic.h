@@ -17,9 +17,9 @@ class Canvas;
 // Where a graphic draws this frame, handed over by its canvas.
 struct UIPaint {
   DrawContext& dc;
-  Mat4 toScreen;           // the element's own space (canvas pixels) to screen points
+  Mat4 toScreen;               // the element's own space (canvas pixels) to screen points
   Color multiply{1, 1, 1, 1};  // canvas groups' alpha and a button's tint
-  float rasterScale = 1;   // target pixels per canvas pixel, for sharp text
+  float rasterScale = 1;       // target pixels per canvas pixel, for sharp text
   Vec2 screen(Vec3 local) const { return toScreen.multiplyPoint(local).xy(); }
 };
 
@@ -48,8 +48,7 @@ class Graphic : public Component {
 
  protected:
   Graphic() = default;
-  Graphic(const Graphic& o)
-      : Component(o), color_(o.color_), raycastTarget_(o.raycastTarget_) {}
+  Graphic(const Graphic& o) : Component(o), color_(o.color_), raycastTarget_(o.raycastTarget_) {}
   Color color_{1, 1, 1, 1};
   bool raycastTarget_ = true;
 };

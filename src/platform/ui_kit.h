@@ -13,15 +13,15 @@ namespace p8::ui {
 // Colours the kit uses by default.
 namespace palette {
 constexpr Color kWhite{1, 1, 1, 1};
-constexpr Color kInk{0.10f, 0.12f, 0.18f, 1};          // dark text
-constexpr Color kPanel{0.13f, 0.16f, 0.25f, 0.94f};     // window bodies
-constexpr Color kPanelLight{0.20f, 0.24f, 0.36f, 1};    // cards on a panel
+constexpr Color kInk{0.10f, 0.12f, 0.18f, 1};         // dark text
+constexpr Color kPanel{0.13f, 0.16f, 0.25f, 0.94f};   // window bodies
+constexpr Color kPanelLight{0.20f, 0.24f, 0.36f, 1};  // cards on a panel
 constexpr Color kBlue{0.20f, 0.55f, 0.98f, 1};
 constexpr Color kGreen{0.30f, 0.80f, 0.35f, 1};
 constexpr Color kOrange{1.00f, 0.60f, 0.15f, 1};
 constexpr Color kRed{0.93f, 0.30f, 0.30f, 1};
 constexpr Color kGold{1.00f, 0.80f, 0.22f, 1};
-constexpr Color kTrack{0.06f, 0.07f, 0.12f, 0.85f};    // slider and bar wells
+constexpr Color kTrack{0.06f, 0.07f, 0.12f, 0.85f};  // slider and bar wells
 }  // namespace palette
 
 // A screen canvas (a root object) drawn above lower sortingOrders.

@@ -8,9 +8,9 @@
 // same as any scene object's.
 //
 // A new element starts at anchored position (0, 0); a copy (instantiate) keeps the local
-// position it was given. The anchored position is the stored truth: when the parent's size, the anchors or the pivot
-// change, the local position follows so the anchored position is kept. Moving the Transform
-// directly (a tween of the world x, say) changes the anchored position accordingly.
+// position it was given. The anchored position is the stored truth: when the parent's size, the
+// anchors or the pivot change, the local position follows so the anchored position is kept. Moving
+// the Transform directly (a tween of the world x, say) changes the anchored position accordingly.
 #pragma once
 
 #include <cstdint>
@@ -36,9 +36,15 @@ inline void encapsulate(Bounds& b, Vec3 p) {
 
 // Where something sits inside a rectangle: text alignment, a layout group's children.
 enum class TextAnchor {
-  UpperLeft, UpperCenter, UpperRight,
-  MiddleLeft, MiddleCenter, MiddleRight,
-  LowerLeft, LowerCenter, LowerRight,
+  UpperLeft,
+  UpperCenter,
+  UpperRight,
+  MiddleLeft,
+  MiddleCenter,
+  MiddleRight,
+  LowerLeft,
+  LowerCenter,
+  LowerRight,
 };
 // Fractions 0..1 from the left and from the bottom.
 inline Vec2 anchorFraction(TextAnchor a) {

@@ -203,8 +203,8 @@ Made make(std::string_view name) {
                     // The shackle: a ring around (48, 44) above the body, 8 px thick.
                     const float ring = std::fabs(std::hypot(x - 48, y - 40) - 20) - 5;
                     const float shackle = y < 48 ? ring : 1e3f;
-                    const float legs =
-                        std::min(roundedBox(x, y, 23, 38, 33, 50, 1), roundedBox(x, y, 63, 38, 73, 50, 1));
+                    const float legs = std::min(roundedBox(x, y, 23, 38, 33, 50, 1),
+                                                roundedBox(x, y, 63, 38, 73, 50, 1));
                     const float keyhole = std::min(std::hypot(x - 48, y - 62) - 6,
                                                    roundedBox(x, y, 45, 62, 51, 78, 2));
                     float a = std::max({cover(body), cover(shackle), cover(legs)});

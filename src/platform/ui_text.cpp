@@ -144,7 +144,8 @@ const FontFace::Glyph& FontFace::glyph(char32_t cp, bool raster) {
 }
 
 void FontFace::rasterise(char32_t cp, Glyph& g) {
-  SDL_Surface* s = TTF_RenderGlyph32_Blended(font_, standIn(font_, cp), SDL_Color{255, 255, 255, 255});
+  SDL_Surface* s =
+      TTF_RenderGlyph32_Blended(font_, standIn(font_, cp), SDL_Color{255, 255, 255, 255});
   if (!s || s->w <= 0 || s->h <= 0) {
     if (s) SDL_FreeSurface(s);
     g.page = -2;
@@ -322,13 +323,12 @@ Vec2 Text::preferredSize() {
 
 const TextLayout& Text::layoutAt(float rasterScale) {
   const Rect r = rectTransform().rect();
-  const std::string key = text_ + '\x1f' + faceName() + ' ' + std::to_string(fontSize_) + ' ' +
-                          std::to_string(static_cast<int>(alignment_)) + ' ' +
-                          std::to_string(wrap_) + std::to_string(truncate_) + ' ' +
-                          std::to_string(lineSpacing_) + ' ' + std::to_string(r.w) + ' ' +
-                          std::to_string(r.h) + ' ' + std::to_string(rasterScale) + ' ' +
-                          std::to_string(bestFit_) + ' ' + std::to_string(bestMin_) + ' ' +
-                          std::to_string(bestMax_);
+  const std::string key =
+      text_ + '\x1f' + faceName() + ' ' + std::to_string(fontSize_) + ' ' +
+      std::to_string(static_cast<int>(alignment_)) + ' ' + std::to_string(wrap_) +
+      std::to_string(truncate_) + ' ' + std::to_string(lineSpacing_) + ' ' + std::to_string(r.w) +
+      ' ' + std::to_string(r.h) + ' ' + std::to_string(rasterScale) + ' ' +
+      std::to_string(bestFit_) + ' ' + std::to_string(bestMin_) + ' ' + std::to_string(bestMax_);
   if (key == key_) return layout_;
   key_ = key;
   layout_ = TextLayout{};
@@ -407,8 +407,8 @@ void Text::paint(UIPaint& p) {
   };
   std::vector<Pass> passes;
   if (shadowColor.a > 0)
-    passes.push_back({shadowOffset, {shadowColor.r, shadowColor.g, shadowColor.b,
-                                     shadowColor.a * base.a}});
+    passes.push_back(
+        {shadowOffset, {shadowColor.r, shadowColor.g, shadowColor.b, shadowColor.a * base.a}});
   if (outlineColor.a > 0 && outlineWidth > 0) {
     const Color oc{outlineColor.r, outlineColor.g, outlineColor.b, outlineColor.a * base.a};
     const float w = outlineWidth, d = outlineWidth * 0.7071f;

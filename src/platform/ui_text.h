@@ -7,12 +7,12 @@
 // (/usr/share/fonts/truetype/dejavu/<name>.ttf), else DejaVuSans (logged once).
 #pragma once
 
-#include <memory>
-#include <unordered_map>
-#include <string>
-#include <vector>
-
 #include <SDL_ttf.h>
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "platform/ui_graphic.h"
 
@@ -26,8 +26,8 @@ class FontFace {
  public:
   struct Glyph {
     int advance = 0;
-    int xOffset = 0;      // where the glyph's image starts relative to the pen
-    int page = -1;        // -1 until rasterised
+    int xOffset = 0;  // where the glyph's image starts relative to the pen
+    int page = -1;    // -1 until rasterised
     SDL_Rect src{0, 0, 0, 0};
   };
   // Cached for the life of the process; null (logged once) when no font can be opened.
@@ -65,8 +65,8 @@ class FontFace {
 // Where each glyph of a laid-out text goes, in the element's own space.
 struct TextLayout {
   struct Glyph {
-    Rect rect;      // canvas pixels
-    int page = 0;   // atlas page of the face
+    Rect rect;       // canvas pixels
+    int page = 0;    // atlas page of the face
     SDL_Rect src{};  // atlas pixels
   };
   std::vector<Glyph> glyphs;
@@ -105,8 +105,8 @@ class Text : public Clonable<Text, Graphic> {
   void setBestFit(bool on, int minSize = 10, int maxSize = 60);
   bool bestFit() const { return bestFit_; }
 
-  Color shadowColor{0, 0, 0, 0};  // alpha 0: no shadow
-  Vec2 shadowOffset{2, -3};       // canvas pixels
+  Color shadowColor{0, 0, 0, 0};   // alpha 0: no shadow
+  Vec2 shadowOffset{2, -3};        // canvas pixels
   Color outlineColor{0, 0, 0, 0};  // alpha 0: no outline
   float outlineWidth = 2;          // canvas pixels
 

@@ -73,7 +73,7 @@ void Selectable::pointerUp(PointerEvent&) { pressed_ = false; }
 
 void Selectable::lateUpdate() {
   const bool on = isInteractable();
-  const Color want = !on ? colors.disabled
+  const Color want = !on        ? colors.disabled
                      : pressed_ ? colors.pressed
                      : hovered_ ? colors.highlighted
                                 : colors.normal;
@@ -391,7 +391,7 @@ void ScrollRect::lateUpdate() {
       if (movementType == MovementType::Elastic && at(offset, axis) != 0) {
         float speed = at(velocity_, axis);
         at(position, axis) = smoothDamp(at(position, axis), at(position, axis) + at(offset, axis),
-                                         speed, elasticity, dt);
+                                        speed, elasticity, dt);
         if (std::fabs(speed) < 1) speed = 0;
         at(velocity_, axis) = speed;
       } else if (inertia) {
@@ -413,7 +413,8 @@ void ScrollRect::lateUpdate() {
     velocity_ = velocity_ + (measured - velocity_) * std::min(1.f, dt * 10.f);
   }
   const Vec2 now = c->anchoredPosition();
-  if (!havePrev_ || !sameBounds(view_, prevView_) || !sameBounds(contentB_, prevContent_) || now != prevPosition_) {
+  if (!havePrev_ || !sameBounds(view_, prevView_) || !sameBounds(contentB_, prevContent_) ||
+      now != prevPosition_) {
     if (havePrev_) onValueChanged.invoke(normalizedPosition());
     prevView_ = view_;
     prevContent_ = contentB_;

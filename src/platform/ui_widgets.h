@@ -161,7 +161,9 @@ class ScrollRect : public Clonable<ScrollRect>, public DragHandler {
   void setHorizontalNormalizedPosition(float v) { setNormalizedPosition(v, 0); }
   float verticalNormalizedPosition();
   void setVerticalNormalizedPosition(float v) { setNormalizedPosition(v, 1); }
-  Vec2 normalizedPosition() { return {horizontalNormalizedPosition(), verticalNormalizedPosition()}; }
+  Vec2 normalizedPosition() {
+    return {horizontalNormalizedPosition(), verticalNormalizedPosition()};
+  }
   void setNormalizedPosition(float v, int axis);
 
   // Viewport and content (grown to at least the viewport) in the viewport's space.

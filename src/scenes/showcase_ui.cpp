@@ -28,7 +28,9 @@ class TimerRing : public Component {
     left -= Time::deltaTime() * 0.5f;  // shown seconds, at the game's time scale of 2
     if (left < 0) left = total;
     const int s = static_cast<int>(left + 0.999f);
-    if (digits) digits->setText(std::to_string(s / 60) + ":" + (s % 60 < 10 ? "0" : "") + std::to_string(s % 60));
+    if (digits)
+      digits->setText(std::to_string(s / 60) + ":" + (s % 60 < 10 ? "0" : "") +
+                      std::to_string(s % 60));
     if (ring) {
       ring->setFillAmount(left / total);
       // Warm up towards red in the last quarter.
@@ -38,7 +40,8 @@ class TimerRing : public Component {
   }
 };
 
-Image& disc(SceneObject* parent, const char* name, Color c, float d, Vec2 at, Vec2 anchor = {0.5f, 0.5f}) {
+Image& disc(SceneObject* parent, const char* name, Color c, float d, Vec2 at,
+            Vec2 anchor = {0.5f, 0.5f}) {
   Image& i = ui::image(parent, name, "ui/Circle", c, anchor, {d, d}, at);
   i.setRaycastTarget(false);
   return i;
@@ -58,8 +61,9 @@ Image& stars(SceneObject* parent, int earned, Vec2 at, float size) {
   RectTransform& row = ui::rect(parent, "Stars", {0, 0.5f}, {size * 3 + 4, size}, at);
   Image* last = nullptr;
   for (int i = 0; i < 3; ++i) {
-    Image& s = ui::image(&row.object(), "Star", "ui/Star", i < earned ? kGold : Color{0, 0, 0, 0.35f},
-                         {0, 0.5f}, {size, size}, {i * (size + 2.f), 0});
+    Image& s =
+        ui::image(&row.object(), "Star", "ui/Star", i < earned ? kGold : Color{0, 0, 0, 0.35f},
+                  {0, 0.5f}, {size, size}, {i * (size + 2.f), 0});
     s.setRaycastTarget(false);
     last = &s;
   }
@@ -133,7 +137,8 @@ void buildShowcaseUi() {
   // --- Heads-up bar: pause, timer ring, level and star progress, coins -------------------
   Button& pause = ui::button(root, "PauseBtn", "", kBlue, {0, 1}, {76, 76}, {20, -18});
   for (float x : {-10.f, 10.f}) {
-    Image& bar = ui::image(&pause.object(), "Bar", "ui/Pill", kWhite, {0.5f, 0.5f}, {12, 32}, {x, 4});
+    Image& bar =
+        ui::image(&pause.object(), "Bar", "ui/Pill", kWhite, {0.5f, 0.5f}, {12, 32}, {x, 4});
     bar.setRaycastTarget(false);
   }
 
@@ -156,26 +161,28 @@ void buildShowcaseUi() {
   progress.setRaycastTarget(false);
   ui::text(&progress.object(), "Level", "LEVEL 12", 20, kWhite, {0, 1}, {150, 28}, {14, -6},
            TextAnchor::MiddleLeft, true);
-  Image& track = ui::image(&progress.object(), "Track", "ui/Inset", kTrack, {0, 0}, {204, 22},
-                           {14, 12});
+  Image& track =
+      ui::image(&progress.object(), "Track", "ui/Inset", kTrack, {0, 0}, {204, 22}, {14, 12});
   Image& fill = ui::image(&track.object(), "Fill", "ui/Pill", kGold, {0, 0}, {198, 16}, {3, 3});
   fill.setType(ImageType::Filled);
   fill.setFillMethod(FillMethod::Horizontal);
   fill.setFillAmount(0.66f);
   for (float at : {0.2f, 0.58f, 0.8f}) {
     const bool earned = at < 0.66f;
-    Image& st = ui::image(&track.object(), "Star", "ui/Star", earned ? kGold : Color{0.55f, 0.58f, 0.66f, 1},
-                          {0, 0.5f}, {28, 28}, {3 + 198 * at - 14, 1});
+    Image& st = ui::image(&track.object(), "Star", "ui/Star",
+                          earned ? kGold : Color{0.55f, 0.58f, 0.66f, 1}, {0, 0.5f}, {28, 28},
+                          {3 + 198 * at - 14, 1});
     st.setDropShadow({0, 0, 0, 0.5f}, {0, -2}, 10);
   }
 
   Image& coins = ui::image(root, "Coins", "ui/Pill", {0.05f, 0.06f, 0.1f, 0.72f}, {1, 1}, {226, 58},
                            {-20, -26});
   coin(&coins.object(), {8, 0}, 44);
-  Text& amount = ui::text(&coins.object(), "Amount", "1,250", 28, kWhite, {0, 0.5f}, {110, 40}, {60, 1},
-                          TextAnchor::MiddleLeft, true);
+  Text& amount = ui::text(&coins.object(), "Amount", "1,250", 28, kWhite, {0, 0.5f}, {110, 40},
+                          {60, 1}, TextAnchor::MiddleLeft, true);
   amount.shadowColor = {0, 0, 0, 0.35f};
-  Button& add = ui::button(&coins.object(), "AddCoins", "+", kGreen, {1, 0.5f}, {48, 48}, {-6, 1}, 30);
+  Button& add =
+      ui::button(&coins.object(), "AddCoins", "+", kGreen, {1, 0.5f}, {48, 48}, {-6, 1}, 30);
   add.onClick.addListener([&s] { toastOnce(s, "+100 coins"); });
 
   // --- Level list: a vertical scroll view of rows ----------------------------------------
@@ -227,13 +234,15 @@ void buildShowcaseUi() {
 
   ui::text(&card.object(), "TableLabel", "Table", 22, {0.85f, 0.88f, 0.95f, 1}, {0, 1}, {120, 30},
            {18, -250}, TextAnchor::MiddleLeft, true);
-  const Color cloths[] = {{0.10f, 0.55f, 0.30f, 1}, {0.12f, 0.36f, 0.70f, 1}, {0.62f, 0.14f, 0.20f, 1}};
+  const Color cloths[] = {
+      {0.10f, 0.55f, 0.30f, 1}, {0.12f, 0.36f, 0.70f, 1}, {0.62f, 0.14f, 0.20f, 1}};
   RectTransform* picked = nullptr;
   for (int i = 0; i < 3; ++i) {
     Button& sw = ui::button(&card.object(), "Cloth" + std::to_string(i), "", cloths[i], {0, 1},
                             {58, 58}, {18 + i * 68.f, -290});
     if (i == 0) {
-      Image& f = ui::image(&sw.object(), "Picked", "ui/Frame", kWhite, {0.5f, 0.5f}, {68, 68}, {0, 0});
+      Image& f =
+          ui::image(&sw.object(), "Picked", "ui/Frame", kWhite, {0.5f, 0.5f}, {68, 68}, {0, 0});
       f.setRaycastTarget(false);
       picked = &f.rectTransform();
     }
@@ -243,12 +252,15 @@ void buildShowcaseUi() {
     });
   }
 
-  Button& play = ui::button(&card.object(), "PLayBtn", "PLAY", kGreen, {0.5f, 0}, {196, 84}, {0, 26}, 36);
+  Button& play =
+      ui::button(&card.object(), "PLayBtn", "PLAY", kGreen, {0.5f, 0}, {196, 84}, {0, 26}, 36);
   s.playFace = play.getComponent<Image>();
   Material& shine = s.playFace->material();
   shine.shader = ShaderKind::Shine;
   shine.setFloat("_ShineLocation", 0);
-  tween::materialFloat(shine, "_ShineLocation", 1, 1.6f).setLoops(-1, Loop::Restart).setEase(Ease::InOutSine);
+  tween::materialFloat(shine, "_ShineLocation", 1, 1.6f)
+      .setLoops(-1, Loop::Restart)
+      .setEase(Ease::InOutSine);
   play.onClick.addListener([&s] { toastOnce(s, "Good luck!"); });
 
   pause.onClick.addListener([&s] {
@@ -260,14 +272,15 @@ void buildShowcaseUi() {
     Tweens::kill(g);
     tween::killAll(t);
     tween::fade(*g, open ? 0.f : 1.f, 0.3f);
-    tween::scaleTo(t, open ? Vec3{0.85f, 0.85f, 1} : Vec3{1, 1, 1}, 0.3f).setEase(open ? Ease::InBack : Ease::OutBack);
+    tween::scaleTo(t, open ? Vec3{0.85f, 0.85f, 1} : Vec3{1, 1, 1}, 0.3f)
+        .setEase(open ? Ease::InBack : Ease::OutBack);
     g->setInteractable(!open);
     g->setBlocksRaycasts(!open);
   });
 
   // --- Toast: a pill that rises and fades --------------------------------------------------
-  Image& toast = ui::image(root, "Toast", "ui/Pill", {0.05f, 0.06f, 0.1f, 0.88f}, {0.5f, 0}, {300, 64},
-                           {0, 96});
+  Image& toast = ui::image(root, "Toast", "ui/Pill", {0.05f, 0.06f, 0.1f, 0.88f}, {0.5f, 0},
+                           {300, 64}, {0, 96});
   toast.setRaycastTarget(false);
   toast.setDropShadow({0, 0, 0, 0.45f}, {0, -5}, 20);
   toast.object().addComponent<CanvasGroup>().setAlpha(0);

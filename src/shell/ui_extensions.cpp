@@ -16,8 +16,8 @@ float hiddenLength(ScrollRect& s, int axis) {
   RectTransform& view = viewOf(s);
   const Rect r = view.rect();
   const Bounds viewBox = boundsOf({r.center().x, r.center().y, 0}, {r.w, r.h, 0});
-  const Bounds contentBox = s.content() ? UIExtensions::TransformBoundsTo(s.content(), view.transform())
-                                        : Bounds{};
+  const Bounds contentBox =
+      s.content() ? UIExtensions::TransformBoundsTo(s.content(), view.transform()) : Bounds{};
   return contentBox.size()[axis] - viewBox.size()[axis];
 }
 }  // namespace
@@ -53,8 +53,8 @@ void UIExtensions::ScrollToCenter(ScrollRect* scrollView, RectTransform* target,
   const float viewCentre = view.rect().center().x;
   const float targetCentre = TransformBoundsTo(target, view.transform()).center.x;
   const float offset = viewCentre - targetCentre;
-  const float p = scrollView->horizontalNormalizedPosition() -
-                  NormalizeScrollDistance(*scrollView, 0, offset);
+  const float p =
+      scrollView->horizontalNormalizedPosition() - NormalizeScrollDistance(*scrollView, 0, offset);
   scrollView->setHorizontalNormalizedPosition(std::clamp(p, 0.f, 1.f));
 }
 

@@ -120,7 +120,7 @@ TEST_F(Drawing, SlicedPanelKeepsRoundCornersAtAnySize) {
   panel.setType(ImageType::Sliced);
   frames();
   EXPECT_TRUE(colorNear(pixel({640, 360}), {1, 1, 1, 1}));
-  EXPECT_TRUE(colorNear(pixel({340 + 1, 210 + 1}), kBackground));  // outside the rounded corner
+  EXPECT_TRUE(colorNear(pixel({340 + 1, 210 + 1}), kBackground));    // outside the rounded corner
   EXPECT_TRUE(colorNear(pixel({340 + 30, 210 + 2}), {1, 1, 1, 1}));  // along the edge: full
 }
 

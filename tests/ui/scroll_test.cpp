@@ -65,11 +65,11 @@ TEST_F(Scrolling, ScrollToCenterCentresClampsAndLeavesCentredItemsAlone) {
   };
   // Item k's centre lies at 200k + 100; centring needs (200k - 100) / 1600.
   const Case cases[] = {
-      {4, 0.f, 700.f / 1600},   // from the left end to the middle
+      {4, 0.f, 700.f / 1600},           // from the left end to the middle
       {4, 700.f / 1600, 700.f / 1600},  // already centred: unchanged
-      {6, 1.f, 1100.f / 1600},  // from the right end back
-      {0, 0.5f, 0.f},           // too near the left end: 0, never below
-      {9, 0.2f, 1.f},           // too near the right end: 1, never above
+      {6, 1.f, 1100.f / 1600},          // from the right end back
+      {0, 0.5f, 0.f},                   // too near the left end: 0, never below
+      {9, 0.2f, 1.f},                   // too near the right end: 1, never above
   };
   for (const Case& c : cases) {
     view->setHorizontalNormalizedPosition(c.start);

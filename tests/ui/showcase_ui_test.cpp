@@ -1,5 +1,6 @@
-// The showcase's interface (built by the showcase scene) over its table: it builds, draws, and its widgets answer a
-// finger. With P8_UI_SHOTS set to a folder, the frame is also saved there for a look.
+// The showcase's interface (built by the showcase scene) over its table: it builds, draws, and its
+// widgets answer a finger. With P8_UI_SHOTS set to a folder, the frame is also saved there for a
+// look.
 #include <cstdlib>
 #include <string>
 
@@ -34,7 +35,10 @@ class ShowcaseUi : public ::testing::Test {
     SceneObject& o = find(path);
     Canvas::forceUpdateCanvases();
     const Rect r = rectOf(o).rect();
-    return Canvas::of(o)->localToScreen(o.transform()).multiplyPoint({r.center().x, r.center().y, 0}).xy();
+    return Canvas::of(o)
+        ->localToScreen(o.transform())
+        .multiplyPoint({r.center().x, r.center().y, 0})
+        .xy();
   }
   void tap(Vec2 at) {
     Input::get().injectPointerDown(at, false);

@@ -81,12 +81,12 @@ class UiPixels : public UiScene {
 };
 
 inline ::testing::AssertionResult colorNear(Color got, Color want, float tol = 0.03f) {
-  const float d = std::max({std::fabs(got.r - want.r), std::fabs(got.g - want.g),
-                            std::fabs(got.b - want.b)});
+  const float d =
+      std::max({std::fabs(got.r - want.r), std::fabs(got.g - want.g), std::fabs(got.b - want.b)});
   if (d <= tol) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "got (" << got.r << ", " << got.g << ", " << got.b
-                                       << ") want (" << want.r << ", " << want.g << ", " << want.b
-                                       << ")";
+  return ::testing::AssertionFailure()
+         << "got (" << got.r << ", " << got.g << ", " << got.b << ") want (" << want.r << ", "
+         << want.g << ", " << want.b << ")";
 }
 
 }  // namespace p8
