@@ -459,7 +459,8 @@ struct PhysicsSim::Impl {
       it = (it->second.a == &e || it->second.b == &e) ? pairs.erase(it) : std::next(it);
   }
 
-  // Rebuilds a body in place, keeping its motion; for changes Bullet cannot make live.
+  // Rebuilds a body in place, keeping its motion and its contacts (a collider that grows or
+  // shrinks inside a trigger does not enter it again); for changes Bullet cannot make live.
   void rebuild(Entry& e) {
     Vec3 v, w;
     if (e.body) {
@@ -470,7 +471,6 @@ struct PhysicsSim::Impl {
     e.desc.position = vec(t.getOrigin());
     e.desc.rotation = quat(t.getRotation());
     removeFromWorld(e);
-    dropPairs(e);
     addToWorld(e);
     if (e.body && e.dynamic() && !e.sleeping) {
       e.body->setLinearVelocity(bt(v) * linearFactor(e.desc.constraints));

@@ -136,6 +136,26 @@ TEST_F(Components, TriggerVolumeSeesABallPassThrough) {
   EXPECT_GT(body(b).position().x, 2.5f) << "and does not stop the ball";
 }
 
+// A ball that shrinks inside a trigger (a potted ball's tween) does not enter it again.
+TEST_F(Components, ShrinkingInsideATriggerIsNoNewEntry) {
+  SceneObject& b = ball("ball", {0, 0});
+  SceneObject& t = box("pot", {0, 0, 0}, {1, 1, 1}, true);
+  app.frame();
+  ASSERT_EQ(ear(t).count("tenter"), 1);
+  for (float s = 1.f; s > 0.3f; s -= 0.1f) {
+    b.transform().setLocalScale({s, s, s});
+    app.frame();
+  }
+  EXPECT_EQ(ear(t).count("tenter"), 1);
+  EXPECT_EQ(ear(t).count("texit"), 0);
+  const float r = kBallRadius * b.transform().localScale().x;
+  auto hit = PhysicsWorld::current().raycast({-2, 0.02f, 0}, {1, 0, 0}, 5);
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->object->name(), "ball");
+  EXPECT_NEAR(hit->distance, 2 - std::sqrt(r * r - 0.02f * 0.02f), 1e-4f)
+      << "the collider shrank with the ball";
+}
+
 // A kinematic ball walked along by its transform, one step at a time (as the position recorder
 // does), enters and leaves a trigger on the steps it crosses its edges.
 TEST_F(Components, KinematicBallMovedByItsTransformEntersAndLeavesATrigger) {
