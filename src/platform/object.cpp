@@ -16,10 +16,22 @@ Mat4 Mat4::trs(Vec3 t, Quat q, Vec3 s) {
   const float r00 = 1 - 2 * (y * y + z * z), r01 = 2 * (x * y - w * z), r02 = 2 * (x * z + w * y);
   const float r10 = 2 * (x * y + w * z), r11 = 1 - 2 * (x * x + z * z), r12 = 2 * (y * z - w * x);
   const float r20 = 2 * (x * z - w * y), r21 = 2 * (y * z + w * x), r22 = 1 - 2 * (x * x + y * y);
-  r.m[0] = r00 * s.x; r.m[1] = r10 * s.x; r.m[2] = r20 * s.x; r.m[3] = 0;
-  r.m[4] = r01 * s.y; r.m[5] = r11 * s.y; r.m[6] = r21 * s.y; r.m[7] = 0;
-  r.m[8] = r02 * s.z; r.m[9] = r12 * s.z; r.m[10] = r22 * s.z; r.m[11] = 0;
-  r.m[12] = t.x; r.m[13] = t.y; r.m[14] = t.z; r.m[15] = 1;
+  r.m[0] = r00 * s.x;
+  r.m[1] = r10 * s.x;
+  r.m[2] = r20 * s.x;
+  r.m[3] = 0;
+  r.m[4] = r01 * s.y;
+  r.m[5] = r11 * s.y;
+  r.m[6] = r21 * s.y;
+  r.m[7] = 0;
+  r.m[8] = r02 * s.z;
+  r.m[9] = r12 * s.z;
+  r.m[10] = r22 * s.z;
+  r.m[11] = 0;
+  r.m[12] = t.x;
+  r.m[13] = t.y;
+  r.m[14] = t.z;
+  r.m[15] = 1;
   return r;
 }
 
@@ -35,7 +47,8 @@ Mat4 Mat4::operator*(const Mat4& o) const {
 }
 
 Vec3 Mat4::multiplyPoint(Vec3 p) const {
-  return {m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12], m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13],
+  return {m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12],
+          m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13],
           m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14]};
 }
 
@@ -45,26 +58,43 @@ Vec3 Mat4::multiplyVector(Vec3 v) const {
 }
 
 Mat4 Mat4::inverseAffine() const {
-  // Inverse of the 3x3 part by cofactors, then the translation.
-  const float a = m[0], b = m[4], c = m[8], d = m[1], e = m[5], f = m[9], g = m[2], h = m[6],
-              i = m[10];
+  // A flattened axis (a window scaled to (1, 1, 0) while it opens) has no inverse; treat that
+  // axis as unscaled so the other two still map exactly, instead of sending every point to 0.
+  Vec3 col[3] = {{m[0], m[1], m[2]}, {m[4], m[5], m[6]}, {m[8], m[9], m[10]}};
+  const float eps = 1e-12f;
+  for (int k = 0; k < 3; ++k) {
+    if (col[k].sqrLength() > eps) continue;
+    Vec3 other = Vec3::cross(col[(k + 1) % 3], col[(k + 2) % 3]);
+    if (other.sqrLength() <= eps)
+      other = Vec3{k == 0 ? 1.f : 0.f, k == 1 ? 1.f : 0.f, k == 2 ? 1.f : 0.f};
+    col[k] = other.normalized();
+  }
+  const float a = col[0].x, b = col[1].x, c = col[2].x, d = col[0].y, e = col[1].y, f = col[2].y,
+              g = col[0].z, h = col[1].z, i = col[2].z;
   const float A = e * i - f * h, B = -(d * i - f * g), C = d * h - e * g;
   const float det = a * A + b * B + c * C;
   Mat4 r;
-  if (std::fabs(det) < 1e-20f) {
-    // A zero scale has no inverse; map everything to the origin rather than to infinity.
+  if (std::fabs(det) < 1e-30f) {
     for (float& v : r.m) v = 0;
     r.m[15] = 1;
     return r;
   }
   const float inv = 1.f / det;
-  r.m[0] = A * inv; r.m[4] = -(b * i - c * h) * inv; r.m[8] = (b * f - c * e) * inv;
-  r.m[1] = B * inv; r.m[5] = (a * i - c * g) * inv; r.m[9] = -(a * f - c * d) * inv;
-  r.m[2] = C * inv; r.m[6] = -(a * h - b * g) * inv; r.m[10] = (a * e - b * d) * inv;
+  r.m[0] = A * inv;
+  r.m[4] = -(b * i - c * h) * inv;
+  r.m[8] = (b * f - c * e) * inv;
+  r.m[1] = B * inv;
+  r.m[5] = (a * i - c * g) * inv;
+  r.m[9] = -(a * f - c * d) * inv;
+  r.m[2] = C * inv;
+  r.m[6] = -(a * h - b * g) * inv;
+  r.m[10] = (a * e - b * d) * inv;
   r.m[3] = r.m[7] = r.m[11] = 0;
   r.m[15] = 1;
   Vec3 t = r.multiplyVector({m[12], m[13], m[14]});
-  r.m[12] = -t.x; r.m[13] = -t.y; r.m[14] = -t.z;
+  r.m[12] = -t.x;
+  r.m[13] = -t.y;
+  r.m[14] = -t.z;
   return r;
 }
 
@@ -88,9 +118,18 @@ Vec3 toEuler(Quat q) {
 }  // namespace
 
 void Transform::touch() { ++revision_; }
-void Transform::setLocalPosition(Vec3 p) { localPosition_ = p; touch(); }
-void Transform::setLocalRotation(Quat q) { localRotation_ = q.normalized(); touch(); }
-void Transform::setLocalScale(Vec3 s) { localScale_ = s; touch(); }
+void Transform::setLocalPosition(Vec3 p) {
+  localPosition_ = p;
+  touch();
+}
+void Transform::setLocalRotation(Quat q) {
+  localRotation_ = q.normalized();
+  touch();
+}
+void Transform::setLocalScale(Vec3 s) {
+  localScale_ = s;
+  touch();
+}
 Vec3 Transform::localEulerAngles() const { return toEuler(localRotation_); }
 void Transform::setLocalEulerAngles(Vec3 d) { setLocalRotation(Quat::euler(d.x, d.y, d.z)); }
 
@@ -126,8 +165,7 @@ Vec3 Transform::inverseTransformDirection(Vec3 v) const { return rotation().inve
 void Transform::setParent(Transform* parent, bool worldPositionStays) {
   if (parent == parent_ || parent == this) return;
   if (parent && parent->isChildOf(*this)) {
-    SDL_Log("setParent: '%s' cannot become a child of its own descendant",
-            owner_.name().c_str());
+    SDL_Log("setParent: '%s' cannot become a child of its own descendant", owner_.name().c_str());
     return;
   }
   const bool wasActive = owner_.activeInHierarchy();
@@ -415,8 +453,8 @@ void copyComponents(const SceneObject& from, SceneObject& to) {
     if (c->isDestroyed()) continue;
     auto copy = c->clone();
     if (!copy) {
-      SDL_Log("instantiate: a component %s of '%s' cannot be copied; left out",
-              typeid(*c).name(), from.name().c_str());
+      SDL_Log("instantiate: a component %s of '%s' cannot be copied; left out", typeid(*c).name(),
+              from.name().c_str());
       continue;
     }
     to.addComponent(std::move(copy));

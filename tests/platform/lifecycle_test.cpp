@@ -150,6 +150,18 @@ TEST_F(Lifecycle, ReparentingKeepsOrDropsTheWorldPlacement) {
   EXPECT_NEAR(back.x, 1, 1e-5);
 }
 
+TEST_F(Lifecycle, AFlattenedParentStillMapsTheOtherAxesExactly) {
+  // Windows open from a scale of (1, 1, 0); their children must stay placeable meanwhile.
+  auto& window = SceneObject::create("window");
+  window.transform().setPosition({2, 3, 0});
+  window.transform().setLocalScale({0.5f, 0.5f, 0});
+  auto& child = SceneObject::create("child", &window);
+  child.transform().setPosition({3, 3, 0});
+  EXPECT_NEAR(child.transform().localPosition().x, 2, 1e-5);
+  EXPECT_NEAR(child.transform().position().x, 3, 1e-5);
+  EXPECT_NEAR(window.transform().inverseTransformPoint({2, 4, 0}).y, 2, 1e-5);
+}
+
 TEST_F(Lifecycle, InstantiateCopiesTheTreeAndItsComponents) {
   auto& tmpl = SceneObject::create("Toast");
   tmpl.setTag("UI");
