@@ -7,8 +7,9 @@
 //   before every Bullet substep instead of a table collider: slide, roll, spin decay.
 // - Each fixed step is cut into substeps so that no body moves more than
 //   PhysicsConfig::maxTravelPerSubstep in one, and a substep ends exactly when two balls in
-//   play, or a ball and a static box, are about to touch; the contact is then resolved in a
-//   very short substep. No continuous collision detection (it loses restitution).
+//   play, or a ball and a static box or sphere, are about to touch on the cloth model's
+//   paths; the impact is then resolved in a very short substep. No continuous collision
+//   detection (it loses restitution).
 // - Restitution and friction come from a pair table; restitution applies at every speed,
 //   penetration is corrected by split impulses that add no energy, no warm starting.
 // - Bodies never deactivate on their own; sleep() is explicit and lasts until the body is
