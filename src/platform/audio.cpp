@@ -37,13 +37,28 @@ float wavLength(const std::string& path) {
   return frameBytes > 0 && spec.freq > 0 ? float(len) / float(frameBytes * spec.freq) : -1.f;
 }
 
-// Length of an OGG (or any format the mixer reads as music) without playing it.
-float musicLength(const std::string& path) {
-  Mix_Music* m = Mix_LoadMUS(path.c_str());
-  if (!m) return -1;
-  const double d = Mix_MusicDuration(m);
-  Mix_FreeMusic(m);
-  return d > 0 ? float(d) : -1.f;
+// Length of an OGG (or anything else the mixer decodes) without a sound device: the mixer is
+// opened once on SDL's dummy driver, which plays nothing, and used only to decode.
+float decodedLength(const std::string& path) {
+  static bool tried = false, open = false;
+  if (!tried) {
+    tried = true;
+    const bool audio = SDL_WasInit(SDL_INIT_AUDIO) != 0;
+    open = (audio ? SDL_AudioInit("dummy") : (SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy"),
+                                               SDL_InitSubSystem(SDL_INIT_AUDIO))) == 0 &&
+           (Mix_Init(MIX_INIT_OGG), Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) == 0);
+    if (!open) SDL_Log("audio: no decoder for compressed clips (%s)", Mix_GetError());
+  }
+  if (!open) return -1;
+  Mix_Chunk* c = Mix_LoadWAV(path.c_str());
+  if (!c) return -1;
+  int freq = 0, channels = 0;
+  Uint16 format = 0;
+  Mix_QuerySpec(&freq, &format, &channels);
+  const int frameBytes = int(SDL_AUDIO_BITSIZE(format) / 8) * channels;
+  const float len = frameBytes && freq ? float(c->alen) / float(frameBytes * freq) : -1.f;
+  Mix_FreeChunk(c);
+  return len;
 }
 }  // namespace
 
@@ -87,7 +102,7 @@ std::shared_ptr<AudioClip> AudioClip::load(std::string_view name) {
   } else {
     float len = found.size() > 4 && found.compare(found.size() - 4, 4, ".wav") == 0
                     ? wavLength(found)
-                    : musicLength(found);
+                    : decodedLength(found);
     if (len < 0) {
       SDL_Log("audio clip '%s': cannot read the length of %s", key.c_str(), found.c_str());
       clip->missing_ = true;

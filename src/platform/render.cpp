@@ -95,8 +95,10 @@ std::shared_ptr<Texture> Texture::load(std::string_view name) {
   std::string rel = texturePath(name);
   if (auto path = Resources::path(rel)) {
     s = toRgba(IMG_Load(path->c_str()));
-    if (!s) SDL_Log("texture '%s': cannot load %s (%s); drawing a placeholder", key.c_str(),
-                    path->c_str(), IMG_GetError());
+    static std::unordered_set<std::string> warned;  // once per name, also after a cache trim
+    if (!s && warned.insert(key).second)
+      SDL_Log("texture '%s': cannot load %s (%s); drawing a placeholder", key.c_str(),
+              path->c_str(), IMG_GetError());
   }
   const bool placeholder = !s;
   if (!s) s = placeholderSurface();

@@ -121,6 +121,23 @@ TEST_F(SilentAudio, DisabledSourceNeitherPlaysNorKeepsPlaying) {
   EXPECT_FALSE(s.isPlaying());
 }
 
+TEST(SilentAudioOgg, CompressedClipKeepsItsLengthToo) {
+  AppOptions o;
+  o.dataDir = std::string(P8_TEST_DIR) + "/data";
+  App app(o);
+  auto clip = AudioClip::load("quiet");  // sounds/quiet.ogg: no .wav of that name
+  ASSERT_FALSE(clip->missing());
+  EXPECT_NEAR(clip->length(), 0.75f, 0.01f);
+  SceneObject& obj = SceneObject::create("src");
+  auto& s = obj.addComponent<AudioSource>(clip);
+  s.play();
+  app.runFrames(44);
+  EXPECT_TRUE(s.isPlaying());
+  app.runFrames(2);
+  EXPECT_FALSE(s.isPlaying());
+  Resources::setDataDir("");
+}
+
 TEST_F(SilentAudio, MissingClipIsSilentWithNoLength) {
   auto clip = AudioClip::load("nothing_here");
   EXPECT_TRUE(clip->missing());

@@ -10,6 +10,7 @@
 
 #include "platform/app.h"
 #include "platform/camera.h"
+#include "platform/draw_tween.h"
 #include "platform/line.h"
 #include "platform/mesh.h"
 #include "platform/particles.h"
@@ -383,6 +384,28 @@ TEST(DrawHeadless, HeadlessRunDrawsNothingUntilAScreenshotIsAsked) {
   EXPECT_TRUE(std::filesystem::exists(path));
   EXPECT_GT(RenderSystem::get().pixelAt({640, 360}).g, 0.95f);
   std::filesystem::remove(path);
+}
+
+TEST(DrawTweens, FadeColourAndMaterialFloatReachTheirEndsAndDieWithTheirTargets) {
+  App app;  // headless: one virtual 1/60 s a frame at time scale 2
+  SceneObject& o = SceneObject::create("s");
+  auto& s = o.addComponent<SpriteDrawer>(Sprite::region(Texture::solid(), {0, 0, 4, 4}, 4.f));
+  tween::fade(s, 0.f, 0.5f).setEase(Ease::Linear);
+  Material& m = s.material();
+  tween::materialFloat(m, "_ShineLocation", 1.f, 1.f).setEase(Ease::Linear);
+  app.runFrames(8);  // 0.2667 s of game time
+  EXPECT_NEAR(s.alpha(), 1 - 0.2667f / 0.5f, 1e-3f);
+  EXPECT_NEAR(m.getFloat("_ShineLocation"), 0.2667f, 1e-3f);
+  app.runFrames(8);
+  EXPECT_EQ(s.alpha(), 0.f);
+  tween::color(s, {1, 0, 0, 1}, 0.2f);
+  app.runFrames(10);
+  EXPECT_EQ(s.color(), (Color{1, 0, 0, 1}));
+  // A tween on a destroyed drawer's material stops without touching freed memory.
+  tween::materialFloat(m, "_ShineLocation", 0.f, 5.f);
+  destroy(o);
+  app.runFrames(3);
+  EXPECT_EQ(app.tweens().count(), 0u);
 }
 
 TEST(Particles, BurstLivesItsLifetimeThenTheEffectEnds) {
