@@ -28,7 +28,7 @@
 #include "play/global_variable.h"
 #include "play/notfication_manager.h"
 #include "play/stored_keys.h"
-#include "play/ui_tweens.h"
+#include "platform/ui_tween.h"
 #include "shell/sound_manager.h"
 
 namespace p8 {
@@ -129,7 +129,7 @@ void GameController::start() {
   if (gameStart) gameStart->play();
   fadeIn();
   WaitExtantion::Wait(*this, 1.2f, [this] {
-    if (Fade) uitween::fade(*Fade, 0.f, 0.5f);
+    if (Fade) tween::fade(*Fade, 0.f, 0.5f);
   });
   // 7. Music, when the menu did not leave it playing.
   if (SoundManager::instance && !SoundManager::instance->isPlaying(0))
@@ -290,15 +290,15 @@ void GameController::SetLevel() {
 
 void GameController::fadeIn() {
   for (Image* img : fadeInObj)
-    if (img) uitween::fillAmount(*img, 0.5f, 1.5f);
+    if (img) tween::fillAmount(*img, 0.5f, 1.5f);
   WaitExtantion::Wait(*this, 0.5f, [this] {
     if (!Ball) return;
-    uitween::fade(*Ball, 1.f, 0.3f);
+    tween::fade(*Ball, 1.f, 0.3f);
     tween::scaleTo(Ball->transform(), Vec3{3, 3, 1}, 1.f).then([this] {
       tween::scaleTo(Ball->transform(), kHidden, 1.f).then([this] {
         WaitExtantion::Wait(*this, 0.3f, [this] {
           for (Image* img : fadeInObj)
-            if (img) uitween::fillAmount(*img, 0.f, 1.5f);
+            if (img) tween::fillAmount(*img, 0.f, 1.5f);
         });
       });
     });
@@ -453,7 +453,7 @@ void GameController::openPause() {
   gamePaused = true;
   window[0]->setActive(true);
   if (CanvasGroup* g = popup[0]) {
-    uitween::fade(*g, 1.f, 1.2f);
+    tween::fade(*g, 1.f, 1.2f);
     tween::scaleTo(g->transform(), kShown, 0.7f).then([this] {
       for (Transform* b : pauseWindwBtn)
         if (b) tween::scaleTo(*b, kShown, 0.3f);
@@ -469,7 +469,7 @@ void GameController::closePause() {
   for (Transform* b : pauseWindwBtn)
     if (b) tween::scaleTo(*b, kHidden, 0.3f);
   if (CanvasGroup* g = popup[0]) {
-    uitween::fade(*g, 0.f, 0.3f);
+    tween::fade(*g, 0.f, 0.3f);
     SceneObject* w = window[0];
     tween::scaleTo(g->transform(), kHidden, 0.7f).setEase(Ease::InOutBack).then([w] {
       w->setActive(false);
@@ -506,7 +506,7 @@ void GameController::openWin() {
     }
     sound(4, 3);
     if (Image* cup = self->winCup) {
-      uitween::fade(*cup, 1.f, 0.8f);
+      tween::fade(*cup, 1.f, 0.8f);
       ParticleSystem* glow = self->cupGlow;
       tween::scaleTo(cup->transform(), kShown, 1.f).setEase(Ease::InOutBack).then([glow] {
         playEffect(glow);
@@ -574,7 +574,7 @@ void GameController::closeLose() {
 void GameController::openBackground() {
   window[3]->setActive(true);
   if (CanvasGroup* g = popup[1]) {
-    uitween::fade(*g, 1.f, 1.2f);
+    tween::fade(*g, 1.f, 1.2f);
     tween::moveX(g->transform(), 0.f, 0.7f);
   }
   if (Selected && !bgs.empty()) {
@@ -590,7 +590,7 @@ void GameController::closeBackground() {
   if (showBgImg && !bgImgs.empty())
     showBgImg->setSprite(bgImgs[storedIndex("Bg", stored::bg(), bgImgs.size())]);
   if (CanvasGroup* g = popup[1]) {
-    uitween::fade(*g, 0.f, 0.3f);
+    tween::fade(*g, 0.f, 0.3f);
     SceneObject* w = window[3];
     tween::moveX(g->transform(), -20.f, 0.7f).then([w] { w->setActive(false); });
   } else {
@@ -616,7 +616,7 @@ void GameController::setFillStars() {
   if (Fill) {
     Image* fill = Fill;
     // The bar ends on the exact 32-bit sum, whatever the easing's last step gave.
-    uitween::fillAmount(*fill, target, 0.25f).then([fill, target] { fill->setFillAmount(target); });
+    tween::fillAmount(*fill, target, 0.25f).then([fill, target] { fill->setFillAmount(target); });
   }
   WaitExtantion::Wait(*this, 1.1f, [this] { starCheck(); });
 }
@@ -668,12 +668,12 @@ void GameController::leaveTo(const std::string& scene) {
     SceneManager::loadScene(scene);
     return;
   }
-  uitween::fade(*Fade, 1.f, 0.25f).then([this, scene] {
+  tween::fade(*Fade, 1.f, 0.25f).then([this, scene] {
     if (SceneManager::hasScene(scene)) {
       SceneManager::loadScene(scene);
     } else {
       SDL_Log("GameScene: no scene '%s' to go to; staying", scene.c_str());
-      uitween::fade(*Fade, 0.f, 0.25f);
+      tween::fade(*Fade, 0.f, 0.25f);
     }
   });
 }
@@ -697,12 +697,12 @@ void GameController::gameBtn(const std::string& btn) {
       if (s) s->object().setActive(false);
     if (winCup) {
       Image* fade = Fade;
-      uitween::fade(*winCup, 0.f, 0.25f).then([fade] {
+      tween::fade(*winCup, 0.f, 0.25f).then([fade] {
         if (!fade) {
           SceneManager::loadScene("MenuScene");
           return;
         }
-        uitween::fade(*fade, 1.f, 1.5f).then([] {
+        tween::fade(*fade, 1.f, 1.5f).then([] {
           if (SceneManager::hasScene("MenuScene"))
             SceneManager::loadScene("MenuScene");
           else
@@ -761,14 +761,14 @@ void GameController::setNotfication(const std::string& msg, const SpriteRef& not
   toast->bindChildren();
   if (toast->Message) toast->Message->setText(msg);
   if (toast->icon && notIcon) toast->icon->setSprite(notIcon);
-  if (toast->NotfObj) uitween::fade(*toast->NotfObj, 1.f, 1.f);
+  if (toast->NotfObj) tween::fade(*toast->NotfObj, 1.f, 1.f);
   tween::scaleTo(clone.transform(), kShown, 1.f);
   if (playSound) toast->playNotfSound(notfSound);
   Weak<SceneObject> handle = &clone;
   Weak<NotficationManager> t = toast;
   tween::moveY(clone.transform(), clone.transform().position().y + 3.f, 1.5f).then([handle, t] {
     if (!handle) return;
-    if (t && t->NotfObj) uitween::fade(*t->NotfObj, 0.f, 0.3f);
+    if (t && t->NotfObj) tween::fade(*t->NotfObj, 0.f, 0.3f);
     tween::scaleTo(handle->transform(), kHidden, 0.3f).then([handle] {
       if (handle) destroy(*handle.get());
     });
