@@ -22,13 +22,13 @@
 #include "platform/ui_canvas.h"
 #include "platform/ui_graphic.h"
 #include "platform/ui_text.h"
+#include "platform/ui_tween.h"
 #include "platform/ui_widgets.h"
 #include "play/game_manager.h"
 #include "play/global_game_handler.h"
 #include "play/global_variable.h"
 #include "play/notfication_manager.h"
 #include "play/stored_keys.h"
-#include "platform/ui_tween.h"
 #include "shell/sound_manager.h"
 
 namespace p8 {
@@ -40,10 +40,7 @@ namespace {
 
 constexpr const char* kWindowNames[4] = {"PauseWindow", "WinWindow", "LoseWindow",
                                          "ChangeBackground"};
-// A scale of 0 along z would make the element's matrix singular, and a widget inside could
-// no longer map the pointer into its own space; depth scale is meaningless for the flat
-// interface, so "(1, 1, 0)" ends at depth scale 1.
-constexpr Vec3 kShown{1, 1, 1};
+constexpr Vec3 kShown{1, 1, 0};
 constexpr Vec3 kHidden{0, 0, 0};
 
 void sound(int clip, int source) {
@@ -145,29 +142,29 @@ void GameController::start() {
   init();
   // 11. Shot flags of the last scene.
   GlobalGameHandler::clearAll();
-  // 12. Coins at the start of this attempt (not when the level never started).
-  if (!levelFailed) stored::setStartedCount(stored::score());
+  // 12. Coins at the start of this attempt.
+  stored::setStartedCount(stored::score());
+}
+
+std::optional<p8::Level> GameController::loadLevel(bool firstRun, int number) {
+  if (!levelFileOverride) return p8::Level::load(levelResourceName(firstRun, number));
+  std::ifstream in(*levelFileOverride, std::ios::binary);
+  if (!in) {
+    SDL_Log("GameScene: level file '%s' cannot be read", levelFileOverride->c_str());
+    return std::nullopt;
+  }
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return p8::Level::parse(ss.str(), *levelFileOverride);
 }
 
 void GameController::init() {
   const int N = GlobalVariable::gameLevel;
-  std::string source;
-  if (levelFileOverride) {
-    source = *levelFileOverride;
-    std::ifstream in(source, std::ios::binary);
-    if (in) {
-      std::ostringstream ss;
-      ss << in.rdbuf();
-      levelData = p8::Level::parse(ss.str(), source);
-    } else {
-      SDL_Log("GameScene: level file '%s' cannot be read", source.c_str());
-    }
-  } else {
-    source = levelResourceName(firstGameRun, N);
-    levelData = p8::Level::load(source);
-    // The tutorial counts as played from its start, but only once it could start.
-    if (firstGameRun && levelData) stored::markTutorialStarted();
-  }
+  const std::string source = levelFileOverride.value_or(levelResourceName(firstGameRun, N));
+  levelData = loadLevel(firstGameRun, N);
+  // Counted as played from its start, usable or not: a first run that never got past a bad
+  // tutorial would otherwise bring every Play of the menu straight back to it.
+  if (firstGameRun) stored::markTutorialStarted();
   std::string why;
   if (!levelData) {
     failLevel("'" + source + "' is missing or malformed");
@@ -194,8 +191,7 @@ void GameController::init() {
   tableMeshNumb = levelData->tableMeshNumb;
   timeRemaining = levelData->Time;
   totalBalls = levelData->totalBalls;
-  if (ballsTxt)
-    ballsTxt->setText(std::to_string(potedBalls) + "/" + std::to_string(totalBalls));
+  if (ballsTxt) ballsTxt->setText(std::to_string(potedBalls) + "/" + std::to_string(totalBalls));
   // A level without balls cannot be won; its bar simply never moves.
   percentage = totalBalls > 0 ? 1.0f / static_cast<float>(totalBalls) : 0.f;
   if (levelData->hasTriangle) {
@@ -237,7 +233,7 @@ bool GameController::levelFitsScene(std::string* why) const {
 }
 
 void GameController::failLevel(const std::string& why) {
-  SDL_Log("GameScene: level %d cannot be played: %s; leaving the level, progress untouched",
+  SDL_Log("GameScene: level %d cannot be played: %s; leaving the level",
           GlobalVariable::gameLevel, why.c_str());
   levelFailed = true;
   gameOver = true;
@@ -266,7 +262,8 @@ void GameController::SetTable() {
       if (t) t->setActive(false);
     if (tableObject.size() > 9 && tableObject[9]) tableObject[9]->setActive(true);
   } else {
-    if (tableSprite) tableSprite->setSprite(tablesSprite[static_cast<std::size_t>(levelData->tableNumber)]);
+    if (tableSprite)
+      tableSprite->setSprite(tablesSprite[static_cast<std::size_t>(levelData->tableNumber)]);
     for (std::size_t i = 0; i < tableObject.size(); ++i)
       if (tableObject[i])
         tableObject[i]->setActive(static_cast<int>(i) == levelData->tableMeshNumb);
@@ -280,7 +277,8 @@ void GameController::SetTable() {
 }
 
 void GameController::SetLevel() {
-  SceneObject* container = tableObject[static_cast<std::size_t>(levelData->tableMeshNumb)]->child(0);
+  SceneObject* container =
+      tableObject[static_cast<std::size_t>(levelData->tableMeshNumb)]->child(0);
   ballsPosition.clear();
   for (int pos : levelData->ballPos) ballsPosition.push_back(container->child(pos));
   for (int i = 0; i < container->childCount(); ++i)
@@ -294,7 +292,7 @@ void GameController::fadeIn() {
   WaitExtantion::Wait(*this, 0.5f, [this] {
     if (!Ball) return;
     tween::fade(*Ball, 1.f, 0.3f);
-    tween::scaleTo(Ball->transform(), Vec3{3, 3, 1}, 1.f).then([this] {
+    tween::scaleTo(Ball->transform(), Vec3{3, 3, 0}, 1.f).then([this] {
       tween::scaleTo(Ball->transform(), kHidden, 1.f).then([this] {
         WaitExtantion::Wait(*this, 0.3f, [this] {
           for (Image* img : fadeInObj)
@@ -320,8 +318,7 @@ void GameController::setRaminingLives(int amount) {
 
 void GameController::setPotedBalls(int poted) {
   potedBalls += poted;
-  if (ballsTxt)
-    ballsTxt->setText(std::to_string(potedBalls) + "/" + std::to_string(totalBalls));
+  if (ballsTxt) ballsTxt->setText(std::to_string(potedBalls) + "/" + std::to_string(totalBalls));
   if (BallsImg) {
     Transform* img = BallsImg;
     tween::scaleTo(*img, 5.f, 0.5f).then([img] { tween::scaleTo(*img, 1.f, 0.5f); });
@@ -332,20 +329,7 @@ void GameController::setPotedBalls(int poted) {
 
 void GameController::update() {
   if (timeRemaining > 0 && !pauseTime && !gameOver && !timerIscounting) {
-    // The tick: 2 s of game time per shown second.
-    timerIscounting = true;
-    startRoutine(*this, [](GameController* self) -> Routine {
-      co_await waitSeconds(2.f);
-      self->timeRemaining -= 1.f;
-      if (self->timeRemaining <= 0) {
-        self->gameOver = true;
-        self->pauseTime = true;
-        stopSound(2);
-        self->showWindow("LoseWindow");
-      }
-      self->writeTimer();
-      self->timerIscounting = false;
-    }(this));
+    startRoutine(*this, setTimer());
     if (timeRemaining <= 10 && !timeIsRuningOut) {
       timeIsRuningOut = true;
       sound(1, 2);
@@ -354,8 +338,19 @@ void GameController::update() {
   }
 }
 
-void GameController::writeTimer() {
+// One displayed second: 2 s of game time.
+Routine GameController::setTimer() {
+  timerIscounting = true;
+  co_await waitSeconds(2.f);
+  timeRemaining -= 1.f;
+  if (timeRemaining <= 0) {
+    gameOver = true;
+    pauseTime = true;
+    stopSound(2);
+    showWindow("LoseWindow");
+  }
   if (timerTxt) timerTxt->setText(formatCountdown(timeRemaining));
+  timerIscounting = false;
 }
 
 // ------------------------------------------------------------------------------ controls
@@ -372,7 +367,7 @@ void GameController::hideAllControls() {
   if (ballHide) ballHide->setActive(false);
   if (powerCueMain) powerCueMain->setEnabled(false);
   if (accuracy) tween::scaleTo(*accuracy, kHidden, 0.5f);
-  startHidePotedBallObj();
+  startRoutine(*this, HidePotedBallObj());
   if (targetLines) targetLines->setActive(false);
 }
 
@@ -392,30 +387,24 @@ void GameController::ShowAllControls() {
   if (targetLines) targetLines->setActive(true);
 }
 
-void GameController::ballHideOn() { startBallHideOn(); }
+void GameController::ballHideOn() { startRoutine(*this, BallHideOn()); }
 
-void GameController::startBallHideOn() {
-  startRoutine(*this, [](GameController* self) -> Routine {
-    co_await waitSeconds(1.6f);
-    if (self->ballHide) self->ballHide->setActive(true);
-  }(this));
+Routine GameController::BallHideOn() {
+  co_await waitSeconds(1.6f);
+  if (ballHide) ballHide->setActive(true);
 }
 
-void GameController::startHidePotedBallObj() {
-  startRoutine(*this, [](GameController* self) -> Routine {
-    co_await waitUntil([self] {
-      auto& list = self->potedBallsObj;
-      list.erase(std::remove_if(list.begin(), list.end(), [](const auto& w) { return !w; }),
-                 list.end());
-      return list.empty();
-    });
-    if (!self->ballpots || !self->BallpotsPos) co_return;
-    Transform* acc = self->accuracy;
-    tween::localMoveX(*self->ballpots, self->BallpotsPos->localPosition().x + 8.f, 3.f)
-        .then([acc] {
-          if (acc) tween::scaleTo(*acc, Vec3{0.5f, 4, 1}, 0.5f);
-        });
-  }(this));
+Routine GameController::HidePotedBallObj() {
+  co_await waitUntil([this] {
+    // A ball destroyed on its way (never reaching the removal point) no longer waits.
+    std::erase_if(potedBallsObj, [](const Weak<SceneObject>& w) { return !w; });
+    return potedBallsObj.empty();
+  });
+  if (!ballpots || !BallpotsPos) co_return;
+  Transform* acc = accuracy;
+  tween::localMoveX(*ballpots, BallpotsPos->localPosition().x + 8.f, 3.f).then([acc] {
+    if (acc) tween::scaleTo(*acc, Vec3{0.5f, 4, 1}, 0.5f);
+  });
 }
 
 // ------------------------------------------------------------------------------ windows
@@ -434,18 +423,38 @@ void GameController::showWindow(const std::string& wd) {
     if (!w) return;
     const bool open = !w->activeSelf();
     switch (i) {
-      case 0: open ? openPause() : closePause(); break;
-      case 1: open ? openWin() : closeWin(); break;
-      case 2: open ? openLose() : closeLose(); break;
-      case 3: open ? openBackground() : closeBackground(); break;
+      case 0:
+        open ? openPause() : closePause();
+        break;
+      case 1:
+        open ? openWin() : closeWin();
+        break;
+      case 2:
+        open ? openLose() : closeLose();
+        break;
+      case 3:
+        open ? openBackground() : closeBackground();
+        break;
     }
     return;
   }
 }
 
-void GameController::openPause() {
+void GameController::showStoredBgPreview() {
   if (showBgImg && !bgImgs.empty())
     showBgImg->setSprite(bgImgs[storedIndex("Bg", stored::bg(), bgImgs.size())]);
+}
+
+void GameController::selectBg(std::size_t index) {
+  if (!Selected || index >= bgs.size()) return;
+  Transform* entry = bgs[index];
+  Selected->setParent(entry);
+  Selected->setPosition(entry->position());
+  Selected->setLocalScale(kShown);
+}
+
+void GameController::openPause() {
+  showStoredBgPreview();
   if (soundSlider) soundSlider->setValueWithoutNotify(stored::soundVolume());
   if (MusicSlider) MusicSlider->setValueWithoutNotify(stored::musicVolume());
   sound(2, 1);
@@ -491,36 +500,39 @@ void GameController::openWin() {
   // The interstitial pacer asks for its advertisement here once it exists.
   window[1]->setActive(true);
   activateControls(false);
-  startRoutine(*this, [](GameController* self) -> Routine {
-    const float waits[3] = {1.f, 1.f, 0.5f};
-    for (int i = 0; i < 3; ++i) {
-      playEffect(self->winConfetti[static_cast<std::size_t>(i)]);
-      sound(8, 1);
-      co_await waitSeconds(waits[i]);
-    }
-    const float starWaits[3] = {1.5f, 1.5f, 0.6f};
-    for (int i = 0; i < 3; ++i) {
-      playEffect(self->winStars[static_cast<std::size_t>(i)]);
-      sound(9 + i, 1);
-      co_await waitSeconds(starWaits[i]);
-    }
-    sound(4, 3);
-    if (Image* cup = self->winCup) {
-      tween::fade(*cup, 1.f, 0.8f);
-      ParticleSystem* glow = self->cupGlow;
-      tween::scaleTo(cup->transform(), kShown, 1.f).setEase(Ease::InOutBack).then([glow] {
-        playEffect(glow);
-      });
-    }
-    co_await waitSeconds(0.3f);
-    for (Transform* b : self->winWindBtn)
-      if (b) tween::scaleTo(*b, kShown, 0.25f);
-  }(this));
+  startRoutine(*this, setWinVfx());
   levelEndSteps();
   WaitExtantion::Wait(*this, 3.f, [this] {
     pauseTime = true;
     WaitExtantion::Wait(*this, 3.f, [] { music(true); });
   });
+}
+
+// Waits in game time.
+Routine GameController::setWinVfx() {
+  constexpr float kConfettiWaits[3] = {1.f, 1.f, 0.5f};
+  for (std::size_t i = 0; i < 3; ++i) {
+    playEffect(winConfetti[i]);
+    sound(8, 1);
+    co_await waitSeconds(kConfettiWaits[i]);
+  }
+  constexpr float kStarWaits[3] = {1.5f, 1.5f, 0.6f};
+  for (std::size_t i = 0; i < 3; ++i) {
+    playEffect(winStars[i]);
+    sound(9 + static_cast<int>(i), 1);
+    co_await waitSeconds(kStarWaits[i]);
+  }
+  sound(4, 3);
+  if (winCup) {
+    tween::fade(*winCup, 1.f, 0.8f);
+    ParticleSystem* glow = cupGlow;
+    tween::scaleTo(winCup->transform(), kShown, 1.f).setEase(Ease::InOutBack).then([glow] {
+      playEffect(glow);
+    });
+  }
+  co_await waitSeconds(0.3f);
+  for (Transform* b : winWindBtn)
+    if (b) tween::scaleTo(*b, kShown, 0.25f);
 }
 
 void GameController::closeWin() {
@@ -543,19 +555,23 @@ void GameController::openLose() {
     sound(2, 1);
     pauseTime = true;
     window[2]->setActive(true);
-    startRoutine(*this, [](GameController* self) -> Routine {
-      if (self->loseCup) tween::scaleTo(*self->loseCup, kShown, 0.5f).setEase(Ease::InOutBack);
-      co_await waitRealtime(1.f);
-      for (Transform* s : self->loseWindStars)
-        if (s) tween::scaleTo(*s, kShown, 0.5f).setEase(Ease::InOutBack);
-      co_await waitRealtime(1.f);
-      for (Transform* b : self->loseWindBtn)
-        if (b) tween::scaleTo(*b, kShown, 0.5f).setEase(Ease::InOutBack);
-    }(this));
+    startRoutine(*this, setLoseVfx());
     WaitExtantion::Wait(*this, 1.f, [] { music(true); });
     for (Transform* b : loseWindBtn)
       if (b) tween::scaleTo(*b, kShown, 0.3f);
   });
+}
+
+// Waits in real time.
+Routine GameController::setLoseVfx() {
+  auto popIn = [](Transform* t) {
+    if (t) tween::scaleTo(*t, kShown, 0.5f).setEase(Ease::InOutBack);
+  };
+  popIn(loseCup);
+  co_await waitRealtime(1.f);
+  for (Transform* s : loseWindStars) popIn(s);
+  co_await waitRealtime(1.f);
+  for (Transform* b : loseWindBtn) popIn(b);
 }
 
 void GameController::closeLose() {
@@ -578,17 +594,13 @@ void GameController::openBackground() {
     tween::moveX(g->transform(), 0.f, 0.7f);
   }
   if (Selected && !bgs.empty()) {
-    Transform* entry = bgs[static_cast<std::size_t>(storedIndex("Bg", stored::bg(), bgs.size()))];
-    Selected->setParent(entry);
-    Selected->setPosition(entry->position());
-    Selected->setLocalScale(kShown);
+    selectBg(static_cast<std::size_t>(storedIndex("Bg", stored::bg(), bgs.size())));
     SnapTo(*Selected);
   }
 }
 
 void GameController::closeBackground() {
-  if (showBgImg && !bgImgs.empty())
-    showBgImg->setSprite(bgImgs[storedIndex("Bg", stored::bg(), bgImgs.size())]);
+  showStoredBgPreview();
   if (CanvasGroup* g = popup[1]) {
     tween::fade(*g, 0.f, 0.3f);
     SceneObject* w = window[3];
@@ -615,32 +627,34 @@ void GameController::setFillStars() {
   startedFillAmount += percentage;
   if (Fill) {
     Image* fill = Fill;
-    // The bar ends on the exact 32-bit sum, whatever the easing's last step gave.
+    // The bar ends on the exact 32-bit sum the stars are judged on: the tween's last step,
+    // from + (target - from), can miss it by an ulp.
     tween::fillAmount(*fill, target, 0.25f).then([fill, target] { fill->setFillAmount(target); });
   }
   WaitExtantion::Wait(*this, 1.1f, [this] { starCheck(); });
 }
 
+// The checks read the bar as it is when they run.
+float GameController::starFill() const {
+  return Fill ? Fill->fillAmount() : std::min(startedFillAmount, 1.f);
+}
+
 void GameController::starCheck() {
-  const float fill = Fill ? Fill->fillAmount() : std::min(startedFillAmount, 1.f);
-  if (fill > 0.2f && starsCount == 0) awardStar(1);
+  if (starFill() > 0.2f && starsCount == 0) awardStar(1);
   WaitExtantion::Wait(*this, 0.1f, [this] {
-    const float f = Fill ? Fill->fillAmount() : std::min(startedFillAmount, 1.f);
-    if (f > 0.58f && starsCount == 1) awardStar(2);
+    if (starFill() > 0.58f && starsCount == 1) awardStar(2);
   });
   WaitExtantion::Wait(*this, 0.1f, [this] {
-    const float f = Fill ? Fill->fillAmount() : std::min(startedFillAmount, 1.f);
-    if (f > 0.8f && starsCount == 2) awardStar(3);
+    if (starFill() > 0.8f && starsCount == 2) awardStar(3);
   });
 }
 
 void GameController::awardStar(int k) {
   starsCount = k;
   if (k == 1) stored::markPlayedLevel(starsCount);
-  if (!starTemplate) return;
-  SceneObject* made = &instantiate(*starTemplate, Cv ? &Cv->object() : nullptr);
+  SceneObject* made = Prefabs::instantiate("Star", Cv ? &Cv->object() : nullptr);
+  if (!made) return;
   made->transform().setLocalPosition({0, 0, 0});
-  made->setActive(true);
   Weak<SceneObject> star = made;
   Image* slot = Stars[static_cast<std::size_t>(k - 1)];
   SpriteRef look = WinStar;
@@ -663,30 +677,31 @@ void GameController::awardStar(int k) {
 
 // ------------------------------------------------------------------------------ leaving
 
-void GameController::leaveTo(const std::string& scene) {
-  if (!Fade) {
-    SceneManager::loadScene(scene);
-    return;
-  }
-  tween::fade(*Fade, 1.f, 0.25f).then([this, scene] {
+void GameController::fadeOutTo(const std::string& scene, float seconds) {
+  auto load = [this, scene] {
     if (SceneManager::hasScene(scene)) {
       SceneManager::loadScene(scene);
-    } else {
-      SDL_Log("GameScene: no scene '%s' to go to; staying", scene.c_str());
-      tween::fade(*Fade, 0.f, 0.25f);
+      return;
     }
-  });
+    // A run that opened the level directly has no menu: staying beats a black screen.
+    SDL_Log("GameScene: no scene '%s' to go to; staying", scene.c_str());
+    if (Fade) tween::fade(*Fade, 0.f, 0.25f);
+  };
+  if (Fade)
+    tween::fade(*Fade, 1.f, seconds).then(load);
+  else
+    load();
 }
 
 void GameController::gameBtn(const std::string& btn) {
   if (btn == "HomeBtn" || btn == "RestartBtn") {
     showWindow(getActiveWindow());
     const std::string scene = btn == "HomeBtn" ? "MenuScene" : SceneManager::activeSceneName();
-    WaitExtantion::Wait(*this, 0.5f, [this, scene] { leaveTo(scene); });
+    WaitExtantion::Wait(*this, 0.5f, [this, scene] { fadeOutTo(scene, 0.25f); });
   } else if (btn == "NextBtn") {
     GlobalVariable::gameIsWin = true;
     if (firstGameRun) {
-      WaitExtantion::Wait(*this, 0.5f, [this] { leaveTo("MenuScene"); });
+      WaitExtantion::Wait(*this, 0.5f, [this] { fadeOutTo("MenuScene", 0.25f); });
       return;
     }
     // Unlock from the level the map showed as reached; the stored value never goes down.
@@ -695,23 +710,10 @@ void GameController::gameBtn(const std::string& btn) {
     if (cupGlow) cupGlow->object().setActive(false);
     for (ParticleSystem* s : winStars)
       if (s) s->object().setActive(false);
-    if (winCup) {
-      Image* fade = Fade;
-      tween::fade(*winCup, 0.f, 0.25f).then([fade] {
-        if (!fade) {
-          SceneManager::loadScene("MenuScene");
-          return;
-        }
-        tween::fade(*fade, 1.f, 1.5f).then([] {
-          if (SceneManager::hasScene("MenuScene"))
-            SceneManager::loadScene("MenuScene");
-          else
-            SDL_Log("GameScene: no scene 'MenuScene' to go to");
-        });
-      });
-    } else {
-      leaveTo("MenuScene");
-    }
+    if (winCup)
+      tween::fade(*winCup, 0.f, 0.25f).then([this] { fadeOutTo("MenuScene", 1.5f); });
+    else
+      fadeOutTo("MenuScene", 1.5f);
   }
 }
 
@@ -722,12 +724,7 @@ void GameController::setBg(int bgNumb) {
     SDL_Log("GameScene: background %d does not exist; ignored", bgNumb);
     return;
   }
-  if (Selected && static_cast<std::size_t>(bgNumb) < bgs.size()) {
-    Transform* entry = bgs[static_cast<std::size_t>(bgNumb)];
-    Selected->setParent(entry);
-    Selected->setPosition(entry->position());
-    Selected->setLocalScale(kShown);
-  }
+  selectBg(static_cast<std::size_t>(bgNumb));
   if (Bg) Bg->setSharedMaterial(BgMat[static_cast<std::size_t>(bgNumb)]);
   stored::setBg(bgNumb);
 }
@@ -758,7 +755,6 @@ void GameController::setNotfication(const std::string& msg, const SpriteRef& not
   clone.setActive(true);
   auto* toast = clone.getComponent<NotficationManager>();
   if (!toast) return;
-  toast->bindChildren();
   if (toast->Message) toast->Message->setText(msg);
   if (toast->icon && notIcon) toast->icon->setSprite(notIcon);
   if (toast->NotfObj) tween::fade(*toast->NotfObj, 1.f, 1.f);

@@ -11,6 +11,7 @@
 
 #include "platform/object.h"
 #include "platform/render.h"
+#include "platform/routine.h"
 #include "play/level.h"
 
 namespace p8 {
@@ -34,6 +35,9 @@ class GameController : public Component {
   // Automation (--level-file): when set, the level definition is read from this file instead
   // of the level resource. Outside input, so it is parsed like any level file.
   static std::optional<std::string> levelFileOverride;
+  // The definition the game scene plays: the tutorial on a first run, else level `number`
+  // (or the override file). Nothing (logged) when it is missing or malformed.
+  static std::optional<p8::Level> loadLevel(bool firstRun, int number);
 
   GameController() = default;
   ~GameController() override;
@@ -59,11 +63,13 @@ class GameController : public Component {
   void hideAllControls();
   void activateControls(bool active);
   void ShowAllControls();
-  // Starts the routine that shows the ball-hiding volume again 1.6 s of game time later.
+  // Starts BallHideOn on this controller.
   void ballHideOn();
-  // The routines that follow a shot end (started on this controller by the shot resolution).
-  void startBallHideOn();
-  void startHidePotedBallObj();
+  // The routines that follow a shot end; the shot resolution starts them on a host of its
+  // choice: the ball-hiding volume back 1.6 s of game time later, and the potted-ball tray
+  // away once it is empty.
+  Routine BallHideOn();
+  Routine HidePotedBallObj();
 
   // --- run-time state (read by the rack, the balls and the cue) ---
   std::optional<p8::Level> levelData;
@@ -115,7 +121,7 @@ class GameController : public Component {
   SceneObject* cuePosition = nullptr;
   SceneObject* cuePositionCercle = nullptr;
   SceneObject* cuePositionUi = nullptr;
-  SceneObject* powerControl = nullptr;  // the power control's object (Part of the shot)
+  SceneObject* powerControl = nullptr;   // the object of the shot power control
   SpriteDrawer* powerCueMain = nullptr;  // its table cue drawer (`cueMain`)
   SceneObject* tableCue = nullptr;       // the cue object on the table
   SceneObject* cueTargetLine = nullptr;  // the cue's guide-line object (`targetLine`)
@@ -163,8 +169,7 @@ class GameController : public Component {
   Image* Fill = nullptr;
   std::array<Image*, 3> Stars{};
   SpriteRef WinStar;
-  Transform* Cv = nullptr;
-  SceneObject* starTemplate = nullptr;  // the "Star" object template, cloned per flying star
+  Transform* Cv = nullptr;  // parent of the flying stars, made from the prefab "Star"
   NotficationManager* messageObj = nullptr;
   Transform* parent = nullptr;
   // The privacy-policy address (a setting of the scene; http or https only).
@@ -185,9 +190,10 @@ class GameController : public Component {
   bool levelFitsScene(std::string* why) const;
   void failLevel(const std::string& why);
   int storedIndex(const char* key, int value, std::size_t size) const;
-  void awardStar(int k);
+  float starFill() const;
   void starCheck();
-  void leaveTo(const std::string& scene);
+  void awardStar(int k);
+  void fadeOutTo(const std::string& scene, float seconds);
   void openPause();
   void closePause();
   void openWin();
@@ -197,7 +203,11 @@ class GameController : public Component {
   void openBackground();
   void closeBackground();
   void levelEndSteps();
-  void writeTimer();
+  void selectBg(std::size_t index);
+  void showStoredBgPreview();
+  Routine setTimer();
+  Routine setWinVfx();
+  Routine setLoseVfx();
 };
 
 // "{0:00}:{1:00}" of the countdown: whole minutes and whole seconds of the remainder, each at

@@ -9,10 +9,11 @@
 namespace p8 {
 
 NotficationManager::NotficationManager(const NotficationManager& o)
-    : Clonable<NotficationManager>(o), NotficationIcons(o.NotficationIcons),
+    : Clonable<NotficationManager>(o),
+      NotficationIcons(o.NotficationIcons),
       notSounds(o.notSounds) {}
 
-void NotficationManager::bindChildren() {
+void NotficationManager::awake() {
   NotfObj = getComponent<CanvasGroup>();
   if (SceneObject* m = object().findChild("Message")) Message = m->getComponent<Text>();
   if (SceneObject* i = object().findChild("Icon")) icon = i->getComponent<Image>();
@@ -21,7 +22,7 @@ void NotficationManager::bindChildren() {
 void NotficationManager::playNotfSound(int notfSound) {
   if (notfSound < 0 || notfSound >= static_cast<int>(notSounds.size())) return;
   As = getComponent<AudioSource>();
-  if (!As) As = &object().addComponent<AudioSource>();
+  if (!As) return;
   As->setVolume(stored::soundVolume());
   As->setClip(notSounds[static_cast<std::size_t>(notfSound)]);
   As->play();

@@ -22,7 +22,7 @@ class NotficationManager : public Clonable<NotficationManager> {
   // A clone finds its own widgets again (the references below point into the template).
   NotficationManager(const NotficationManager& o);
 
-  CanvasGroup* NotfObj = nullptr;        // fades the whole toast
+  CanvasGroup* NotfObj = nullptr;  // fades the whole toast
   Text* Message = nullptr;
   std::vector<SpriteRef> NotficationIcons;  // [0] lives, [1] coin
   Image* icon = nullptr;
@@ -31,10 +31,9 @@ class NotficationManager : public Clonable<NotficationManager> {
 
   // Plays notSounds[notfSound] on the toast's own source at the stored effects volume.
   void playNotfSound(int notfSound);
-  // Re-finds NotfObj, Message and icon under this object by the template's names.
-  void bindChildren();
 
-  void awake() override { bindChildren(); }
+  // Finds NotfObj, Message and icon again under this object by the template's names.
+  void awake() override;
 };
 
 }  // namespace p8

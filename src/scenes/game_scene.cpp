@@ -2,9 +2,8 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <sstream>
 
 #include "platform/audio.h"
 #include "platform/camera.h"
@@ -12,7 +11,6 @@
 #include "platform/mesh.h"
 #include "platform/particles.h"
 #include "platform/physics.h"
-#include "platform/resources.h"
 #include "platform/scenes.h"
 #include "platform/sprite.h"
 #include "platform/ui_canvas.h"
@@ -37,7 +35,8 @@ namespace {
 constexpr float kOrthoSize = 5.6f;
 constexpr float kPixelsPerUnit = kDesignHeight / (2 * kOrthoSize);
 Vec2 screenToWorld(Vec2 s) {
-  return {(s.x - kDesignWidth * 0.5f) / kPixelsPerUnit, (s.y - kDesignHeight * 0.5f) / kPixelsPerUnit};
+  return {(s.x - kDesignWidth * 0.5f) / kPixelsPerUnit,
+          (s.y - kDesignHeight * 0.5f) / kPixelsPerUnit};
 }
 
 constexpr Color kPanel{0.13f, 0.17f, 0.28f, 0.97f};
@@ -76,9 +75,9 @@ Image& fullScreen(const std::string& name, SceneObject& parent, Color color) {
   return img;
 }
 
-Text& text(const std::string& name, SceneObject& parent, const std::string& s, int px,
-           Vec2 anchor, Vec2 size, Vec2 pos, TextAnchor align = TextAnchor::MiddleCenter,
-           bool bold = true, Color color = {1, 1, 1, 1}) {
+Text& text(const std::string& name, SceneObject& parent, const std::string& s, int px, Vec2 anchor,
+           Vec2 size, Vec2 pos, TextAnchor align = TextAnchor::MiddleCenter, bool bold = true,
+           Color color = {1, 1, 1, 1}) {
   RectTransform& r = node(name, parent, anchor, size, pos);
   auto& t = r.object().addComponent<Text>();
   t.setText(s);
@@ -103,8 +102,8 @@ Button& roundButton(const std::string& name, SceneObject& parent, std::string_vi
 }
 
 Slider& slider(const std::string& name, SceneObject& parent, Vec2 pos, Color fillColor) {
-  Image& track = image(name, parent, "ui/Inset", {0.5f, 0.5f}, {300, 26}, pos,
-                       {0.06f, 0.08f, 0.14f, 1});
+  Image& track =
+      image(name, parent, "ui/Inset", {0.5f, 0.5f}, {300, 26}, pos, {0.06f, 0.08f, 0.14f, 1});
   track.setRaycastTarget(true);
   SceneObject& o = track.object();
   Image& fill = image("Fill", o, "ui/Pill", {0, 0.5f}, {300, 26}, {}, fillColor);
@@ -175,8 +174,11 @@ ParticleSettings confetti() {
   s.startSize = {0.16f, 0.28f};
   s.startRotation = {0, 360};
   s.angularVelocity = {-360, 360};
-  s.palette = {{1, 0.3f, 0.35f, 1}, {1, 0.85f, 0.2f, 1}, {0.3f, 0.8f, 1, 1},
-               {0.5f, 1, 0.45f, 1}, {0.85f, 0.45f, 1, 1}};
+  s.palette = {{1, 0.3f, 0.35f, 1},
+               {1, 0.85f, 0.2f, 1},
+               {0.3f, 0.8f, 1, 1},
+               {0.5f, 1, 0.45f, 1},
+               {0.85f, 0.45f, 1, 1}};
   s.gravity = {0, -9.f, 0};
   s.drag = 0.9f;
   s.flutter = 1.6f;
@@ -241,19 +243,23 @@ ParticleSettings smoke() {
 
 // ------------------------------------------------------------------------------ pieces
 
-// The level's start time as the display shows it until the first tick ends.
+// The level's start time as the display shows it until the first tick ends; a level with no
+// countdown (no time at all) shows 00:00.
 std::string startTimeText() {
-  std::optional<Level> level;
-  if (GameController::levelFileOverride) {
-    std::ifstream in(*GameController::levelFileOverride, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    if (in) level = Level::parse(ss.str(), *GameController::levelFileOverride);
-  } else {
-    const std::string name = levelResourceName(stored::isFirstRun(), GlobalVariable::gameLevel);
-    if (Resources::exists(name + ".json")) level = Level::load(name);
-  }
-  return level ? formatCountdown(level->Time) : "--:--";
+  const auto level = GameController::loadLevel(stored::isFirstRun(), GlobalVariable::gameLevel);
+  return level ? formatCountdown(std::max(level->Time, 0.f)) : "--:--";
+}
+
+// The flying star of an earned star slot: an image that plays its sound when it is made.
+SceneObject& buildStar(SceneObject* parent) {
+  RectTransform& r = createRect("Star", parent);
+  r.place({0.5f, 0.5f}, {40, 40});
+  auto& img = r.object().addComponent<Image>();
+  img.setSprite("star_full");
+  img.setRaycastTarget(false);
+  r.object().addComponent<AudioSource>(AudioClip::load("star"));
+  r.object().addComponent<StarController>();
+  return r.object();
 }
 
 void ensureEffectsLayer() {
@@ -422,7 +428,6 @@ void buildGameScene() {
   worldSprite(wrong, "wrong_ball", {0.45f, 0.45f}, "Foreground", 7);
   wrong.setActive(false);
 
-  // Ball-hiding volume under the table.
   // Ball-hiding volume: triggers in a ring outside the rails, so an object ball (layer 10)
   // that ever escapes the table is hidden instead of rolling about the screen.
   SceneObject& hide = at("BallHide", nullptr, {0, -0.8f, 0});
@@ -458,7 +463,6 @@ void buildGameScene() {
   gc.powerControl = &power;
   gc.powerCueMain = gc.cueSprite;
 
-
   // ---------------------------------------------------------------------------- interface
   SceneObject& cvObj = SceneObject::create("Canvas");
   auto& canvas = cvObj.addComponent<Canvas>();
@@ -471,8 +475,8 @@ void buildGameScene() {
   SceneObject& hud = bar.object();
   roundButton("PauseBtn", cvObj, "icon_pause", {0, 1}, 78, {56, -48},
               [&gc] { gc.showWindow("PauseWindow"); });
-  text("LevelCaption", hud, "LEVEL", 18, {0, 0.5f}, {120, 24}, {170, 22},
-       TextAnchor::MiddleCenter, true, kGold);
+  text("LevelCaption", hud, "LEVEL", 18, {0, 0.5f}, {120, 24}, {170, 22}, TextAnchor::MiddleCenter,
+       true, kGold);
   gc.Level = &text("Level", hud, "1", 40, {0, 0.5f}, {120, 46}, {170, -8});
   {
     Image& heart = image("LivesIcon", hud, "heart", {0, 0.5f}, {58, 58}, {290, 0});
@@ -495,8 +499,8 @@ void buildGameScene() {
     gc.Fill = &fill;
     const float at3[3] = {0.2f, 0.58f, 0.8f};
     for (int i = 0; i < 3; ++i) {
-      Image& slot = image("Star" + std::to_string(i), track.object(), "star_empty",
-                          {at3[i], 0.5f}, {54, 54}, {0, 2});
+      Image& slot = image("Star" + std::to_string(i), track.object(), "star_empty", {at3[i], 0.5f},
+                          {54, 54}, {0, 2});
       gc.Stars[static_cast<std::size_t>(i)] = &slot;
     }
     gc.WinStar = Sprite::load("star_full");
@@ -504,8 +508,8 @@ void buildGameScene() {
   {
     Image& balls = image("BallsIcon", hud, "ui_ball_8", {1, 0.5f}, {58, 58}, {-170, 0});
     gc.BallsImg = &balls.transform();
-    gc.ballsTxt = &text("Balls", hud, "0/0", 40, {1, 0.5f}, {140, 50}, {-20, 0},
-                        TextAnchor::MiddleCenter);
+    gc.ballsTxt =
+        &text("Balls", hud, "0/0", 40, {1, 0.5f}, {140, 50}, {-20, 0}, TextAnchor::MiddleCenter);
   }
   {
     Image& spin = image("SpinIcon", cvObj, "ui_ball_cue", {1, 0}, {100, 100}, {-30, 10});
@@ -531,22 +535,12 @@ void buildGameScene() {
     auto& nm = t.addComponent<NotficationManager>();
     nm.NotficationIcons = {Sprite::load("heart"), Sprite::load("coin")};
     nm.notSounds = {AudioClip::load("coin")};
+    t.addComponent<AudioSource>();
     t.setActive(false);
     gc.messageObj = &nm;
   }
   RectTransform& flying = node("FlyingStars", cvObj, {0.5f, 0.5f}, {10, 10});
   gc.Cv = &flying.transform();
-  {
-    // The "Star" template: cloned under FlyingStars for every star earned.
-    RectTransform& r = node("Star", cvObj, {0.5f, 0.5f}, {40, 40});
-    auto& img = r.object().addComponent<Image>();
-    img.setSprite("star_full");
-    img.setRaycastTarget(false);
-    r.object().addComponent<AudioSource>(AudioClip::load("star"));
-    r.object().addComponent<StarController>();
-    r.object().setActive(false);
-    gc.starTemplate = &r.object();
-  }
 
   // -------------------------------------------------------------- pause window
   {
@@ -563,7 +557,8 @@ void buildGameScene() {
     RectTransform& view = node("Scroll", po, {0.5f, 0.5f}, {540, 330}, {0, 6});
     view.object().addComponent<RectMask2D>();
     image("Well", view.object(), "ui/Inset", {0.5f, 0.5f}, {540, 330}, {},
-          {0.06f, 0.08f, 0.14f, 0.6f}).setRaycastTarget(true);
+          {0.06f, 0.08f, 0.14f, 0.6f})
+        .setRaycastTarget(true);
     RectTransform& content = node("Content", view.object(), {0.5f, 1}, {540, 470}, {0, 0});
     content.setPivot({0.5f, 1});
     auto& scroll = view.object().addComponent<ScrollRect>();
@@ -599,8 +594,8 @@ void buildGameScene() {
       if (i == 0) fn = [&gc] { gc.gameBtn("HomeBtn"); };
       if (i == 1) fn = [&gc] { gc.showWindow("PauseWindow"); };
       if (i == 2) fn = [&gc] { gc.gameBtn("RestartBtn"); };
-      Button& b = roundButton(std::string("Btn") + std::to_string(i), po, icons[i], {0.5f, 0},
-                              96, {xs[i], 14}, fn);
+      Button& b = roundButton(std::string("Btn") + std::to_string(i), po, icons[i], {0.5f, 0}, 96,
+                              {xs[i], 14}, fn);
       b.transform().setLocalScale({0, 0, 0});
       gc.pauseWindwBtn.push_back(&b.transform());
     }
@@ -626,17 +621,17 @@ void buildGameScene() {
     const float xs[3] = {-160, 0, 160};
     for (int i = 0; i < 3; ++i) {
       std::string n = names[i];
-      Button& b = roundButton(n, po, icons[i], {0.5f, 0}, 104, {xs[i], 20},
-                              [&gc, n] { gc.gameBtn(n); });
+      Button& b =
+          roundButton(n, po, icons[i], {0.5f, 0}, 104, {xs[i], 20}, [&gc, n] { gc.gameBtn(n); });
       b.transform().setLocalScale({0, 0, 0});
       gc.winWindBtn.push_back(&b.transform());
     }
     // Effects, in world space over the window.
     gc.cupGlow = &effect("CupGlow", nullptr, {640, 340}, glow(), "glow", true);
     for (int i = 0; i < 3; ++i) {
-      gc.winStars[static_cast<std::size_t>(i)] = &effect(
-          "WinStars" + std::to_string(i), nullptr, {640 + sx[i], 350 + sy[i]}, starBurst(),
-          "particle_star", true);
+      gc.winStars[static_cast<std::size_t>(i)] =
+          &effect("WinStars" + std::to_string(i), nullptr, {640 + sx[i], 350 + sy[i]}, starBurst(),
+                  "particle_star", true);
       const float cx[3] = {260, 640, 1020};
       gc.winConfetti[static_cast<std::size_t>(i)] =
           &effect("Confetti" + std::to_string(i), nullptr, {cx[i], 60}, confetti(),
@@ -651,8 +646,8 @@ void buildGameScene() {
     Image& p = panel("Panel", w, {600, 500}, {0, -10});
     SceneObject& po = p.object();
     title(po, "LEVEL FAILED", 34, 38);
-    Image& cup = image("Cup", po, "trophy", {0.5f, 0.5f}, {190, 190}, {0, 10},
-                       {0.45f, 0.47f, 0.52f, 1});
+    Image& cup =
+        image("Cup", po, "trophy", {0.5f, 0.5f}, {190, 190}, {0, 10}, {0.45f, 0.47f, 0.52f, 1});
     cup.transform().setLocalScale({0, 0, 0});
     gc.loseCup = &cup.transform();
     const float sx[3] = {-150, 0, 150}, sy[3] = {160, 185, 160};
@@ -667,8 +662,8 @@ void buildGameScene() {
     const float xs[2] = {-100, 100};
     for (int i = 0; i < 2; ++i) {
       std::string n = names[i];
-      Button& b = roundButton(n, po, icons[i], {0.5f, 0}, 104, {xs[i], 22},
-                              [&gc, n] { gc.gameBtn(n); });
+      Button& b =
+          roundButton(n, po, icons[i], {0.5f, 0}, 104, {xs[i], 22}, [&gc, n] { gc.gameBtn(n); });
       b.transform().setLocalScale({0, 0, 0});
       gc.loseWindBtn.push_back(&b.transform());
     }
@@ -689,11 +684,11 @@ void buildGameScene() {
     RectTransform& view = node("Scroll", po, {0.5f, 0.5f}, {480, 430}, {0, 0});
     view.object().addComponent<RectMask2D>();
     image("Well", view.object(), "ui/Inset", {0.5f, 0.5f}, {480, 430}, {},
-          {0.06f, 0.08f, 0.14f, 0.6f}).setRaycastTarget(true);
+          {0.06f, 0.08f, 0.14f, 0.6f})
+        .setRaycastTarget(true);
     const float entryH = 200, gap = 20;
-    RectTransform& content =
-        node("Content", view.object(), {0.5f, 1},
-             {480, content::kBackgroundCount * (entryH + gap) + gap}, {0, 0});
+    RectTransform& content = node("Content", view.object(), {0.5f, 1},
+                                  {480, content::kBackgroundCount * (entryH + gap) + gap}, {0, 0});
     content.setPivot({0.5f, 1});
     auto& scroll = view.object().addComponent<ScrollRect>();
     scroll.horizontal = false;
@@ -701,9 +696,9 @@ void buildGameScene() {
     scroll.setViewport(&view);
     gc.bgScroll = &scroll;
     for (int i = 0; i < content::kBackgroundCount; ++i) {
-      Button& b = roundButton("Bg" + std::to_string(i), content.object(),
-                              "bg_preview_" + std::to_string(i), {0.5f, 1}, entryH,
-                              {0, -gap - entryH / 2 - i * (entryH + gap)}, [&gc, i] { gc.setBg(i); });
+      Button& b = roundButton(
+          "Bg" + std::to_string(i), content.object(), "bg_preview_" + std::to_string(i), {0.5f, 1},
+          entryH, {0, -gap - entryH / 2 - i * (entryH + gap)}, [&gc, i] { gc.setBg(i); });
       rectOf(b.object()).setSizeDelta({356, entryH});
       gc.bgs.push_back(&b.transform());
     }
@@ -736,13 +731,15 @@ void buildGameScene() {
   }
 
   // Cue sprites by the stored "Cue".
-  for (int i = 0; i < content::kCueCount; ++i) gc.cues.push_back(Sprite::load("cue_" + std::to_string(i)));
+  for (int i = 0; i < content::kCueCount; ++i)
+    gc.cues.push_back(Sprite::load("cue_" + std::to_string(i)));
 
   gcObj.setActive(true);
 }
 
 void registerGameScene() {
   SceneManager::registerScene("GameScene", [] { buildGameScene(); });
+  Prefabs::add("Star", buildStar);
 }
 
 }  // namespace p8

@@ -5,7 +5,8 @@
 
 namespace p8 {
 
-// Registers "GameScene" with the scene manager of the current app.
+// Registers "GameScene" with the scene manager of the current app, and the scene's prefab
+// "Star" (the flying star of an earned star slot).
 void registerGameScene();
 
 // Builds the scene's objects now (what the registered builder does).

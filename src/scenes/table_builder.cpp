@@ -128,7 +128,6 @@ BuiltTable buildTable(const TableLayoutData& t, int index, SceneObject& parent, 
   for (const LayoutShape& s : t.cushions) {
     SceneObject& o = child("CushionArt" + std::to_string(n++), root, s.center, kClothZ, s.angle);
     fit.cushions.push_back(&sprite(o, "cloth_green", s.size, "Default", 1, kCushionTint));
-    // A thin light lip along the playing face reads as the rubber nose of the cushion.
   }
   const float outerW = t.clothSize.x + 2 * (d + kRailWidth);
   const float outerH = t.clothSize.y + 2 * (d + kRailWidth);
