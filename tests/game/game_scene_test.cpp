@@ -1,30 +1,36 @@
 // The level play controller driven through the real game scene on the headless loop: the
 // countdown, lives and toasts, the star bar, the windows, the leave buttons with their store
-// writes, the first run, and bad level data.
+// writes, the first run, and bad level data. The project's time scale is 2, so game time runs
+// twice as fast as real time and every wait shows which clock it uses.
+#include "scenes/game_scene.h"
+
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <unistd.h>
 
 #include "platform/app.h"
 #include "platform/audio.h"
+#include "platform/input.h"
 #include "platform/mesh.h"
+#include "platform/particles.h"
 #include "platform/resources.h"
 #include "platform/scenes.h"
 #include "platform/sprite.h"
 #include "platform/store.h"
 #include "platform/ui_canvas.h"
+#include "platform/ui_graphic.h"
 #include "platform/ui_text.h"
 #include "platform/ui_widgets.h"
 #include "play/game_controller.h"
+#include "play/game_manager.h"
 #include "play/global_variable.h"
 #include "play/notfication_manager.h"
 #include "play/stored_keys.h"
-#include "scenes/game_scene.h"
 #include "shell/sound_manager.h"
 
 namespace p8 {
@@ -32,7 +38,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct LevelSpec {
+struct TestLevel {
   int lives = 5;
   int table = 0;
   float time = 120;
@@ -50,6 +56,7 @@ class GameSceneTest : public ::testing::Test {
     AppOptions o;
     o.mode = RunMode::Headless;
     app = std::make_unique<App>(o);
+    ASSERT_EQ(Time::timeScale(), 2.f) << "the clock checks below rely on it";
     Resources::setDataDir(P8_SOURCE_DATA_DIR);
     AudioSystem::get();
     registerGameScene();
@@ -64,7 +71,7 @@ class GameSceneTest : public ::testing::Test {
     fs::remove_all(dir, ec);
   }
 
-  std::string writeLevel(const LevelSpec& s, const std::string& name = "level.json") {
+  std::string writeLevel(const TestLevel& s, const std::string& name = "level.json") {
     std::string balls = "[", nums = "[";
     for (int i = 0; i < s.balls; ++i) {
       balls += (i ? "," : "") + std::to_string(i);
@@ -81,8 +88,8 @@ class GameSceneTest : public ::testing::Test {
     return p.string();
   }
 
-  // Opens the game scene on a level made from spec (the tutorial already played).
-  GameController& play(const LevelSpec& s, int number = 4) {
+  // Opens the game scene on a level with these values (the tutorial already played).
+  GameController& play(const TestLevel& s, int number = 4) {
     stored::markTutorialStarted();
     GlobalVariable::gameLevel = number;
     GameController::levelFileOverride = writeLevel(s);
@@ -94,21 +101,44 @@ class GameSceneTest : public ::testing::Test {
     EXPECT_NE(GameController::instance, nullptr);
     return *GameController::instance;
   }
-  // Game time runs at the project's time scale of 2.
   void runGame(double gameSeconds) { app->runSeconds(gameSeconds / Time::timeScale()); }
   void runReal(double seconds) { app->runSeconds(seconds); }
 
   static bool open(const GameController& gc, int w) { return gc.window[w]->activeSelf(); }
 
-  // Toast clones under the toast parent, newest last.
-  static std::vector<std::string> toasts(const GameController& gc) {
-    std::vector<std::string> out;
+  // A finger on the middle of an interface element, through the same input path as a touch.
+  void tap(const Transform& t) {
+    Canvas::forceUpdateCanvases();
+    SceneObject& o = t.object();
+    const Rect r = rectOf(o).rect();
+    const Vec2 at =
+        Canvas::of(o)->localToScreen(t).multiplyPoint({r.center().x, r.center().y, 0}).xy();
+    Input::get().injectPointerDown(at);
+    app->runFrames(1);
+    Input::get().injectPointerUp(at);
+    app->runFrames(1);
+  }
+
+  // Whether sound service source `source` is playing sound number `sound`.
+  static bool plays(int source, int sound) {
+    const SoundManager& sm = *SoundManager::instance;
+    const AudioSource& s = *sm.AS[static_cast<std::size_t>(source)];
+    return s.isPlaying() && s.clip() == sm.gameSounds[static_cast<std::size_t>(sound)];
+  }
+
+  // Toast clones under the toast parent, oldest first.
+  static std::vector<NotficationManager*> toasts(const GameController& gc) {
+    std::vector<NotficationManager*> out;
     for (int i = 0; i < gc.parent->childCount(); ++i) {
-      SceneObject* c = gc.parent->child(i) ? &gc.parent->child(i)->object() : nullptr;
-      if (!c || !c->activeSelf()) continue;
-      if (auto* t = c->getComponent<NotficationManager>(); t && t->Message)
-        out.push_back(t->Message->text());
+      SceneObject& c = gc.parent->child(i)->object();
+      if (!c.activeSelf() || c.isDestroyed()) continue;
+      if (auto* t = c.getComponent<NotficationManager>()) out.push_back(t);
     }
+    return out;
+  }
+  static std::vector<std::string> toastTexts(const GameController& gc) {
+    std::vector<std::string> out;
+    for (NotficationManager* t : toasts(gc)) out.push_back(t->Message->text());
     return out;
   }
 
@@ -126,8 +156,8 @@ TEST_F(GameSceneTest, CountdownTicksEveryTwoGameSecondsAndWarnsAtTen) {
     bool ticks;
     bool warnAtFirstTick;
   };
-  for (Case c : {Case{0, false, false}, Case{12, true, false},
-                 Case{10, true, true}, Case{7.5f, true, true}}) {
+  for (Case c : {Case{0, false, false}, Case{12, true, false}, Case{10, true, true},
+                 Case{7.5f, true, true}}) {
     SCOPED_TRACE(c.time);
     GameController& gc = play({5, 0, c.time, 3});
     const std::string shown = gc.timerTxt->text();
@@ -140,8 +170,11 @@ TEST_F(GameSceneTest, CountdownTicksEveryTwoGameSecondsAndWarnsAtTen) {
       EXPECT_FLOAT_EQ(gc.timeRemaining, c.time - 1);
       EXPECT_EQ(gc.timerTxt->text(), formatCountdown(c.time - 1));
     } else {
-      EXPECT_EQ(gc.timerTxt->text(), shown);
-      EXPECT_FALSE(gc.gameOver);
+      runGame(20);
+      EXPECT_EQ(gc.timerTxt->text(), "00:00");
+      EXPECT_EQ(gc.timeRemaining, c.time);
+      EXPECT_FALSE(gc.gameOver) << "a level without time cannot be lost by time";
+      EXPECT_EQ(gc.getActiveWindow(), "Empty");
     }
   }
 }
@@ -150,10 +183,23 @@ TEST_F(GameSceneTest, WarningStartsWithTheTickThatBeginsAtTenSeconds) {
   GameController& gc = play({5, 0, 12, 3});
   runGame(2.1);  // 11 left, the tick for 11 -> 10 has begun with 11 left
   EXPECT_FALSE(gc.timeIsRuningOut);
+  EXPECT_FALSE(SoundManager::instance->isPlaying(2));
   runGame(2.0);  // 10 left: the next tick begins with 10 left
   EXPECT_FLOAT_EQ(gc.timeRemaining, 10);
   EXPECT_TRUE(gc.timeIsRuningOut);
-  EXPECT_TRUE(SoundManager::instance->isPlaying(2));
+  EXPECT_TRUE(plays(2, 1));
+  // The clock icon swells to 1.5 in a second and back, over and over: up, down, up again.
+  std::vector<float> scales;
+  const double t0 = Time::time();
+  while (Time::time() - t0 < 4.2) {
+    app->runFrames(1);
+    scales.push_back(gc.TimerIcon->localScale().x);
+  }
+  EXPECT_LE(*std::max_element(scales.begin(), scales.end()), 1.5f);
+  auto it = std::find_if(scales.begin(), scales.end(), [](float x) { return x > 1.48f; });
+  it = std::find_if(it, scales.end(), [](float x) { return x < 1.04f; });
+  it = std::find_if(it, scales.end(), [](float x) { return x > 1.48f; });
+  EXPECT_NE(it, scales.end());
 }
 
 TEST_F(GameSceneTest, TimeOutLosesTheLevel) {
@@ -162,8 +208,10 @@ TEST_F(GameSceneTest, TimeOutLosesTheLevel) {
   EXPECT_TRUE(gc.gameOver);
   EXPECT_TRUE(gc.pauseTime);
   EXPECT_EQ(gc.timerTxt->text(), "00:00");
-  EXPECT_FALSE(SoundManager::instance->isPlaying(2));
-  runReal(1.1);  // the lose window itself shows 1 s of real time after the loss
+  EXPECT_FALSE(SoundManager::instance->isPlaying(2)) << "the warning stops";
+  EXPECT_TRUE(plays(3, 5)) << "the lose jingle";
+  EXPECT_EQ(gc.getActiveWindow(), "Empty");
+  runReal(1.0);  // the lose window itself shows 1 s of real time after the loss
   EXPECT_EQ(gc.getActiveWindow(), "LoseWindow");
   runGame(10);
   EXPECT_FLOAT_EQ(gc.timeRemaining, 0) << "no tick after the end";
@@ -171,7 +219,8 @@ TEST_F(GameSceneTest, TimeOutLosesTheLevel) {
 
 TEST_F(GameSceneTest, LevelOpensWithAZeroToastAndAPulsingLivesIcon) {
   GameController& gc = play({3, 0, 60, 3});
-  EXPECT_EQ(toasts(gc), std::vector<std::string>{"0"});
+  EXPECT_EQ(toastTexts(gc), std::vector<std::string>{"0"});
+  EXPECT_EQ(toasts(gc)[0]->icon->sprite(), gc.messageObj->NotficationIcons[0]);
   EXPECT_EQ(gc.remainingLivesTxt->text(), "3");
   float peak = 0;
   for (int i = 0; i < 30; ++i) {
@@ -191,7 +240,7 @@ TEST_F(GameSceneTest, LivesGoBelowZero) {
   gc.setRaminingLives(-2);
   EXPECT_EQ(gc.remainingLives, -3);
   EXPECT_EQ(gc.remainingLivesTxt->text(), "-3");
-  EXPECT_EQ(toasts(gc), (std::vector<std::string>{"0", "-2", "-2"}));
+  EXPECT_EQ(toastTexts(gc), (std::vector<std::string>{"0", "-2", "-2"}));
 }
 
 TEST_F(GameSceneTest, StarsFollowThe32BitFillSums) {
@@ -202,25 +251,92 @@ TEST_F(GameSceneTest, StarsFollowThe32BitFillSums) {
   const Case cases[] = {
       {1, {3}},
       {4, {1, 1, 2, 3}},
-      {5, {0, 1, 2, 2, 3}},
-      {10, {0, 0, 1, 1, 1, 2, 2, 3, 3, 3}},
+      {5, {0, 1, 2, 2, 3}},                  // four fifths add up to exactly 0.8: no third star yet
+      {10, {0, 0, 1, 1, 1, 2, 2, 3, 3, 3}},  // two tenths are exactly 0.2
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.balls);
     PlayerPrefs::deleteAll();
     GameController& gc = play({5, 0, 600, c.balls});
-    EXPECT_FLOAT_EQ(gc.percentage, 1.f / c.balls);
+    EXPECT_EQ(gc.percentage, 1.0f / static_cast<float>(c.balls));
+    float sum = 0;
+    int before = 0;
     for (std::size_t i = 0; i < c.starsAfterPot.size(); ++i) {
+      SCOPED_TRACE(i + 1);
       gc.setPotedBalls(1);
       gc.setFillStars();
-      runReal(1.25);  // first check after 1.1 s, the others 0.1 s later
-      EXPECT_EQ(gc.starsCount, c.starsAfterPot[i]) << "after pot " << i + 1;
+      sum += gc.percentage;
+      runReal(1.05);
+      EXPECT_EQ(gc.starsCount, before) << "the first check comes 1.1 s of real time later";
+      EXPECT_EQ(gc.Fill->fillAmount(), std::min(sum, 1.f)) << "the bar ends on the sum";
+      runReal(0.1);
+      EXPECT_LE(gc.starsCount, before + 1) << "stars 2 and 3 are judged 0.1 s later";
+      runReal(0.1);
+      EXPECT_EQ(gc.starsCount, c.starsAfterPot[i]);
+      if (gc.starsCount > before) {
+        EXPECT_GT(gc.Cv->childCount(), 0) << "a star flies";
+      }
       EXPECT_EQ(PlayerPrefs::getInt("PlayedLevel1", -1), gc.starsCount > 0 ? 1 : -1);
+      before = gc.starsCount;
     }
+    EXPECT_FALSE(PlayerPrefs::hasKey("PlayedLevel2") || PlayerPrefs::hasKey("PlayedLevel3"));
     EXPECT_EQ(gc.ballsTxt->text(), std::to_string(c.balls) + "/" + std::to_string(c.balls));
     runReal(1.5);
-    for (Image* slot : gc.Stars) EXPECT_EQ(slot->sprite(), gc.WinStar);
+    EXPECT_EQ(gc.Cv->childCount(), 0);
+    for (Image* slot : gc.Stars) {
+      EXPECT_EQ(slot->sprite(), gc.WinStar);
+      EXPECT_EQ(slot->object().findChild("Star"), nullptr) << "the flying star is gone";
+    }
   }
+}
+
+TEST_F(GameSceneTest, WinWindowEndsPlayAndBringsTheMusicBack) {
+  GameController& gc = play({5, 0, 600, 3});
+  const SoundManager& sm = *SoundManager::instance;
+  ASSERT_TRUE(sm.isPlaying(0)) << "the game scene starts the music";
+  gc.showWindow("WinWindow");
+  EXPECT_TRUE(open(gc, 1));
+  EXPECT_TRUE(gc.gameOver);
+  EXPECT_FALSE(GameManager::Instance().offlineMode);
+  EXPECT_FALSE(sm.isPlaying(0));
+  EXPECT_FALSE(gc.powerControl->activeSelf() || gc.targetLines->activeSelf());
+  EXPECT_TRUE(plays(1, 8)) << "the first confetti";
+  runReal(2.9);
+  EXPECT_FALSE(gc.pauseTime);
+  runReal(0.2);
+  EXPECT_TRUE(gc.pauseTime) << "3 s of real time after the window opened";
+  runReal(0.7);  // the effects take 6.4 s of game time
+  for (ParticleSystem* s : gc.winStars) EXPECT_TRUE(s->object().activeSelf());
+  EXPECT_NEAR(gc.winCup->alpha(), 1.f, 1e-3f);
+  EXPECT_TRUE(gc.cupGlow->object().activeSelf());
+  for (Transform* b : gc.winWindBtn) EXPECT_NEAR(b->localScale().x, 1.f, 1e-3f);
+  runReal(2.0);
+  EXPECT_FALSE(sm.isPlaying(0));
+  runReal(0.3);
+  EXPECT_TRUE(sm.isPlaying(0)) << "music again 6 s of real time after the window opened";
+}
+
+TEST_F(GameSceneTest, LoseWindowShowsASecondAfterTheLoss) {
+  GameController& gc = play({5, 0, 600, 3});
+  const SoundManager& sm = *SoundManager::instance;
+  gc.showWindow("LoseWindow");
+  EXPECT_TRUE(gc.gameOver);
+  EXPECT_TRUE(plays(3, 5));
+  EXPECT_TRUE(gc.loseParticle->object().activeSelf());
+  EXPECT_FALSE(sm.isPlaying(0));
+  runReal(0.9);
+  EXPECT_FALSE(open(gc, 2));
+  EXPECT_FALSE(gc.pauseTime);
+  runReal(0.2);
+  EXPECT_TRUE(open(gc, 2));
+  EXPECT_TRUE(gc.pauseTime);
+  EXPECT_TRUE(plays(1, 2));
+  runReal(1.0);
+  EXPECT_TRUE(sm.isPlaying(0)) << "music again 1 s after the window showed";
+  runReal(1.5);  // cup, stars and buttons pop in a second apart
+  EXPECT_NEAR(gc.loseCup->localScale().x, 1.f, 1e-3f);
+  for (Transform* s : gc.loseWindStars) EXPECT_NEAR(s->localScale().x, 1.f, 1e-3f);
+  for (Transform* b : gc.loseWindBtn) EXPECT_NEAR(b->localScale().x, 1.f, 1e-3f);
 }
 
 TEST_F(GameSceneTest, NextStoresTheReachedLevelOnlyFromTheReachedLevel) {
@@ -232,7 +348,9 @@ TEST_F(GameSceneTest, NextStoresTheReachedLevelOnlyFromTheReachedLevel) {
   const Case cases[] = {
       {"reached level won", false, 4, 4, 4, 5},
       {"earlier level won", false, 3, 4, 4, 4},
-      {"tutorial won", true, 0, 1, 1, 1},
+      // The menu's last choice can be the reached level itself: the tutorial still unlocks
+      // nothing.
+      {"tutorial won", true, 1, 1, 1, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -245,7 +363,7 @@ TEST_F(GameSceneTest, NextStoresTheReachedLevelOnlyFromTheReachedLevel) {
       GlobalVariable::gameLevel = c.level;
       GameController::levelFileOverride.reset();
       gc = &open();
-      EXPECT_TRUE(gc->firstGameRun);
+      ASSERT_TRUE(gc->firstGameRun);
     } else {
       gc = &play({5, 0, 600, 3}, c.level);
     }
@@ -254,31 +372,41 @@ TEST_F(GameSceneTest, NextStoresTheReachedLevelOnlyFromTheReachedLevel) {
     gc->gameBtn("NextBtn");
     EXPECT_TRUE(GlobalVariable::gameIsWin);
     EXPECT_EQ(PlayerPrefs::getInt("ReachLevel", 1), c.storedAfter);
-    runReal(3);
+    runReal(0.5);
+    EXPECT_TRUE(open(*gc, 1)) << "Next does not close the win window";
+    EXPECT_EQ(SceneManager::activeSceneName(), "GameScene") << "it fades out first";
+    runReal(2.5);
     EXPECT_EQ(SceneManager::activeSceneName(), "MenuScene");
-    GameController::levelFileOverride.reset();
   }
 }
 
 TEST_F(GameSceneTest, HomeAndRestartCloseTheOpenWindowAndLoadTheirScene) {
   registerMenuStandIn();
-  for (std::string btn : {"HomeBtn", "RestartBtn"}) {
-    SCOPED_TRACE(btn);
+  struct Case {
+    std::size_t button;  // of the lose window; past the end: no window open, called by name
+    const char* scene;
+  };
+  for (Case c : {Case{0, "MenuScene"}, Case{1, "GameScene"}, Case{9, "MenuScene"}}) {
+    SCOPED_TRACE(c.button);
     GameController& gc = play({5, 0, 600, 3});
-    gc.showWindow("LoseWindow");
-    runReal(1.2);
-    ASSERT_EQ(gc.getActiveWindow(), "LoseWindow");
-    EXPECT_TRUE(gc.gameOver);
-    gc.gameBtn(btn);
-    EXPECT_EQ(gc.getActiveWindow(), "Empty");
-    EXPECT_FALSE(gc.gameOver) << "closing the lose window clears gameOver";
+    if (c.button < 2) {
+      gc.showWindow("LoseWindow");
+      runReal(1.5);
+      ASSERT_EQ(gc.getActiveWindow(), "LoseWindow");
+      tap(*gc.loseWindBtn[c.button]);
+      EXPECT_EQ(gc.getActiveWindow(), "Empty");
+      EXPECT_FALSE(gc.gameOver) << "closing the lose window clears gameOver";
+    } else {
+      gc.gameBtn("HomeBtn");
+    }
     const std::uint64_t before = gc.object().id();
-    runReal(1.0);  // 0.5 s, then a 0.25 s fade to black
-    if (btn == "HomeBtn") {
-      EXPECT_EQ(SceneManager::activeSceneName(), "MenuScene");
+    runReal(0.5);
+    EXPECT_EQ(GameController::instance, &gc) << "0.5 s, then a fade to black";
+    runReal(0.5);
+    EXPECT_EQ(SceneManager::activeSceneName(), c.scene);
+    if (std::string(c.scene) == "MenuScene") {
       EXPECT_EQ(GameController::instance, nullptr);
     } else {
-      EXPECT_EQ(SceneManager::activeSceneName(), "GameScene");
       ASSERT_NE(GameController::instance, nullptr);
       EXPECT_NE(GameController::instance->object().id(), before) << "a fresh scene";
       EXPECT_EQ(GameController::instance->levelNumber, 4);
@@ -296,52 +424,79 @@ TEST_F(GameSceneTest, UnknownWindowAndButtonNamesDoNothing) {
   EXPECT_EQ(GameController::instance, &gc);
 }
 
-TEST_F(GameSceneTest, PauseWindowCopiesTheStoredVolumesAndStopsTheCountdown) {
+TEST_F(GameSceneTest, PauseWindowCopiesTheStoredSettingsAndStopsTheCountdown) {
   PlayerPrefs::setFloat("SoundVolume", 0.25f);
   PlayerPrefs::setFloat("MusicVolume", 0.75f);
+  PlayerPrefs::setInt("Bg", 2);
   GameController& gc = play({5, 0, 600, 3});
-  gc.showWindow("PauseWindow");
+  runReal(2);  // the wipe and the fade are over
+  tap(SceneObject::find("PauseBtn")->transform());
+  ASSERT_TRUE(open(gc, 0));
   EXPECT_FLOAT_EQ(gc.soundSlider->value(), 0.25f);
   EXPECT_FLOAT_EQ(gc.MusicSlider->value(), 0.75f);
+  EXPECT_EQ(gc.showBgImg->sprite(), gc.bgImgs[2]);
+  EXPECT_TRUE(plays(1, 2));
   EXPECT_TRUE(gc.pauseTime && gc.gamePaused);
   runGame(1.0);
   EXPECT_NEAR(gc.popup[0]->transform().localScale().x, 1.f, 1e-3f);
+  EXPECT_NEAR(gc.popup[0]->alpha(), 1.f, 0.05f);
   for (Transform* b : gc.pauseWindwBtn) EXPECT_NEAR(b->localScale().x, 1.f, 1e-3f);
+  EXPECT_NEAR(gc.pauseWindowScroll->verticalNormalizedPosition(), 1.f, 1e-3f);
   const float left = gc.timeRemaining;
   runGame(6);
   EXPECT_LE(gc.timeRemaining, left);
   EXPECT_GE(gc.timeRemaining, left - 1) << "only a tick already waiting completes";
   gc.soundSlider->setValue(0.5f);
+  gc.MusicSlider->setValue(0.125f);
   EXPECT_FLOAT_EQ(PlayerPrefs::getFloat("SoundVolume"), 0.5f);
-  EXPECT_FLOAT_EQ(SoundManager::instance->AS[1]->volume(), 0.5f);
-  gc.showWindow("PauseWindow");
+  EXPECT_FLOAT_EQ(PlayerPrefs::getFloat("MusicVolume"), 0.125f);
+  for (int i = 1; i <= 3; ++i) EXPECT_FLOAT_EQ(SoundManager::instance->AS[i]->volume(), 0.5f);
+  EXPECT_FLOAT_EQ(SoundManager::instance->AS[0]->volume(), 0.125f);
+  tap(*gc.pauseWindwBtn[1]);  // resume
   EXPECT_FALSE(gc.pauseTime || gc.gamePaused);
+  EXPECT_TRUE(plays(1, 3));
   EXPECT_TRUE(open(gc, 0)) << "stays until its closing animation ends";
   runGame(0.8);
   EXPECT_FALSE(open(gc, 0));
+  runGame(4.1);
+  EXPECT_LT(gc.timeRemaining, left - 1) << "the countdown runs again";
 }
 
 TEST_F(GameSceneTest, FirstRunPlaysTheTutorialTableAtFullVolume) {
-  GlobalVariable::gameLevel = 0;
-  GameController& gc = open();
-  EXPECT_TRUE(gc.firstGameRun);
-  EXPECT_EQ(PlayerPrefs::getInt("firstGameRun"), 1) << "written when the tutorial starts";
-  EXPECT_FLOAT_EQ(PlayerPrefs::getFloat("SoundVolume"), 1.f);
-  EXPECT_FLOAT_EQ(PlayerPrefs::getFloat("MusicVolume"), 1.f);
-  for (std::size_t i = 0; i < gc.tableObject.size(); ++i)
-    EXPECT_EQ(gc.tableObject[i]->activeSelf(), i == 9) << i;
-  EXPECT_EQ(gc.tableSprite->sprite(), gc.tablesSprite[0]);
-  EXPECT_EQ(gc.Level->text(), "0");
-  ASSERT_NE(gc.White_Ball_Pos, nullptr);
-  EXPECT_EQ(gc.White_Ball->transform().position(), gc.White_Ball_Pos->transform().position());
-  EXPECT_EQ(gc.ballsPosition.size(), static_cast<std::size_t>(gc.totalBalls));
-  for (SceneObject* m : gc.ballsPosition)
-    EXPECT_FALSE(m->getComponent<MeshDrawer>()->enabled()) << "markers are never seen";
+  // The tutorial's own layout, and a definition on another layout: the table shows layout 9
+  // and table sprite 0 either way, the balls stand on the definition's markers.
+  for (bool ownFile : {false, true}) {
+    SCOPED_TRACE(ownFile);
+    PlayerPrefs::deleteAll();
+    PlayerPrefs::setFloat("SoundVolume", 0.2f);
+    PlayerPrefs::setFloat("MusicVolume", 0.3f);
+    GlobalVariable::gameLevel = 0;
+    if (ownFile) GameController::levelFileOverride = writeLevel({5, 3, 60, 4});
+    GameController& gc = open();
+    EXPECT_TRUE(gc.firstGameRun);
+    EXPECT_EQ(PlayerPrefs::getInt("firstGameRun"), 1) << "written when the tutorial starts";
+    EXPECT_FLOAT_EQ(PlayerPrefs::getFloat("SoundVolume"), 1.f);
+    EXPECT_FLOAT_EQ(PlayerPrefs::getFloat("MusicVolume"), 1.f);
+    for (std::size_t i = 0; i < gc.tableObject.size(); ++i)
+      EXPECT_EQ(gc.tableObject[i]->activeSelf(), i == 9) << i;
+    EXPECT_EQ(gc.tableSprite->sprite(), gc.tablesSprite[0]);
+    EXPECT_EQ(gc.Level->text(), "0");
+    ASSERT_NE(gc.White_Ball_Pos, nullptr);
+    EXPECT_TRUE(gc.White_Ball_Pos->transform().isChildOf(gc.tableObject[9]->transform()));
+    EXPECT_EQ(gc.White_Ball->transform().position(), gc.White_Ball_Pos->transform().position());
+    ASSERT_EQ(gc.ballsPosition.size(), static_cast<std::size_t>(gc.totalBalls));
+    SceneObject* markers = gc.tableObject[static_cast<std::size_t>(gc.tableMeshNumb)]->child(0);
+    EXPECT_EQ(gc.tableMeshNumb, ownFile ? 3 : 9);
+    for (SceneObject* m : gc.ballsPosition) {
+      EXPECT_EQ(m->parent(), markers);
+      EXPECT_FALSE(m->getComponent<MeshDrawer>()->enabled()) << "markers are never seen";
+    }
+    GameController::levelFileOverride.reset();
+  }
 }
 
 TEST_F(GameSceneTest, BadLevelFileEndsTheAttemptWithoutTouchingProgress) {
   PlayerPrefs::setInt("Score", 7);
-  stored::markTutorialStarted();
   for (const char* text : {"{ not json", R"({"remainingLives":3})",
                            R"({"remainingLives":3,"tableMeshNumb":42,"tableNumber":0,"Time":60,
                                "totalBalls":1,"hasTriangle":false,"ballPos":[0],"ballNumb":[8]})",
@@ -356,8 +511,10 @@ TEST_F(GameSceneTest, BadLevelFileEndsTheAttemptWithoutTouchingProgress) {
     EXPECT_TRUE(gc.gameOver);
     runReal(1.2);
     EXPECT_EQ(gc.getActiveWindow(), "LoseWindow") << "no menu yet: the attempt ends there";
-    EXPECT_FALSE(PlayerPrefs::hasKey("StartedCount"));
+    // Counted as started, so a bad first level cannot bring every Play back to it.
+    EXPECT_EQ(PlayerPrefs::getInt("firstGameRun"), 1);
     EXPECT_EQ(PlayerPrefs::getInt("Score"), 7);
+    EXPECT_FALSE(PlayerPrefs::hasKey("ReachLevel"));
   }
   registerMenuStandIn();
   GameController::levelFileOverride = (dir / "missing.json").string();
@@ -405,10 +562,6 @@ TEST_F(GameSceneTest, OneSoundServicePerRun) {
   for (auto& o : app->objects())
     if (!o->isDestroyed() && o->getComponent<SoundManager>()) ++services;
   EXPECT_EQ(services, 1);
-  first->playMusic(0, true);
-  EXPECT_TRUE(first->isPlaying(0));
-  first->playMusic(5, false);
-  EXPECT_FALSE(first->isPlaying(0));
   // A stray second service removes itself and leaves the first in charge.
   SceneObject& stray = SceneObject::create("Stray");
   stray.addComponent<SoundManager>();
