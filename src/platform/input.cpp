@@ -283,7 +283,6 @@ void Input::dispatchInput() {
   Weak<SceneObject> hitRef(hit);
 
   if (down_) {
-    pressTakenByInterface_ = overInterface;
     pressed_.reset();
     if (hit) {
       pressed_ = hit;
@@ -301,6 +300,9 @@ void Input::dispatchInput() {
   if (SceneObject* h = hitRef.get()) send(h, &Component::onPointerOver);
 }
 
-void Input::sceneWillUnload() { pressed_.reset(); }
+void Input::sceneWillUnload() {
+  pressed_.reset();
+  picker_ = nullptr;
+}
 
 }  // namespace p8

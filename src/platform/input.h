@@ -65,7 +65,8 @@ class Input : public App::System {
   void setInterfaceHitTest(HitTest test) { interfaceHit_ = std::move(test); }
   // The object whose collider lies under a screen point (nullptr for none). By default the
   // physics world's ray cast from the main camera through the point (triggers count, layer 2
-  // "Ignore Raycast" does not); a scene or a test may set its own.
+  // "Ignore Raycast" does not); a scene or a test may set its own, which lasts until the
+  // next scene load.
   using Picker = std::function<SceneObject*(Vec2 screen)>;
   void setPicker(Picker p) { picker_ = std::move(p); }
   SceneObject* pick(Vec2 screen) const;
@@ -100,8 +101,6 @@ class Input : public App::System {
   EventSink sink_;
 
   Vec2 pos_;
-  Vec2 lastPos_;
-  bool havePos_ = false;
   Vec2 delta_;
   bool held_ = false, down_ = false, up_ = false;
   bool touch_ = false;
@@ -109,10 +108,7 @@ class Input : public App::System {
   bool fingerActive_ = false;
   int fingers_ = 0;
   std::vector<SDL_Keycode> keysHeld_, keysDown_, keysUp_;
-  // A press that went down and was released within one frame still counts as a press.
-  bool pendingUp_ = false;
   Weak<SceneObject> pressed_;
-  bool pressTakenByInterface_ = false;
 };
 
 }  // namespace p8

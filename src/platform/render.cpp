@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <unordered_set>
 
 #include "platform/camera.h"
@@ -1030,8 +1029,9 @@ Color RenderSystem::pixelAt(Vec2 screen) {
           ((v >> 24) & 0xFF) / 255.f};
 }
 
-void RenderSystem::saveIfRequested() {
-  if (captures_.empty()) return;
+bool RenderSystem::saveIfRequested() {
+  if (captures_.empty()) return true;
+  bool all = true;
   std::vector<std::uint32_t> px;
   int w = 0, h = 0;
   const bool ok = readPixels(px, w, h);
@@ -1041,22 +1041,24 @@ void RenderSystem::saveIfRequested() {
   for (const std::string& path : captures_) {
     if (!s) {
       SDL_Log("screenshot %s: no frame to save", path.c_str());
+      all = false;
       continue;
     }
-    if (IMG_SavePNG(s, path.c_str()) != 0)
+    if (IMG_SavePNG(s, path.c_str()) != 0) {
       SDL_Log("screenshot %s: cannot write (%s)", path.c_str(), IMG_GetError());
+      all = false;
+    }
   }
   if (s) SDL_FreeSurface(s);
   captures_.clear();
+  return all;
 }
 
 bool RenderSystem::renderToFile(const std::string& path) {
   if (!ensureTarget()) return false;
   drawFrame();
   captures_.push_back(path);
-  saveIfRequested();
-  std::error_code ec;
-  return std::filesystem::exists(path, ec);
+  return saveIfRequested();
 }
 
 void RenderSystem::render() {

@@ -393,7 +393,7 @@ class RenderSystem : public App::System {
  private:
   void createTarget();
   void drawFrame();
-  void saveIfRequested();
+  bool saveIfRequested();  // false when a requested file could not be written
 
   std::unique_ptr<Window> window_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // for callbacks into the window
