@@ -522,8 +522,9 @@ void buildGameScene() {
     gc.cuePositionCercle = &ring.object();
   }
 
-  // Toasts: the template (inactive) and the parent the clones rise in.
-  RectTransform& toasts = node("Toasts", cvObj, {0.5f, 0.5f}, {10, 10}, {0, 170});
+  // Toasts: the template (inactive) and the parent the clones rise in. A toast rises 3 units
+  // (193 points), so it starts below the middle and ends under the heads-up display.
+  RectTransform& toasts = node("Toasts", cvObj, {0.5f, 0.5f}, {10, 10}, {0, -40});
   gc.parent = &toasts.transform();
   {
     Image& bg = image("Toast", toasts.object(), "toast_bg", {0.5f, 0.5f}, {250, 70});
