@@ -233,8 +233,8 @@ bool GameController::levelFitsScene(std::string* why) const {
 }
 
 void GameController::failLevel(const std::string& why) {
-  SDL_Log("GameScene: level %d cannot be played: %s; leaving the level",
-          GlobalVariable::gameLevel, why.c_str());
+  SDL_Log("GameScene: level %d cannot be played: %s; leaving the level", GlobalVariable::gameLevel,
+          why.c_str());
   levelFailed = true;
   gameOver = true;
   pauseTime = true;
@@ -417,25 +417,15 @@ std::string GameController::getActiveWindow() const {
 }
 
 void GameController::showWindow(const std::string& wd) {
-  for (int i = 0; i < 4; ++i) {
+  // Opening and closing of each window, in window order.
+  using Step = void (GameController::*)();
+  static constexpr Step kOpen[4] = {&GameController::openPause, &GameController::openWin,
+                                    &GameController::openLose, &GameController::openBackground};
+  static constexpr Step kClose[4] = {&GameController::closePause, &GameController::closeWin,
+                                     &GameController::closeLose, &GameController::closeBackground};
+  for (std::size_t i = 0; i < 4; ++i) {
     if (wd != kWindowNames[i]) continue;
-    SceneObject* w = window[static_cast<std::size_t>(i)];
-    if (!w) return;
-    const bool open = !w->activeSelf();
-    switch (i) {
-      case 0:
-        open ? openPause() : closePause();
-        break;
-      case 1:
-        open ? openWin() : closeWin();
-        break;
-      case 2:
-        open ? openLose() : closeLose();
-        break;
-      case 3:
-        open ? openBackground() : closeBackground();
-        break;
-    }
+    if (SceneObject* w = window[i]) (this->*(w->activeSelf() ? kClose[i] : kOpen[i]))();
     return;
   }
 }
