@@ -93,9 +93,12 @@ int parse(int argc, char** argv, CommandLine& cl) {
       return argv[++i];
     };
     if (a == "--help" || a == "-h") return 1;
-    if (a == "--headless") cl.mode = RunMode::Headless;
-    else if (a == "--offscreen") cl.mode = RunMode::Offscreen;
-    else if (a == "--stats") cl.stats = true;
+    if (a == "--headless")
+      cl.mode = RunMode::Headless;
+    else if (a == "--offscreen")
+      cl.mode = RunMode::Offscreen;
+    else if (a == "--stats")
+      cl.stats = true;
     else if (a == "--scene") {
       const char* v = value("a scene name");
       if (!v) return 2;
@@ -235,12 +238,13 @@ int main(int argc, char** argv) {
       if (cl.stats) {
         rusage ru{};
         getrusage(RUSAGE_SELF, &ru);
-        std::printf("frames: %ld\nframe time: median %.3f ms, 99th percentile %.3f ms\n"
-                    "drawables: %d, triangles: %lld\npeak memory: %.1f MiB\n",
-                    frame, percentile(work, 0.5) * 1000, percentile(work, 0.99) * 1000,
-                    RenderSystem::get().stats().drawables,
-                    static_cast<long long>(RenderSystem::get().stats().triangles),
-                    double(ru.ru_maxrss) / 1024.0);
+        std::printf(
+            "frames: %ld\nframe time: median %.3f ms, 99th percentile %.3f ms\n"
+            "drawables: %d, triangles: %lld\npeak memory: %.1f MiB\n",
+            frame, percentile(work, 0.5) * 1000, percentile(work, 0.99) * 1000,
+            RenderSystem::get().stats().drawables,
+            static_cast<long long>(RenderSystem::get().stats().triangles),
+            double(ru.ru_maxrss) / 1024.0);
       }
     }
   }

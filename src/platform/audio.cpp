@@ -44,8 +44,9 @@ float decodedLength(const std::string& path) {
   if (!tried) {
     tried = true;
     const bool audio = SDL_WasInit(SDL_INIT_AUDIO) != 0;
-    open = (audio ? SDL_AudioInit("dummy") : (SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy"),
-                                               SDL_InitSubSystem(SDL_INIT_AUDIO))) == 0 &&
+    open = (audio ? SDL_AudioInit("dummy")
+                  : (SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy"),
+                     SDL_InitSubSystem(SDL_INIT_AUDIO))) == 0 &&
            (Mix_Init(MIX_INIT_OGG), Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) == 0);
     if (!open) SDL_Log("audio: no decoder for compressed clips (%s)", Mix_GetError());
   }
@@ -75,8 +76,10 @@ std::shared_ptr<AudioClip> AudioClip::load(std::string_view name) {
 
   std::vector<std::string> candidates;
   std::string rel = key.rfind("sounds/", 0) == 0 ? key : "sounds/" + key;
-  if (rel.find('.', rel.rfind('/') + 1) != std::string::npos) candidates.push_back(rel);
-  else candidates = {rel + ".wav", rel + ".ogg"};
+  if (rel.find('.', rel.rfind('/') + 1) != std::string::npos)
+    candidates.push_back(rel);
+  else
+    candidates = {rel + ".wav", rel + ".ogg"};
   std::string found;
   for (auto& c : candidates)
     if (Resources::isSafeName(c) && Resources::exists(c)) {
@@ -153,7 +156,8 @@ void AudioSource::setMute(bool on) {
 void AudioSource::play() {
   if (!isActiveAndEnabled()) {
     static bool warned = false;
-    if (!warned) SDL_Log("audio source on '%s' is disabled; it does not play", object().name().c_str());
+    if (!warned)
+      SDL_Log("audio source on '%s' is disabled; it does not play", object().name().c_str());
     warned = true;
     return;
   }
@@ -266,8 +270,10 @@ void AudioSystem::forget(AudioSource& s) {
 void AudioSystem::beginFrame() {
   const bool paused = App::current().paused();
   if (paused != paused_ && mixerOpen_) {
-    if (paused) Mix_Pause(-1);
-    else Mix_Resume(-1);
+    if (paused)
+      Mix_Pause(-1);
+    else
+      Mix_Resume(-1);
   }
   paused_ = paused;
 }

@@ -48,8 +48,12 @@ class AudioSource : public Clonable<AudioSource> {
   explicit AudioSource(AudioClipRef clip, float volume = 1.f, bool loop = false)
       : clip_(std::move(clip)), volume_(volume), loop_(loop) {}
   AudioSource(const AudioSource& o)
-      : Clonable<AudioSource>(o), clip_(o.clip_), volume_(o.volume_), loop_(o.loop_),
-        mute_(o.mute_), playOnAwake_(o.playOnAwake_) {}
+      : Clonable<AudioSource>(o),
+        clip_(o.clip_),
+        volume_(o.volume_),
+        loop_(o.loop_),
+        mute_(o.mute_),
+        playOnAwake_(o.playOnAwake_) {}
   ~AudioSource() override;
 
   const AudioClipRef& clip() const { return clip_; }
@@ -109,7 +113,7 @@ class AudioSystem : public App::System {
  private:
   bool mixerOpen_ = false;
   bool paused_ = false;
-  std::vector<AudioSource*> owners_;  // per mixer channel
+  std::vector<AudioSource*> owners_;   // per mixer channel
   std::vector<AudioSource*> sources_;  // every source that played since it was made
 };
 

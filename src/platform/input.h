@@ -34,15 +34,15 @@ class Input : public App::System {
   static Input& get();  // of the current app (created on first use)
 
   // --- queries, valid for the whole frame ---
-  static Vec2 mousePosition();                 // primary pointer, screen points
-  static bool getMouseButtonDown(int button);  // 0: went down this frame
-  static bool getMouseButtonUp(int button);    // 0: released this frame
-  static bool getMouseButton(int button);      // 0: held
+  static Vec2 mousePosition();                  // primary pointer, screen points
+  static bool getMouseButtonDown(int button);   // 0: went down this frame
+  static bool getMouseButtonUp(int button);     // 0: released this frame
+  static bool getMouseButton(int button);       // 0: held
   static float getAxis(std::string_view name);  // "Mouse X", "Mouse Y"; others 0
   static bool getKeyDown(SDL_Keycode key);      // went down this frame
   static bool getKey(SDL_Keycode key);          // held
   static bool getKeyUp(SDL_Keycode key);
-  static int touchCount();                      // fingers down
+  static int touchCount();  // fingers down
   // The primary pointer is a finger (not the mouse).
   static bool pointerIsTouch();
 

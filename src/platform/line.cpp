@@ -71,7 +71,8 @@ void LineDrawer::draw(DrawContext& dc) {
     Vec2 dir = (dPrev + dNext).normalized();
     if (dir.sqrLength() < 1e-8f) dir = dNext.sqrLength() > 0 ? dNext : dPrev;
     const Vec2 normal{-dir.y, dir.x};
-    const Vec2 segNormal = dNext.sqrLength() > 0 ? Vec2{-dNext.y, dNext.x} : Vec2{-dPrev.y, dPrev.x};
+    const Vec2 segNormal =
+        dNext.sqrLength() > 0 ? Vec2{-dNext.y, dNext.x} : Vec2{-dPrev.y, dPrev.x};
     const float cosHalf = std::max(0.3f, std::fabs(Vec2::dot(normal, segNormal)));
     const float t = along[std::size_t(i)] / total;
     const float width = lerp(startWidth_, endWidth_, t) * ppu;

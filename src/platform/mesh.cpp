@@ -35,8 +35,10 @@ Bounds MeshDrawer::bounds() const {
 void MeshDrawer::draw(DrawContext& dc) {
   Camera* cam = dc.camera();
   if (!cam || !inDepthRange(*cam, transform().position())) return;
-  if (shape_ == MeshShape::Sphere) drawSphere(dc, *cam);
-  else drawQuad(dc, *cam);
+  if (shape_ == MeshShape::Sphere)
+    drawSphere(dc, *cam);
+  else
+    drawQuad(dc, *cam);
 }
 
 void MeshDrawer::drawSphere(DrawContext& dc, Camera& cam) {
@@ -139,7 +141,9 @@ void MeshDrawer::drawQuad(DrawContext& dc, Camera& cam) {
   const Color col = m ? m->color : Color{1, 1, 1, 1};
   const Blend blend = m && m->shader == ShaderKind::Additive ? Blend::Additive : Blend::Alpha;
   const Mat4 M = transform().localToWorldMatrix();
-  auto at = [&](float px, float py) { return dc.worldToScreen(M.multiplyPoint({px - 0.5f, py - 0.5f, 0})); };
+  auto at = [&](float px, float py) {
+    return dc.worldToScreen(M.multiplyPoint({px - 0.5f, py - 0.5f, 0}));
+  };
   const Vec2 off = m ? m->mainTextureOffset : Vec2{0, 0};
   const Vec2 sc = m ? m->mainTextureScale : Vec2{1, 1};
   if (!tex) {
@@ -159,7 +163,9 @@ void MeshDrawer::drawQuad(DrawContext& dc, Camera& cam) {
   std::vector<float> us, vs;
   cuts(u0, u1, us);
   cuts(v0, v1, vs);
-  auto pOf = [](float t, float a, float b) { return std::fabs(b - a) < 1e-9f ? 0.f : (t - a) / (b - a); };
+  auto pOf = [](float t, float a, float b) {
+    return std::fabs(b - a) < 1e-9f ? 0.f : (t - a) / (b - a);
+  };
   for (std::size_t j = 0; j + 1 < vs.size(); ++j)
     for (std::size_t i = 0; i + 1 < us.size(); ++i) {
       const float ta = us[i], tb = us[i + 1], sa = vs[j], sb = vs[j + 1];

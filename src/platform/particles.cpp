@@ -79,7 +79,8 @@ void ParticleSystem::spawn(int n) {
     Vec3 local{0, 0, 0};
     Vec3 dir{std::cos(a), std::sin(a), 0};
     switch (s.shape) {
-      case EmitShape::Point: break;
+      case EmitShape::Point:
+        break;
       case EmitShape::Circle: {
         const float r = s.radius * std::sqrt(rnd({0.f, 1.f}));
         local = {std::cos(a) * r, std::sin(a) * r, 0};
@@ -204,7 +205,8 @@ void ParticleSystem::draw(DrawContext& dc) {
     const float size = p.size * s.sizeOverLife.evaluate(t) * ppu * (s.worldSpace ? 1.f : scale);
     if (size <= 0.05f) continue;
     float hw = size * 0.5f * s.aspect, hh = size * 0.5f;
-    if (s.flutter > 0) hw *= std::max(0.08f, std::fabs(std::cos(p.phase + 2 * kPi * s.flutter * p.age)));
+    if (s.flutter > 0)
+      hw *= std::max(0.08f, std::fabs(std::cos(p.phase + 2 * kPi * s.flutter * p.age)));
     const Vec3 w = s.worldSpace ? p.pos : transform().transformPoint(p.pos);
     const Vec2 centre = dc.worldToScreen(w);
     const float r = p.rot * kDeg2Rad, cs = std::cos(r), sn = std::sin(r);

@@ -33,7 +33,7 @@ struct Curve {
 struct ParticleBurst {
   float time = 0;  // seconds after play
   int count = 10;
-  int cycles = 1;          // repeats of the burst
+  int cycles = 1;         // repeats of the burst
   float interval = 0.5f;  // seconds between repeats
 };
 
@@ -46,8 +46,8 @@ struct ParticleSettings {
   bool unscaledTime = false;
   int maxParticles = 500;
   Range startLifetime{1.f};
-  Range startSpeed{2.f};  // world units per second
-  Range startSize{0.2f};  // world units
+  Range startSpeed{2.f};       // world units per second
+  Range startSize{0.2f};       // world units
   Range startRotation{0.f};    // degrees
   Range angularVelocity{0.f};  // degrees per second
   Color startColorA{1, 1, 1, 1};
@@ -61,11 +61,11 @@ struct ParticleSettings {
   float rateOverTime = 0;  // particles per second while emitting
   std::vector<ParticleBurst> bursts;
   EmitShape shape = EmitShape::Point;
-  float radius = 0.f;        // Circle, Edge (half length), Cone base
-  Vec2 boxSize{1, 1};        // Box
-  float coneAngle = 25.f;    // degrees either side of the object's up (+y) for Cone
-  bool radial = true;        // Circle/Point/Box: move outwards; else along the object's up
-  bool worldSpace = true;    // particles stay where they were emitted when the object moves
+  float radius = 0.f;      // Circle, Edge (half length), Cone base
+  Vec2 boxSize{1, 1};      // Box
+  float coneAngle = 25.f;  // degrees either side of the object's up (+y) for Cone
+  bool radial = true;      // Circle/Point/Box: move outwards; else along the object's up
+  bool worldSpace = true;  // particles stay where they were emitted when the object moves
   // Over life.
   Gradient colorOverLife;  // multiplies the start colour; empty = no change
   Curve sizeOverLife;      // multiplies the start size; empty = no change
@@ -79,7 +79,7 @@ class ParticleSystem : public Clonable<ParticleSystem, Drawer> {
   ParticleSettings& settings() { return settings_; }
   const ParticleSettings& settings() const { return settings_; }
 
-  void play();   // from the start of its duration
+  void play();                    // from the start of its duration
   void stop(bool clear = false);  // stops emitting; particles alive live out unless clear
   void clear();
   void emit(int count);
@@ -108,7 +108,7 @@ class ParticleSystem : public Clonable<ParticleSystem, Drawer> {
   ParticleSettings settings_;
   std::vector<Particle> particles_;
   bool playing_ = false;
-  float time_ = 0;      // seconds since play, within the cycle
+  float time_ = 0;  // seconds since play, within the cycle
   float emitCarry_ = 0;
   std::vector<int> burstsDone_;
   std::minstd_rand rng_{12345};

@@ -25,7 +25,8 @@ struct TextureFactory {
     if (s) {
       SDL_LockSurface(s);
       for (int y = 0; y < s->h && t.opaque_; ++y) {
-        const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
+        const auto* row = reinterpret_cast<const std::uint32_t*>(
+            static_cast<const Uint8*>(s->pixels) + y * s->pitch);
         for (int x = 0; x < s->w; ++x)
           if ((row[x] >> 24) != 0xFF) {
             t.opaque_ = false;
@@ -188,8 +189,8 @@ SDL_Texture* Texture::sdlTexture(SDL_Renderer* r) {
   SDL_RendererInfo info{};
   SDL_GetRendererInfo(r, &info);
   const bool software = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
-  if (!software && !placeholder_ && !name_.empty() && name_[0] != '#' && textureCache().count(name_) &&
-      Resources::exists(texturePath(name_))) {
+  if (!software && !placeholder_ && !name_.empty() && name_[0] != '#' &&
+      textureCache().count(name_) && Resources::exists(texturePath(name_))) {
     SDL_FreeSurface(pixels_);
     pixels_ = nullptr;
   }
@@ -284,7 +285,8 @@ ShaderKind Shader::find(std::string_view n) {
 
 // ============================================================================ materials
 
-Material::Material(ShaderKind shader_, std::string name_) : name(std::move(name_)), shader(shader_) {}
+Material::Material(ShaderKind shader_, std::string name_)
+    : name(std::move(name_)), shader(shader_) {}
 
 std::shared_ptr<Material> Material::create(ShaderKind shader, std::string name) {
   return std::make_shared<Material>(shader, std::move(name));
@@ -305,8 +307,8 @@ bool isMainTex(std::string_view prop) {
   if (prop == "_MainTex" || prop == "_BaseMap") return true;
   static std::unordered_set<std::string> warned;
   if (warned.insert(std::string(prop)).second)
-    SDL_Log("material: texture property '%.*s' is not supported; only _MainTex",
-            int(prop.size()), prop.data());
+    SDL_Log("material: texture property '%.*s' is not supported; only _MainTex", int(prop.size()),
+            prop.data());
   return false;
 }
 }  // namespace
@@ -399,7 +401,8 @@ void DrawContext::quad(Texture* tex, const std::array<Vec2, 4>& c, Vec2 uv0, Vec
 }
 
 void DrawContext::fillRect(Rect r, Color c, Blend blend) {
-  quad(nullptr, {Vec2{r.x, r.y}, Vec2{r.x + r.w, r.y}, Vec2{r.x + r.w, r.y + r.h}, Vec2{r.x, r.y + r.h}},
+  quad(nullptr,
+       {Vec2{r.x, r.y}, Vec2{r.x + r.w, r.y}, Vec2{r.x + r.w, r.y + r.h}, Vec2{r.x, r.y + r.h}},
        {0, 0}, {1, 1}, c, blend);
 }
 
@@ -478,7 +481,8 @@ void DrawContext::sprite(const Sprite& s, const std::array<Vec2, 4>& corners, Co
       for (const Vec2& p : poly) {
         float ramp = (p.x - skew * p.y - a0) / (a1 - a0);
         ramp = clamp01(side == 0 ? ramp : 1 - ramp);
-        v.push_back({bilerp(corners, p.x, p.y), {1, 1, 1, ramp * 0.85f * col.a},
+        v.push_back({bilerp(corners, p.x, p.y),
+                     {1, 1, 1, ramp * 0.85f * col.a},
                      {u0 + (u1 - u0) * p.x, vBottom + (vTop - vBottom) * p.y}});
       }
       for (int i = 1; i + 1 < int(v.size()); ++i) idx.insert(idx.end(), {0, i, i + 1});
@@ -488,7 +492,8 @@ void DrawContext::sprite(const Sprite& s, const std::array<Vec2, 4>& corners, Co
 }
 
 void DrawContext::sprite(const Sprite& s, Rect r, Color c, const Material* m) {
-  sprite(s, {Vec2{r.x, r.y}, Vec2{r.x + r.w, r.y}, Vec2{r.x + r.w, r.y + r.h}, Vec2{r.x, r.y + r.h}},
+  sprite(s,
+         {Vec2{r.x, r.y}, Vec2{r.x + r.w, r.y}, Vec2{r.x + r.w, r.y + r.h}, Vec2{r.x, r.y + r.h}},
          c, m);
 }
 
@@ -503,19 +508,31 @@ void DrawContext::slicedSprite(const Sprite& s, Rect r, Color c, float scale, co
   }
   // Insets in screen points, shrunk together when the rectangle is smaller than the borders.
   float l = b[0] * scale, bo = b[1] * scale, ri = b[2] * scale, t = b[3] * scale;
-  if (l + ri > r.w && l + ri > 0) { const float k = r.w / (l + ri); l *= k; ri *= k; }
-  if (bo + t > r.h && bo + t > 0) { const float k = r.h / (bo + t); bo *= k; t *= k; }
+  if (l + ri > r.w && l + ri > 0) {
+    const float k = r.w / (l + ri);
+    l *= k;
+    ri *= k;
+  }
+  if (bo + t > r.h && bo + t > 0) {
+    const float k = r.h / (bo + t);
+    bo *= k;
+    t *= k;
+  }
   const float xs[4] = {r.x, r.x + l, r.x + r.w - ri, r.x + r.w};
   const float ys[4] = {r.y, r.y + bo, r.y + r.h - t, r.y + r.h};
-  const float px[4] = {float(pr.x), float(pr.x + b[0]), float(pr.x + pr.w - b[2]), float(pr.x + pr.w)};
+  const float px[4] = {float(pr.x), float(pr.x + b[0]), float(pr.x + pr.w - b[2]),
+                       float(pr.x + pr.w)};
   // Texture rows run downwards: the bottom of the region is pr.y + pr.h.
-  const float py[4] = {float(pr.y + pr.h), float(pr.y + pr.h - b[1]), float(pr.y + b[3]), float(pr.y)};
+  const float py[4] = {float(pr.y + pr.h), float(pr.y + pr.h - b[1]), float(pr.y + b[3]),
+                       float(pr.y)};
   Color col = m ? mul(c, m->color) : c;
   const float W = float(tex->width()), H = float(tex->height());
   for (int j = 0; j < 3; ++j)
     for (int i = 0; i < 3; ++i) {
       if (xs[i + 1] - xs[i] <= 0 || ys[j + 1] - ys[j] <= 0) continue;
-      quad(tex, {Vec2{xs[i], ys[j]}, Vec2{xs[i + 1], ys[j]}, Vec2{xs[i + 1], ys[j + 1]}, Vec2{xs[i], ys[j + 1]}},
+      quad(tex,
+           {Vec2{xs[i], ys[j]}, Vec2{xs[i + 1], ys[j]}, Vec2{xs[i + 1], ys[j + 1]},
+            Vec2{xs[i], ys[j + 1]}},
            {px[i] / W, py[j] / H}, {px[i + 1] / W, py[j + 1] / H}, col);
     }
 }
@@ -536,8 +553,10 @@ void Drawable::unregisterDrawable() {
 }
 
 Material& Drawer::material() {
-  if (!material_) material_ = Material::create(ShaderKind::Sprite);
-  else if (!ownMaterial_) material_ = material_->copy();
+  if (!material_)
+    material_ = Material::create(ShaderKind::Sprite);
+  else if (!ownMaterial_)
+    material_ = material_->copy();
   ownMaterial_ = true;
   return *material_;
 }
@@ -568,10 +587,14 @@ SDL_Color toSdl(Color c, float alpha) {
 
 SDL_BlendMode toSdl(Blend b) {
   switch (b) {
-    case Blend::Additive: return SDL_BLENDMODE_ADD;
-    case Blend::Multiply: return SDL_BLENDMODE_MOD;
-    case Blend::None: return SDL_BLENDMODE_NONE;
-    default: return SDL_BLENDMODE_BLEND;
+    case Blend::Additive:
+      return SDL_BLENDMODE_ADD;
+    case Blend::Multiply:
+      return SDL_BLENDMODE_MOD;
+    case Blend::None:
+      return SDL_BLENDMODE_NONE;
+    default:
+      return SDL_BLENDMODE_BLEND;
   }
 }
 
@@ -594,8 +617,10 @@ class SdlDrawContext final : public DrawContext {
     SDL_Texture* t = tex ? tex->sdlTexture(r_) : nullptr;
     if (tex && !t) return;
     const SDL_BlendMode mode = toSdl(blend);
-    if (t) SDL_SetTextureBlendMode(t, mode);
-    else SDL_SetRenderDrawBlendMode(r_, mode);
+    if (t)
+      SDL_SetTextureBlendMode(t, mode);
+    else
+      SDL_SetRenderDrawBlendMode(r_, mode);
     if (idx.empty()) {
       SDL_RenderGeometry(r_, t, buf_.data(), int(buf_.size()), nullptr, 0);
       trianglesThisFrame += std::int64_t(verts.size() / 3);
@@ -608,7 +633,8 @@ class SdlDrawContext final : public DrawContext {
     pending_.clear();
     auto flush = [&] {
       if (pending_.empty()) return;
-      SDL_RenderGeometry(r_, t, buf_.data(), int(buf_.size()), pending_.data(), int(pending_.size()));
+      SDL_RenderGeometry(r_, t, buf_.data(), int(buf_.size()), pending_.data(),
+                         int(pending_.size()));
       pending_.clear();
     };
     std::size_t i = 0;
@@ -617,7 +643,8 @@ class SdlDrawContext final : public DrawContext {
         flush();
         drawRect(tex, t, blend);
       } else {
-        pending_.insert(pending_.end(), idx.begin() + std::ptrdiff_t(i), idx.begin() + std::ptrdiff_t(i + 6));
+        pending_.insert(pending_.end(), idx.begin() + std::ptrdiff_t(i),
+                        idx.begin() + std::ptrdiff_t(i + 6));
       }
     }
     pending_.insert(pending_.end(), idx.begin() + std::ptrdiff_t(i), idx.end());
@@ -692,19 +719,25 @@ class SdlDrawContext final : public DrawContext {
       return false;
     float x0 = 1e30f, x1 = -1e30f, y0 = 1e30f, y1 = -1e30f;
     for (int v : corner) {
-      x0 = std::min(x0, buf_[std::size_t(v)].position.x), x1 = std::max(x1, buf_[std::size_t(v)].position.x);
-      y0 = std::min(y0, buf_[std::size_t(v)].position.y), y1 = std::max(y1, buf_[std::size_t(v)].position.y);
+      x0 = std::min(x0, buf_[std::size_t(v)].position.x),
+      x1 = std::max(x1, buf_[std::size_t(v)].position.x);
+      y0 = std::min(y0, buf_[std::size_t(v)].position.y),
+      y1 = std::max(y1, buf_[std::size_t(v)].position.y);
     }
     if (x1 - x0 < 1e-3f || y1 - y0 < 1e-3f) return false;
     constexpr float eps = 1e-3f;
     const SDL_Color c0 = buf_[std::size_t(corner[0])].color;
-    int where[4] = {-1, -1, -1, -1};  // slot: 0 top-left, 1 top-right, 2 bottom-right, 3 bottom-left
+    int where[4] = {-1, -1, -1,
+                    -1};  // slot: 0 top-left, 1 top-right, 2 bottom-right, 3 bottom-left
     for (int v : corner) {
       const SDL_Vertex& q = buf_[std::size_t(v)];
-      const bool left = std::fabs(q.position.x - x0) < eps, right = std::fabs(q.position.x - x1) < eps;
-      const bool top = std::fabs(q.position.y - y0) < eps, bottom = std::fabs(q.position.y - y1) < eps;
+      const bool left = std::fabs(q.position.x - x0) < eps,
+                 right = std::fabs(q.position.x - x1) < eps;
+      const bool top = std::fabs(q.position.y - y0) < eps,
+                 bottom = std::fabs(q.position.y - y1) < eps;
       if (!(left || right) || !(top || bottom)) return false;
-      if (q.color.r != c0.r || q.color.g != c0.g || q.color.b != c0.b || q.color.a != c0.a) return false;
+      if (q.color.r != c0.r || q.color.g != c0.g || q.color.b != c0.b || q.color.a != c0.a)
+        return false;
       const int slot = top ? (left ? 0 : 1) : (right ? 2 : 3);
       if (where[slot] >= 0) return false;
       where[slot] = v;
@@ -714,11 +747,15 @@ class SdlDrawContext final : public DrawContext {
     int shared = 0;
     for (int v : corner) shared += has(six, v) && has(six + 3, v);
     if (shared != 2) return false;
-    if (!(has(six, where[0]) && has(six + 3, where[0]) && has(six, where[2]) && has(six + 3, where[2])) &&
-        !(has(six, where[1]) && has(six + 3, where[1]) && has(six, where[3]) && has(six + 3, where[3])))
+    if (!(has(six, where[0]) && has(six + 3, where[0]) && has(six, where[2]) &&
+          has(six + 3, where[2])) &&
+        !(has(six, where[1]) && has(six + 3, where[1]) && has(six, where[3]) &&
+          has(six + 3, where[3])))
       return false;
-    const SDL_FPoint tl = buf_[std::size_t(where[0])].tex_coord, tr = buf_[std::size_t(where[1])].tex_coord;
-    const SDL_FPoint br = buf_[std::size_t(where[2])].tex_coord, bl = buf_[std::size_t(where[3])].tex_coord;
+    const SDL_FPoint tl = buf_[std::size_t(where[0])].tex_coord,
+                     tr = buf_[std::size_t(where[1])].tex_coord;
+    const SDL_FPoint br = buf_[std::size_t(where[2])].tex_coord,
+                     bl = buf_[std::size_t(where[3])].tex_coord;
     if (tex) {
       // u along x only, v along y only.
       if (std::fabs(tl.x - bl.x) > 1e-5f || std::fabs(tr.x - br.x) > 1e-5f ||
@@ -773,12 +810,14 @@ class SdlDrawContext final : public DrawContext {
 
  private:
   void apply() {
-    if (clips_.empty()) SDL_RenderSetClipRect(r_, nullptr);
+    if (clips_.empty())
+      SDL_RenderSetClipRect(r_, nullptr);
     else if (clips_.back().w <= 0 || clips_.back().h <= 0) {
       // SDL treats an empty clip as "no clip": clip to a point outside the frame instead.
       SDL_Rect off{-10, -10, 1, 1};
       SDL_RenderSetClipRect(r_, &off);
-    } else SDL_RenderSetClipRect(r_, &clips_.back());
+    } else
+      SDL_RenderSetClipRect(r_, &clips_.back());
   }
   // Copies a texture region to dst, through a pre-scaled copy when the renderer needs one.
   void copy(Texture* tex, SDL_Texture* t, const SDL_Rect& src, const SDL_FRect& dst, double angle,
@@ -857,8 +896,8 @@ void RenderSystem::createTarget() {
     }
     SDL_Log("render: no window could be opened; drawing off-screen instead");
   }
-  surface_ = SDL_CreateRGBSurfaceWithFormat(0, kDesignWidth, kDesignHeight, 32,
-                                            SDL_PIXELFORMAT_ARGB8888);
+  surface_ =
+      SDL_CreateRGBSurfaceWithFormat(0, kDesignWidth, kDesignHeight, 32, SDL_PIXELFORMAT_ARGB8888);
   if (!surface_) {
     SDL_Log("render: cannot make an off-screen surface (%s)", SDL_GetError());
     return;
@@ -907,16 +946,19 @@ SDL_Texture* RenderSystem::scaledCopy(Texture& tex, const SDL_Rect& src, int dw,
     SDL_SetSurfaceBlendMode(px, SDL_BLENDMODE_NONE);
     SDL_BlitSurface(px, &from, out, &to);
     SDL_SetSurfaceBlendMode(px, was);
-  }
-  else if (SDL_SoftStretchLinear(px, &from, out, &to) != 0) SDL_SoftStretch(px, &from, out, &to);
+  } else if (SDL_SoftStretchLinear(px, &from, out, &to) != 0)
+    SDL_SoftStretch(px, &from, out, &to);
   if (packed != 0xFFFFFFFFu) {
     // ...with the tint multiplied in (straight alpha, as the textures are).
     for (int y = 0; y < dh; ++y) {
-      auto* row = reinterpret_cast<std::uint32_t*>(static_cast<Uint8*>(out->pixels) + y * out->pitch);
+      auto* row =
+          reinterpret_cast<std::uint32_t*>(static_cast<Uint8*>(out->pixels) + y * out->pitch);
       for (int x = 0; x < dw; ++x) {
         const std::uint32_t p = row[x];
-        const std::uint32_t a = ((p >> 24) * tint.a + 127) / 255, r = (((p >> 16) & 0xFF) * tint.r + 127) / 255;
-        const std::uint32_t g = (((p >> 8) & 0xFF) * tint.g + 127) / 255, b = ((p & 0xFF) * tint.b + 127) / 255;
+        const std::uint32_t a = ((p >> 24) * tint.a + 127) / 255,
+                            r = (((p >> 16) & 0xFF) * tint.r + 127) / 255;
+        const std::uint32_t g = (((p >> 8) & 0xFF) * tint.g + 127) / 255,
+                            b = ((p & 0xFF) * tint.b + 127) / 255;
         row[x] = (a << 24) | (r << 16) | (g << 8) | b;
       }
     }
@@ -1035,9 +1077,9 @@ bool RenderSystem::saveIfRequested() {
   std::vector<std::uint32_t> px;
   int w = 0, h = 0;
   const bool ok = readPixels(px, w, h);
-  SDL_Surface* s = ok ? SDL_CreateRGBSurfaceWithFormatFrom(px.data(), w, h, 32, w * 4,
-                                                          SDL_PIXELFORMAT_ARGB8888)
-                      : nullptr;
+  SDL_Surface* s =
+      ok ? SDL_CreateRGBSurfaceWithFormatFrom(px.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_ARGB8888)
+         : nullptr;
   for (const std::string& path : captures_) {
     if (!s) {
       SDL_Log("screenshot %s: no frame to save", path.c_str());

@@ -42,7 +42,9 @@ constexpr int kDesignHeight = 720;
 // A rectangle in screen points: (x, y) is the bottom-left corner.
 struct Rect {
   float x = 0, y = 0, w = 0, h = 0;
-  constexpr bool contains(Vec2 p) const { return p.x >= x && p.x <= x + w && p.y >= y && p.y <= y + h; }
+  constexpr bool contains(Vec2 p) const {
+    return p.x >= x && p.x <= x + w && p.y >= y && p.y <= y + h;
+  }
   constexpr Vec2 center() const { return {x + w * 0.5f, y + h * 0.5f}; }
   constexpr Vec2 min() const { return {x, y}; }
   constexpr Vec2 max() const { return {x + w, y + h}; }
@@ -116,9 +118,9 @@ class Texture {
 struct Sprite {
   std::string name;
   std::shared_ptr<Texture> texture;
-  SDL_Rect rect{0, 0, 0, 0};          // texture pixels, from the top-left; empty = whole texture
-  Vec2 pivot{0.5f, 0.5f};             // fraction of the region, from its bottom-left
-  float pixelsPerUnit = 100.f;        // texture pixels per world unit
+  SDL_Rect rect{0, 0, 0, 0};    // texture pixels, from the top-left; empty = whole texture
+  Vec2 pivot{0.5f, 0.5f};       // fraction of the region, from its bottom-left
+  float pixelsPerUnit = 100.f;  // texture pixels per world unit
   std::array<int, 4> border{0, 0, 0, 0};  // left, bottom, right, top: nine-slice insets in pixels
 
   // The whole of data/textures/<name>.png as a sprite (placeholder when missing).
@@ -140,10 +142,10 @@ enum class ShaderKind {
   Unlit,     // same, for meshes (quads, background planes)
   Additive,  // texture x colour added to what is below (glows, sparks)
   Lit,       // sphere meshes: diffuse light, rim and a specular highlight ("_Gloss" 0..1)
-  Shine,     // sprite plus a bright diagonal band at "_ShineLocation" (0..1 across, <0 or >1 hidden),
-             // "_ShineWidth" (fraction of the width, default 0.25)
-  Pulse,     // sprite whose alpha breathes with the global "UnscaledTime" ("_PulseSpeed" Hz,
-             // default 0.5; "_PulseMin" lowest alpha factor, default 0.35)
+  Shine,  // sprite plus a bright diagonal band at "_ShineLocation" (0..1 across, <0 or >1 hidden),
+          // "_ShineWidth" (fraction of the width, default 0.25)
+  Pulse,  // sprite whose alpha breathes with the global "UnscaledTime" ("_PulseSpeed" Hz,
+          // default 0.5; "_PulseMin" lowest alpha factor, default 0.35)
 };
 
 // Shader property names: ids, and the global float table every material may read.
@@ -266,7 +268,9 @@ class DrawContext {
   virtual void popClip() = 0;
   // An alpha factor applied to every colour drawn until popped (canvas groups); nests.
   void pushAlpha(float a) { alpha_.push_back(alpha() * a); }
-  void popAlpha() { if (!alpha_.empty()) alpha_.pop_back(); }
+  void popAlpha() {
+    if (!alpha_.empty()) alpha_.pop_back();
+  }
   float alpha() const { return alpha_.empty() ? 1.f : alpha_.back(); }
 
   // Frames drawn so far; triangles submitted this frame (for the stats).
@@ -315,7 +319,10 @@ class Drawer : public Component, public Drawable {
   // The drawer's own material: copied from the shared one on first call, so changes stay here.
   Material& material();
   const MaterialRef& sharedMaterial() const { return material_; }
-  void setSharedMaterial(MaterialRef m) { material_ = std::move(m); ownMaterial_ = false; }
+  void setSharedMaterial(MaterialRef m) {
+    material_ = std::move(m);
+    ownMaterial_ = false;
+  }
   void setMaterial(MaterialRef m) { setSharedMaterial(std::move(m)); }
 
   // World extent of what it draws.
@@ -331,7 +338,10 @@ class Drawer : public Component, public Drawable {
  protected:
   Drawer() = default;
   Drawer(const Drawer& o)
-      : Component(o), Drawable(o), sortingLayer_(o.sortingLayer_), sortingOrder_(o.sortingOrder_),
+      : Component(o),
+        Drawable(o),
+        sortingLayer_(o.sortingLayer_),
+        sortingOrder_(o.sortingOrder_),
         material_(o.material_ && o.ownMaterial_ ? o.material_->copy() : o.material_),
         ownMaterial_(o.ownMaterial_) {}
   int sortingLayer_ = SortingLayers::id("Default");
@@ -397,7 +407,7 @@ class RenderSystem : public App::System {
 
   std::unique_ptr<Window> window_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // for callbacks into the window
-  SDL_Surface* surface_ = nullptr;  // off-screen target
+  SDL_Surface* surface_ = nullptr;                              // off-screen target
   SDL_Renderer* renderer_ = nullptr;
   bool targetTried_ = false;
   std::vector<Drawable*> drawables_;

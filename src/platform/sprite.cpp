@@ -15,8 +15,8 @@ std::array<Vec3, 4> SpriteDrawer::worldCorners() const {
   const float x0 = -pivot.x * sz.x, x1 = (1 - pivot.x) * sz.x;
   const float y0 = -pivot.y * sz.y, y1 = (1 - pivot.y) * sz.y;
   const Mat4 m = transform().localToWorldMatrix();
-  return {m.multiplyPoint({x0, y0, 0}), m.multiplyPoint({x1, y0, 0}),
-          m.multiplyPoint({x1, y1, 0}), m.multiplyPoint({x0, y1, 0})};
+  return {m.multiplyPoint({x0, y0, 0}), m.multiplyPoint({x1, y0, 0}), m.multiplyPoint({x1, y1, 0}),
+          m.multiplyPoint({x0, y1, 0})};
 }
 
 Bounds SpriteDrawer::bounds() const {

@@ -19,8 +19,10 @@ void Screen::setFullScreen(bool on) {
 }
 float Screen::dpi() {
   float ddpi = 0;
-  if (gWindow && SDL_GetDisplayDPI(SDL_GetWindowDisplayIndex(gWindow->sdlWindow()), &ddpi, nullptr,
-                                   nullptr) == 0 && ddpi > 0)
+  if (gWindow &&
+      SDL_GetDisplayDPI(SDL_GetWindowDisplayIndex(gWindow->sdlWindow()), &ddpi, nullptr, nullptr) ==
+          0 &&
+      ddpi > 0)
     return ddpi;
   return 160.f;
 }
@@ -50,8 +52,8 @@ std::unique_ptr<Window> Window::open(const char* title) {
     return nullptr;
   }
   SDL_SetWindowMinimumSize(w->window_, 320, 180);
-  w->renderer_ = SDL_CreateRenderer(w->window_, -1,
-                                    SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+  w->renderer_ =
+      SDL_CreateRenderer(w->window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
   if (!w->renderer_) {
     SDL_Log("window: no accelerated renderer (%s); using the software one", SDL_GetError());
     w->renderer_ = SDL_CreateRenderer(w->window_, -1, SDL_RENDERER_SOFTWARE);
@@ -111,13 +113,22 @@ void Window::handleEvent(const SDL_Event& e) {
       break;
     case SDL_WINDOWEVENT:
       switch (e.window.event) {
-        case SDL_WINDOWEVENT_FOCUS_LOST: focused_ = false; break;
-        case SDL_WINDOWEVENT_FOCUS_GAINED: focused_ = true; break;
-        case SDL_WINDOWEVENT_MINIMIZED: minimized_ = true; break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          focused_ = false;
+          break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+          focused_ = true;
+          break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+          minimized_ = true;
+          break;
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_SHOWN:
-        case SDL_WINDOWEVENT_MAXIMIZED: minimized_ = false; break;
-        default: break;
+        case SDL_WINDOWEVENT_MAXIMIZED:
+          minimized_ = false;
+          break;
+        default:
+          break;
       }
       updatePause();
       break;
@@ -128,7 +139,8 @@ void Window::handleEvent(const SDL_Event& e) {
            (e.key.keysym.mod & KMOD_ALT)))
         toggleFullScreen();
       break;
-    default: break;
+    default:
+      break;
   }
 }
 

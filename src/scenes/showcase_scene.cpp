@@ -7,9 +7,8 @@
 #include <SDL.h>
 
 #include <cmath>
-#include <vector>
-
 #include <nlohmann/json.hpp>
+#include <vector>
 
 #include "platform/app.h"
 #include "platform/audio.h"
@@ -60,16 +59,20 @@ TableShape loadTable() {
   TableShape t;
   if (auto j = Resources::loadJson("tables/layout00")) {
     try {
-      auto v2 = [](const nlohmann::json& a) { return Vec2{a.at(0).get<float>(), a.at(1).get<float>()}; };
+      auto v2 = [](const nlohmann::json& a) {
+        return Vec2{a.at(0).get<float>(), a.at(1).get<float>()};
+      };
       auto boxes = [&](const char* key, std::vector<TableShape::Box>& out) {
-        for (auto& b : j->at(key)) out.push_back({v2(b.at("center")), v2(b.at("size")), b.value("angle", 0.f)});
+        for (auto& b : j->at(key))
+          out.push_back({v2(b.at("center")), v2(b.at("size")), b.value("angle", 0.f)});
       };
       t.clothCenter = v2(j->at("cloth").at("center"));
       t.clothSize = v2(j->at("cloth").at("size"));
       t.cushion = j->value("cushionDepth", 0.45f);
       boxes("cushions", t.cushions);
       boxes("frame", t.frame);
-      for (auto& p : j->at("pockets")) t.pockets.emplace_back(v2(p.at("center")), p.at("radius").get<float>());
+      for (auto& p : j->at("pockets"))
+        t.pockets.emplace_back(v2(p.at("center")), p.at("radius").get<float>());
       for (auto& m : j->at("markers")) t.markers.push_back(v2(m));
       t.whiteBallPos = v2(j->at("whiteBallPos"));
     } catch (const std::exception& e) {
@@ -80,12 +83,15 @@ TableShape loadTable() {
   const Vec2 c = t.clothCenter, h = t.clothSize * 0.5f;
   if (t.cushions.empty()) {
     const float d = t.cushion;
-    t.cushions = {{{c.x, c.y + h.y + d / 2}, {t.clothSize.x - 1, d}}, {{c.x, c.y - h.y - d / 2}, {t.clothSize.x - 1, d}},
-                  {{c.x - h.x - d / 2, c.y}, {d, t.clothSize.y - 1}}, {{c.x + h.x + d / 2, c.y}, {d, t.clothSize.y - 1}}};
+    t.cushions = {{{c.x, c.y + h.y + d / 2}, {t.clothSize.x - 1, d}},
+                  {{c.x, c.y - h.y - d / 2}, {t.clothSize.x - 1, d}},
+                  {{c.x - h.x - d / 2, c.y}, {d, t.clothSize.y - 1}},
+                  {{c.x + h.x + d / 2, c.y}, {d, t.clothSize.y - 1}}};
   }
   if (t.pockets.empty()) {
     for (float sx : {-1.f, 1.f})
-      for (float sy : {-1.f, 1.f}) t.pockets.push_back({{c.x + sx * (h.x - 0.03f), c.y + sy * (h.y - 0.03f)}, 0.33f});
+      for (float sy : {-1.f, 1.f})
+        t.pockets.push_back({{c.x + sx * (h.x - 0.03f), c.y + sy * (h.y - 0.03f)}, 0.33f});
     t.pockets.push_back({{c.x, c.y - h.y - 0.2f}, 0.18f});
     t.pockets.push_back({{c.x, c.y + h.y + 0.2f}, 0.18f});
   }
@@ -93,13 +99,15 @@ TableShape loadTable() {
     t.markers.clear();
     const float d = 2 * kR + 0.005f;
     for (int row = 0; row < 5; ++row)
-      for (int k = 0; k <= row; ++k) t.markers.push_back({3.f + row * d * 0.866f, c.y + (k - row * 0.5f) * d});
+      for (int k = 0; k <= row; ++k)
+        t.markers.push_back({3.f + row * d * 0.866f, c.y + (k - row * 0.5f) * d});
   }
   return t;
 }
 
-SceneObject& spriteObject(const char* name, const char* texture, Vec3 pos, Vec2 size, const char* layer,
-                          int order, Color c = {1, 1, 1, 1}, SceneObject* parent = nullptr) {
+SceneObject& spriteObject(const char* name, const char* texture, Vec3 pos, Vec2 size,
+                          const char* layer, int order, Color c = {1, 1, 1, 1},
+                          SceneObject* parent = nullptr) {
   SceneObject& o = SceneObject::create(name, parent);
   o.transform().setPosition(pos);
   auto& s = o.addComponent<SpriteDrawer>(Sprite::load(texture, kPpu), c);
@@ -137,8 +145,13 @@ Tween rollTo(Transform& t, Vec3 end, float duration) {
 // One ball of the showcase: its drop shadow, its click and thud, its drop into a pocket.
 class ShowBall : public Component {
  public:
-  ShowBall(Transform& shadow, Vec2 tableCentre, AudioSource& click, AudioSource& thud, AudioSource& drop)
-      : shadow_(&shadow.object()), centre_(tableCentre), click_(&click), thud_(&thud), drop_(&drop) {}
+  ShowBall(Transform& shadow, Vec2 tableCentre, AudioSource& click, AudioSource& thud,
+           AudioSource& drop)
+      : shadow_(&shadow.object()),
+        centre_(tableCentre),
+        click_(&click),
+        thud_(&thud),
+        drop_(&drop) {}
   bool potted() const { return potted_; }
 
   void lateUpdate() override {
@@ -148,7 +161,8 @@ class ShowBall : public Component {
     const Vec2 d = Vec2{p.x, p.y} - centre_;
     const Vec2 n = d.length() > 1e-5f ? d.normalized() : Vec2{};
     // The game's fake shadow: pushed away from the table's centre, towards the bottom left.
-    s->transform().setPosition({p.x + 0.06f * n.x - 0.02f, p.y + 0.06f * n.y - 0.05f, p.z + kR + 0.01f});
+    s->transform().setPosition(
+        {p.x + 0.06f * n.x - 0.02f, p.y + 0.06f * n.y - 0.05f, p.z + kR + 0.01f});
     s->transform().setLocalScale(transform().localScale() * (1.f / (2 * kR)));
   }
   void onCollisionEnter(const Collision& c) override {
@@ -297,7 +311,8 @@ class BreakShow : public Component {
     if (!s_.stick || !s_.cue) return;
     const Vec3 p = s_.cue->transform().position();
     const Vec3 d = aim();
-    s_.stick->setPosition({p.x - d.x * (kR + 0.06f + pull_), p.y - d.y * (kR + 0.06f + pull_), -0.4f});
+    s_.stick->setPosition(
+        {p.x - d.x * (kR + 0.06f + pull_), p.y - d.y * (kR + 0.06f + pull_), -0.4f});
     s_.stick->setRotation(Quat::axisAngle({0, 0, 1}, std::atan2(d.y, d.x)));
     if (s_.guide) s_.guide->direction = d;
   }
@@ -322,7 +337,8 @@ class BreakShow : public Component {
   }
   void showStick(bool on) {
     if (!s_.stick) return;
-    if (auto* sd = s_.stick->object().getComponentInChildren<SpriteDrawer>()) tween::fade(*sd, on ? 1.f : 0.f, 0.3f);
+    if (auto* sd = s_.stick->object().getComponentInChildren<SpriteDrawer>())
+      tween::fade(*sd, on ? 1.f : 0.f, 0.3f);
     if (s_.guide) s_.guide->visible = on;
   }
 
@@ -335,7 +351,9 @@ class BreakShow : public Component {
       // Draw back, then strike.
       tween::value(life(), 0.f, 0.9f, 0.7f, [this](float v) { pull_ = v; }).setEase(Ease::OutSine);
       co_await waitSeconds(0.9f);
-      tween::value(life(), 0.9f, -0.02f, 0.08f, [this](float v) { pull_ = v; }).setEase(Ease::InQuad);
+      tween::value(life(), 0.9f, -0.02f, 0.08f, [this](float v) {
+        pull_ = v;
+      }).setEase(Ease::InQuad);
       co_await waitSeconds(0.08f);
       if (s_.drag && s_.drag->dragging()) continue;
       const Vec3 dir = aim();
@@ -368,7 +386,9 @@ class BreakShow : public Component {
         if (sb && sb->potted()) {
           sb->reset(home);
           b->transform().setLocalScale({});
-          tween::scaleTo(b->transform(), 2 * kR, 0.5f).setEase(Ease::OutBack).setDelay(0.6f + 0.04f * float(i));
+          tween::scaleTo(b->transform(), 2 * kR, 0.5f)
+              .setEase(Ease::OutBack)
+              .setDelay(0.6f + 0.04f * float(i));
         } else {
           rollTo(b->transform(), home, 1.3f).setEase(Ease::InOutSine);
         }
@@ -393,7 +413,9 @@ class ShineSweep : public Component {
     if (auto* s = getComponent<SpriteDrawer>()) {
       Material& m = s->material();
       m.setFloat("_ShineLocation", 0.f);
-      tween::materialFloat(m, "_ShineLocation", 1.f, 2.2f).setEase(Ease::InOutSine).setLoops(-1, Loop::Restart);
+      tween::materialFloat(m, "_ShineLocation", 1.f, 2.2f)
+          .setEase(Ease::InOutSine)
+          .setLoops(-1, Loop::Restart);
     }
   }
 };
@@ -406,7 +428,8 @@ void buildTableArt(const TableShape& table, const Rect& cloth) {
   const Vec2 cc = table.clothCenter, half = table.clothSize * 0.5f;
   spriteObject("Bg", "bg_0", {0, 0, 5}, {25.6f, 14.4f}, "Background", 0);
   spriteObject("TableShadow", "table_shadow", {cc.x + 0.1f, cc.y - 0.3f, 2},
-               {table.clothSize.x + 3.2f, table.clothSize.y + 3.2f}, "Default", -10, {1, 1, 1, 0.95f});
+               {table.clothSize.x + 3.2f, table.clothSize.y + 3.2f}, "Default", -10,
+               {1, 1, 1, 0.95f});
   // Rails: the long ones run the full width, the short ones fit between them.
   const float c = table.cushion, railW = 0.55f;
   const float outerX = half.x + c, outerY = half.y + c;
@@ -419,7 +442,8 @@ void buildTableArt(const TableShape& table, const Rect& cloth) {
                         {{cc.x - outerX - railW * 0.5f, cc.y, 1}, 90, 2 * outerY},
                         {{cc.x + outerX + railW * 0.5f, cc.y, 1}, -90, 2 * outerY}};
   for (const Rail& r : rails) {
-    SceneObject& o = spriteObject("Rail", "rail_wood", r.pos, {r.len, railW}, "Default", r.rot == 0 || r.rot == 180 ? -5 : -6);
+    SceneObject& o = spriteObject("Rail", "rail_wood", r.pos, {r.len, railW}, "Default",
+                                  r.rot == 0 || r.rot == 180 ? -5 : -6);
     o.transform().setEulerAngles({0, 0, r.rot});
   }
   // The cloth, and the cushions in the same cloth a shade darker with a lit nose.
@@ -442,8 +466,10 @@ void buildTableArt(const TableShape& table, const Rect& cloth) {
   {
     SceneObject& edge = SceneObject::create("CushionNose");
     auto& l = edge.addComponent<LineDrawer>();
-    l.setPositions({{cloth.x, cloth.y, 0.3f}, {cloth.x + cloth.w, cloth.y, 0.3f},
-                    {cloth.x + cloth.w, cloth.y + cloth.h, 0.3f}, {cloth.x, cloth.y + cloth.h, 0.3f}});
+    l.setPositions({{cloth.x, cloth.y, 0.3f},
+                    {cloth.x + cloth.w, cloth.y, 0.3f},
+                    {cloth.x + cloth.w, cloth.y + cloth.h, 0.3f},
+                    {cloth.x, cloth.y + cloth.h, 0.3f}});
     l.setLoop(true);
     l.setWidth(0.04f);
     l.setColor({0.8f, 1.f, 0.85f, 0.2f});
@@ -491,8 +517,8 @@ void buildTableColliders(const TableShape& table) {
   }
 }
 
-ParticleSystem& effect(const char* name, Vec3 at, ParticleSettings s, const char* texture, ShaderKind shader,
-                       const char* layer, int order) {
+ParticleSystem& effect(const char* name, Vec3 at, ParticleSettings s, const char* texture,
+                       ShaderKind shader, const char* layer, int order) {
   SceneObject& o = SceneObject::create(name);
   o.transform().setPosition(at);
   auto& ps = o.addComponent<ParticleSystem>(std::move(s));
@@ -540,7 +566,8 @@ void buildShowcase() {
     b.transform().setPosition({at.x, at.y, kBallPlaneZ});
     b.transform().setLocalScale(Vec3::one() * (2 * kR));
     // A random turn, so every ball shows a different side of its print.
-    b.transform().setRotation(Quat::euler(Random::range(0.f, 360.f), Random::range(0.f, 360.f), Random::range(0.f, 360.f)));
+    b.transform().setRotation(Quat::euler(Random::range(0.f, 360.f), Random::range(0.f, 360.f),
+                                          Random::range(0.f, 360.f)));
     auto m = Material::create(ShaderKind::Lit, texture);
     m->mainTexture = Texture::load(texture);
     b.addComponent<MeshDrawer>(MeshShape::Sphere, m).setSortingLayerName("tableLayer");
@@ -548,7 +575,8 @@ void buildShowcase() {
     auto& rb = b.addComponent<Rigidbody>();
     rb.setMass(kBallMass);
     rb.setConstraints(kFreezePositionZ);
-    SceneObject& sh = spriteObject("Shadow", "ball_shadow", {at.x, at.y, kClothZ}, {0.62f, 0.62f}, "Default", 0, {1, 1, 1, 0.85f});
+    SceneObject& sh = spriteObject("Shadow", "ball_shadow", {at.x, at.y, kClothZ}, {0.62f, 0.62f},
+                                   "Default", 0, {1, 1, 1, 0.85f});
     b.addComponent<ShowBall>(sh.transform(), cc, click, thud, drop);
     return rb;
   };
@@ -557,7 +585,8 @@ void buildShowcase() {
   BreakShow::Setup show;
   for (int i = 0; i < 15; ++i) {
     const Vec2 at = table.markers[std::size_t(i)];
-    show.balls.push_back(&makeBall(std::to_string(order[i]), "ball_" + std::to_string(order[i]), at));
+    show.balls.push_back(
+        &makeBall(std::to_string(order[i]), "ball_" + std::to_string(order[i]), at));
     show.homes.push_back({at.x, at.y, kBallPlaneZ});
   }
   Rigidbody& cue = makeBall("WhiteBall", "ball_cue", table.whiteBallPos);
@@ -565,8 +594,8 @@ void buildShowcase() {
   show.cueHome = {table.whiteBallPos.x, table.whiteBallPos.y, kBallPlaneZ};
 
   // The cue ball's ring (breathing with the unscaled shader clock) and its drag.
-  SceneObject& ringObj = spriteObject("CueRing", "ring", show.cueHome + Vec3{0, 0, 0.05f}, {0.8f, 0.8f}, "tableLayer", -1,
-                                      {1, 1, 1, 0.5f});
+  SceneObject& ringObj = spriteObject("CueRing", "ring", show.cueHome + Vec3{0, 0, 0.05f},
+                                      {0.8f, 0.8f}, "tableLayer", -1, {1, 1, 1, 0.5f});
   auto& ringSprite = *ringObj.getComponent<SpriteDrawer>();
   ringSprite.material().shader = ShaderKind::Pulse;
   ringSprite.material().setFloat("_PulseSpeed", 0.8f);
@@ -575,8 +604,10 @@ void buildShowcase() {
 
   // The cue stick: the sprite's tip at the object's origin, the butt along -x.
   SceneObject& stick = SceneObject::create("Cue");
-  spriteObject("CueSprite", "cue_0", {-3.2f, 0, 0}, {6.4f, 0.2f}, "Foreground", 5, {1, 1, 1, 1}, &stick)
-      .transform().setLocalPosition({-3.2f, 0, 0});
+  spriteObject("CueSprite", "cue_0", {-3.2f, 0, 0}, {6.4f, 0.2f}, "Foreground", 5, {1, 1, 1, 1},
+               &stick)
+      .transform()
+      .setLocalPosition({-3.2f, 0, 0});
   show.stick = &stick.transform();
 
   // Guide lines and contact ring.
@@ -622,7 +653,8 @@ void buildShowcase() {
     s.palette = {{1, 0.95f, 0.6f, 1}, {1, 1, 1, 1}, {1, 0.75f, 0.3f, 1}};
     s.colorOverLife.keys = {{0.f, {1, 1, 1, 1}}, {0.6f, {1, 1, 1, 0.8f}}, {1.f, {1, 1, 1, 0}}};
     s.sizeOverLife.keys = {{0.f, 0.6f}, {0.2f, 1.f}, {1.f, 0.2f}};
-    show.sparks = &effect("BreakSparks", {0, 0, -0.5f}, s, "particle_sparkle", ShaderKind::Additive, "Foreground", 0);
+    show.sparks = &effect("BreakSparks", {0, 0, -0.5f}, s, "particle_sparkle", ShaderKind::Additive,
+                          "Foreground", 0);
   }
   {
     ParticleSettings s;
@@ -642,9 +674,10 @@ void buildShowcase() {
     s.gravity = {0, -3.2f, 0};
     s.drag = 0.7f;
     s.palette = {{0.98f, 0.26f, 0.36f, 1}, {0.2f, 0.65f, 1, 1}, {1, 0.84f, 0.2f, 1},
-                 {0.35f, 0.9f, 0.45f, 1}, {0.75f, 0.4f, 1, 1}, {1, 1, 1, 1}};
+                 {0.35f, 0.9f, 0.45f, 1},  {0.75f, 0.4f, 1, 1}, {1, 1, 1, 1}};
     s.colorOverLife.keys = {{0.f, {1, 1, 1, 1}}, {0.8f, {1, 1, 1, 1}}, {1.f, {1, 1, 1, 0}}};
-    show.confetti = &effect("Confetti", {0, 7.6f, -1}, s, "particle_confetti", ShaderKind::Sprite, "UI", 100);
+    show.confetti =
+        &effect("Confetti", {0, 7.6f, -1}, s, "particle_confetti", ShaderKind::Sprite, "UI", 100);
   }
   {
     ParticleSettings s;
@@ -660,7 +693,8 @@ void buildShowcase() {
     s.startColorB = {0.6f, 0.85f, 1.f, 0.4f};
     s.colorOverLife.keys = {{0.f, {1, 1, 1, 0}}, {0.3f, {1, 1, 1, 1}}, {1.f, {1, 1, 1, 0}}};
     s.sizeOverLife.keys = {{0.f, 0.6f}, {1.f, 1.3f}};
-    auto& glow = effect("LogoGlow", {0, 5.2f, -0.5f}, s, "particle_glow", ShaderKind::Additive, "Background", 5);
+    auto& glow = effect("LogoGlow", {0, 5.2f, -0.5f}, s, "particle_glow", ShaderKind::Additive,
+                        "Background", 5);
     // As if it had been glowing for a while.
     glow.play();
     for (int i = 0; i < 120; ++i) glow.simulate(1.f / 60.f);

@@ -9,8 +9,8 @@ namespace p8 {
 
 class UnscaledTime : public Component {
  public:
-  int propertyID = 0;    // id of the global shader property "UnscaledTime"
-  float startTime = 0;   // real time of the app at the last scene load
+  int propertyID = 0;   // id of the global shader property "UnscaledTime"
+  float startTime = 0;  // real time of the app at the last scene load
 
   void awake() override;
   void update() override;

@@ -235,8 +235,10 @@ TEST(PointerOnColliders, TheCamerasRayPicksTheNearestColliderAndSkipsIgnoreRayca
     Vec2 at;
     const char* picked;  // nullptr: nothing
   };
-  const Case cases[] = {{{640 + 2.15f * 50, 360}, "Near"}, {{640 + 1.6f * 50, 360}, "Far"},
-                        {{640 - 2 * 50, 360}, "Pocket"}, {{640, 360 + 3 * 50}, nullptr},
+  const Case cases[] = {{{640 + 2.15f * 50, 360}, "Near"},
+                        {{640 + 1.6f * 50, 360}, "Far"},
+                        {{640 - 2 * 50, 360}, "Pocket"},
+                        {{640, 360 + 3 * 50}, nullptr},
                         {{640, 360}, nullptr}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.picked ? c.picked : "nothing");

@@ -1,12 +1,13 @@
 // The window's reaction to app events, on SDL's dummy video driver: focus and background
 // pause the clocks, quit ends the run, and the design frame is what input sees.
+#include "platform/window.h"
+
 #include <SDL.h>
 #include <gtest/gtest.h>
 
 #include "platform/app.h"
 #include "platform/input.h"
 #include "platform/render.h"
-#include "platform/window.h"
 
 namespace p8 {
 namespace {

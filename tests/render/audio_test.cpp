@@ -1,12 +1,14 @@
 // The silent audio backend keeps each clip's timing on the app's real-time clock.
+#include "platform/audio.h"
+
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 
 #include "platform/app.h"
-#include "platform/audio.h"
 #include "platform/resources.h"
 
 namespace p8 {
@@ -40,7 +42,7 @@ void writeWav(const fs::path& file, double seconds, int rate) {
 class SilentAudio : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / "p8_audio_test";
+    dir_ = fs::temp_directory_path() / ("p8_audio_test_" + std::to_string(::getpid()));
     fs::create_directories(dir_ / "sounds");
     writeWav(dir_ / "sounds" / "half.wav", 0.5, 22050);
     AppOptions o;

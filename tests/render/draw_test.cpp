@@ -2,6 +2,7 @@
 // order, with which colour; the camera's mapping; screenshots.
 #include <SDL_image.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -65,8 +66,8 @@ class Draw : public ::testing::Test {
 ::testing::AssertionResult near(Color a, Color b, float tol = 0.03f) {
   if (std::fabs(a.r - b.r) <= tol && std::fabs(a.g - b.g) <= tol && std::fabs(a.b - b.b) <= tol)
     return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "got (" << a.r << ", " << a.g << ", " << a.b
-                                       << ") want (" << b.r << ", " << b.g << ", " << b.b << ")";
+  return ::testing::AssertionFailure() << "got (" << a.r << ", " << a.g << ", " << a.b << ") want ("
+                                       << b.r << ", " << b.g << ", " << b.b << ")";
 }
 
 TEST_F(Draw, SpriteShowsItsColourAtItsPlaceAndNowhereElse) {
@@ -77,7 +78,7 @@ TEST_F(Draw, SpriteShowsItsColourAtItsPlaceAndNowhereElse) {
   EXPECT_TRUE(near(pixel(2.9f, 1.9f), {1, 0, 0, 1}));  // inside the 2x2 square's corner
   EXPECT_TRUE(near(pixel(3.1f, 1), kBg));              // just outside
   EXPECT_TRUE(near(pixel(2, -0.1f), kBg));
-  EXPECT_TRUE(near(pixel(-3, -2), {0, 0.5f, 0, 1}));   // half alpha over black
+  EXPECT_TRUE(near(pixel(-3, -2), {0, 0.5f, 0, 1}));  // half alpha over black
   EXPECT_TRUE(near(pixel(0, 0), kBg));
 }
 
@@ -148,7 +149,7 @@ TEST_F(Draw, ObjectsOutsideTheClipPlanesAreNotDrawn) {
   square({1, 1, 1, 1}, {-2, 0, -9.9f});  // 0.1 in front of the camera, nearer than 0.3
   square({1, 1, 1, 1}, {2, 0, -9.5f});
   cam_->setFarClipPlane(100);
-  square({1, 1, 1, 1}, {0, 2, 95});      // 105 away
+  square({1, 1, 1, 1}, {0, 2, 95});  // 105 away
   draw();
   EXPECT_TRUE(near(pixel(-2, 0), kBg));
   EXPECT_TRUE(near(pixel(2, 0), {1, 1, 1, 1}));
@@ -165,7 +166,7 @@ TEST_F(Draw, LineCoversTheSegmentBetweenItsPointsAtItsWidth) {
   m->color = {0, 1, 1, 1};
   l.setSharedMaterial(m);
   draw();
-  EXPECT_TRUE(near(pixel(0, 0.5f), {0, 1, 1, 1}));   // the midpoint
+  EXPECT_TRUE(near(pixel(0, 0.5f), {0, 1, 1, 1}));    // the midpoint
   EXPECT_TRUE(near(pixel(-2, -0.5f), {0, 1, 1, 1}));  // a quarter along
   EXPECT_TRUE(near(pixel(0, 1.0f), kBg));             // half a unit off the line
   EXPECT_TRUE(near(pixel(3.6f, 2.3f), kBg));          // beyond the end
@@ -352,7 +353,8 @@ TEST(CameraShake, MovesTheCameraAndReturnsItHome) {
 
 TEST_F(Draw, ScreenshotSavesTheFrameAsPng) {
   square({1, 0.5f, 0, 1}, {0, 0, 0}, 4.f);
-  const auto path = std::filesystem::temp_directory_path() / "p8_draw_shot.png";
+  const auto path = std::filesystem::temp_directory_path() /
+                    ("p8_draw_shot_" + std::to_string(::getpid()) + ".png");
   std::filesystem::remove(path);
   ASSERT_TRUE(RenderSystem::get().captureScreenshot(path.string()));
   draw();
@@ -378,7 +380,8 @@ TEST(DrawHeadless, HeadlessRunDrawsNothingUntilAScreenshotIsAsked) {
   o.addComponent<SpriteDrawer>(Sprite::region(Texture::solid({0, 1, 0, 1}), {0, 0, 4, 4}, 4.f));
   app.runFrames(3);
   EXPECT_EQ(RenderSystem::get().sdlRenderer(), nullptr);
-  const auto path = std::filesystem::temp_directory_path() / "p8_headless_shot.png";
+  const auto path = std::filesystem::temp_directory_path() /
+                    ("p8_headless_shot_" + std::to_string(::getpid()) + ".png");
   std::filesystem::remove(path);
   ASSERT_TRUE(RenderSystem::get().renderToFile(path.string()));
   EXPECT_TRUE(std::filesystem::exists(path));

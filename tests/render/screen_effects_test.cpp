@@ -1,6 +1,7 @@
 // The screenshot key and the unscaled shader clock.
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -33,7 +34,7 @@ TEST(ScreenCapt, FileNameIsScreenShotThenTheNumberInDecimal) {
 class ScreenCaptKey : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / "p8_pictures";
+    dir_ = fs::temp_directory_path() / ("p8_pictures_" + std::to_string(::getpid()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     setenv("XDG_PICTURES_DIR", dir_.c_str(), 1);
@@ -91,8 +92,10 @@ TEST(UnscaledTime, GrowsInRealSecondsWhateverTheTimeScale) {
 
 TEST(UnscaledTime, ASceneLoadResetsTheClockToZeroInTheNewScenesFirstFrame) {
   App app;
-  SceneManager::registerScene("GameScene", [] { SceneObject::create("fx").addComponent<UnscaledTime>(); });
-  SceneManager::registerScene("MenuScene", [] { SceneObject::create("fx").addComponent<UnscaledTime>(); });
+  SceneManager::registerScene("GameScene",
+                              [] { SceneObject::create("fx").addComponent<UnscaledTime>(); });
+  SceneManager::registerScene("MenuScene",
+                              [] { SceneObject::create("fx").addComponent<UnscaledTime>(); });
   SceneManager::loadScene("MenuScene");
   app.runFrames(120);
   EXPECT_GT(Shader::getGlobalFloat("UnscaledTime"), 1.5f);

@@ -41,7 +41,8 @@ TEST_F(Showcase, TheBreakScattersTheRack) {
 
 TEST_F(Showcase, APressOnTheCueBallDragsItAndAButtonTakesItsPressFirst) {
   const Vec2 ball = screenOf("WhiteBall");
-  EXPECT_EQ(Input::get().pick(ball), SceneObject::find("WhiteBall")) << "the physics ray cast picks it";
+  EXPECT_EQ(Input::get().pick(ball), SceneObject::find("WhiteBall"))
+      << "the physics ray cast picks it";
   Input::get().injectPointerDown(ball);
   app_->frame();
   for (int i = 1; i <= 20; ++i) {
