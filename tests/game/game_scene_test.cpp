@@ -400,6 +400,7 @@ TEST_F(GameSceneTest, HomeAndRestartCloseTheOpenWindowAndLoadTheirScene) {
       gc.gameBtn("HomeBtn");
     }
     const std::uint64_t before = gc.object().id();
+    PlayerPrefs::setInt("Score", 12);  // coins paid during the attempt
     runReal(0.5);
     EXPECT_EQ(GameController::instance, &gc) << "0.5 s, then a fade to black";
     runReal(0.5);
@@ -410,6 +411,7 @@ TEST_F(GameSceneTest, HomeAndRestartCloseTheOpenWindowAndLoadTheirScene) {
       ASSERT_NE(GameController::instance, nullptr);
       EXPECT_NE(GameController::instance->object().id(), before) << "a fresh scene";
       EXPECT_EQ(GameController::instance->levelNumber, 4);
+      EXPECT_EQ(PlayerPrefs::getInt("StartedCount"), 12) << "the new attempt counts from here";
     }
   }
 }
