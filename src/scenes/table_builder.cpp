@@ -30,9 +30,11 @@ SceneObject& child(const std::string& name, SceneObject& parent, Vec2 pos, float
   return o;
 }
 
-// Physics layers (data/physics_layers.json): table solids and pockets on Default, the hand
+// Physics layers (data/physics_layers.json): table solids on Default; pockets on their own
+// layer, so the aimed cue ball overshooting a ball on a pocket's lip cannot drop; the hand
 // guards only for the dragged cue ball.
 constexpr int kDefaultLayer = 0;
+constexpr int kPocketLayer = 9;
 constexpr int kHandGuardLayer = 12;
 
 SceneObject& volume(const std::string& name, SceneObject& parent, const LayoutShape& s,
@@ -111,7 +113,7 @@ BuiltTable buildTable(const TableLayoutData& t, int index, SceneObject& parent, 
     s.kind = LayoutShape::Kind::Circle;
     s.center = p.center;
     s.radius = p.radius;
-    volume("Pot" + std::to_string(n++), root, s, "Pot", true);
+    volume("Pot" + std::to_string(n++), root, s, "Pot", true, kPocketLayer);
   }
 
   // Drawing, back to front: the dark bed under cushions and pockets, the cushions, the rails,
