@@ -555,12 +555,12 @@ void buildGameScene() {
     gc.popup[0] = &group;
     title(po, "PAUSED", 34);
 
-    RectTransform& view = node("Scroll", po, {0.5f, 0.5f}, {540, 330}, {0, 6});
+    RectTransform& view = node("Scroll", po, {0.5f, 0.5f}, {540, 350}, {0, 8});
     view.object().addComponent<RectMask2D>();
-    image("Well", view.object(), "ui/Inset", {0.5f, 0.5f}, {540, 330}, {},
+    image("Well", view.object(), "ui/Inset", {0.5f, 0.5f}, {540, 350}, {},
           {0.06f, 0.08f, 0.14f, 0.6f})
         .setRaycastTarget(true);
-    RectTransform& content = node("Content", view.object(), {0.5f, 1}, {540, 470}, {0, 0});
+    RectTransform& content = node("Content", view.object(), {0.5f, 1}, {540, 430}, {0, 0});
     content.setPivot({0.5f, 1});
     auto& scroll = view.object().addComponent<ScrollRect>();
     scroll.horizontal = false;
@@ -568,24 +568,25 @@ void buildGameScene() {
     scroll.setViewport(&view);
     gc.pauseWindowScroll = &scroll;
     SceneObject& co = content.object();
-    image("SoundIcon", co, "icon_sound", {0, 1}, {64, 64}, {70, -60});
-    text("SoundLabel", co, "Sound", 28, {0, 1}, {160, 40}, {185, -42}, TextAnchor::MiddleLeft);
+    // Sound, music and the table preview fit the view; the privacy link waits below.
+    image("SoundIcon", co, "icon_sound", {0, 1}, {64, 64}, {70, -52});
+    text("SoundLabel", co, "Sound", 28, {0, 1}, {160, 40}, {185, -34}, TextAnchor::MiddleLeft);
     gc.soundSlider = &slider("SoundSlider", co, {50, 0}, {0.35f, 0.8f, 0.45f, 1});
-    rectOf(gc.soundSlider->object()).place({0.5f, 1}, {300, 26}, {60, -84});
-    image("MusicIcon", co, "icon_music", {0, 1}, {64, 64}, {70, -160});
-    text("MusicLabel", co, "Music", 28, {0, 1}, {160, 40}, {185, -142}, TextAnchor::MiddleLeft);
+    rectOf(gc.soundSlider->object()).place({0.5f, 1}, {300, 26}, {60, -74});
+    image("MusicIcon", co, "icon_music", {0, 1}, {64, 64}, {70, -136});
+    text("MusicLabel", co, "Music", 28, {0, 1}, {160, 40}, {185, -118}, TextAnchor::MiddleLeft);
     gc.MusicSlider = &slider("MusicSlider", co, {50, 0}, {0.6f, 0.45f, 0.95f, 1});
-    rectOf(gc.MusicSlider->object()).place({0.5f, 1}, {300, 26}, {60, -184});
+    rectOf(gc.MusicSlider->object()).place({0.5f, 1}, {300, 26}, {60, -158});
     gc.soundSlider->onValueChanged.addListener([&gc](float) { gc.setSoundVolume(); });
     gc.MusicSlider->onValueChanged.addListener([&gc](float) { gc.setMusicVolume(); });
-    text("TableLabel", co, "Table", 28, {0, 1}, {160, 40}, {110, -250}, TextAnchor::MiddleLeft);
-    Image& preview = image("BgPreview", co, "bg_preview_0", {0.5f, 1}, {230, 130}, {-20, -310});
+    text("TableLabel", co, "Table", 28, {0, 1}, {160, 40}, {60, -242}, TextAnchor::MiddleLeft);
+    Image& preview = image("BgPreview", co, "bg_preview_0", {0.5f, 1}, {220, 124}, {-10, -200});
     gc.showBgImg = &preview;
-    roundButton("ChangeBgBtn", co, "icon_settings", {0.5f, 1}, 76, {160, -310},
+    roundButton("ChangeBgBtn", co, "icon_settings", {0.5f, 1}, 76, {170, -224},
                 [&gc] { gc.showWindow("ChangeBackground"); });
-    roundButton("PrivacyBtn", co, "icon_privacy", {0.5f, 1}, 64, {-150, -420},
+    roundButton("PrivacyBtn", co, "icon_privacy", {0.5f, 1}, 64, {-150, -354},
                 [&gc] { gc.showPrivacy(); });
-    text("PrivacyLabel", co, "Privacy policy", 24, {0.5f, 1}, {260, 40}, {20, -420},
+    text("PrivacyLabel", co, "Privacy policy", 24, {0.5f, 1}, {260, 40}, {20, -366},
          TextAnchor::MiddleLeft, false);
 
     const char* icons[3] = {"icon_home", "icon_play", "icon_restart"};
