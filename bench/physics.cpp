@@ -11,43 +11,43 @@
 namespace {
 
 p8::ShotSpec tableShot() {
-  p8::ShotSpec spec;
+  p8::ShotSpec shotSpec;
   auto j = p8::Resources::loadJson("tables/layout00");
   std::string error;
-  if (j) spec.table = p8::parseTableLayout(*j, &error);
-  if (!spec.table) {
+  if (j) shotSpec.table = p8::parseTableLayout(*j, &error);
+  if (!shotSpec.table) {
     std::fprintf(stderr, "bench: data/tables/layout00.json missing (%s)\n", error.c_str());
     std::abort();
   }
-  return spec;
+  return shotSpec;
 }
 
 p8::ShotSpec breakShot() {
-  p8::ShotSpec spec = tableShot();
+  p8::ShotSpec shotSpec = tableShot();
   auto j = p8::Resources::loadJson("tables/layout00");
   const auto& markers = (*j)["markers"];
-  spec.balls.push_back(
+  shotSpec.balls.push_back(
       {"cue", {(*j)["whiteBallPos"][0].get<float>(), (*j)["whiteBallPos"][1].get<float>()}});
   for (int i = 0; i < 15; ++i)
-    spec.balls.push_back(
+    shotSpec.balls.push_back(
         {std::to_string(i + 1), {markers[i][0].get<float>(), markers[i][1].get<float>()}});
-  spec.velocity = {static_cast<float>(12.0 * p8::kWorldPerMetre), 0.02f, 0};
-  spec.maxTime = 60;
-  return spec;
+  shotSpec.velocity = {static_cast<float>(12.0 * p8::kWorldPerMetre), 0.02f, 0};
+  shotSpec.maxTime = 60;
+  return shotSpec;
 }
 
 // 16 balls on a 4x4 grid, each rolling at 1.4 m/s in its own direction; the time of one
 // fixed step, averaged over the first ten steps of fresh tables (manual timing, so building
 // the table is not counted).
 void BM_FixedStep16BallsMedium(benchmark::State& state) {
-  p8::ShotSpec spec = tableShot();
+  p8::ShotSpec shotSpec = tableShot();
   for (int i = 0; i < 16; ++i)
-    spec.balls.push_back({std::to_string(i), {-4.5f + 3.f * (i % 4), -3.f + 1.4f * (i / 4)}});
-  spec.maxTime = 1e3f;
+    shotSpec.balls.push_back({std::to_string(i), {-4.5f + 3.f * (i % 4), -3.f + 1.4f * (i / 4)}});
+  shotSpec.maxTime = 1e3f;
   const float v = static_cast<float>(1.4 * p8::kWorldPerMetre);
   std::int64_t substeps = 0, steps = 0;
   for (auto _ : state) {
-    p8::ShotRunner runner(spec);
+    p8::ShotRunner runner(shotSpec);
     for (int i = 0; i < 16; ++i) {
       const float a = 0.7f + 2.1f * i;
       const p8::Vec3 vel{v * std::cos(a), v * std::sin(a), 0};
@@ -68,10 +68,10 @@ void BM_FixedStep16BallsMedium(benchmark::State& state) {
 BENCHMARK(BM_FixedStep16BallsMedium)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 void BM_BreakToRest(benchmark::State& state) {
-  const p8::ShotSpec spec = breakShot();
+  const p8::ShotSpec shotSpec = breakShot();
   double substeps = 0, simulated = 0, n = 0;
   for (auto _ : state) {
-    p8::ShotResult r = p8::runShot(spec);
+    p8::ShotResult r = p8::runShot(shotSpec);
     benchmark::DoNotOptimize(r.balls.data());
     substeps += static_cast<double>(r.substeps);
     simulated += r.simulatedTime;

@@ -28,13 +28,13 @@ double appRealTime() { return App::exists() ? App::current().clocks().unscaledTi
 
 // Length of a WAV file without a sound device.
 float wavLength(const std::string& path) {
-  SDL_AudioSpec spec;
+  SDL_AudioSpec fmt;
   Uint8* buf = nullptr;
   Uint32 len = 0;
-  if (!SDL_LoadWAV(path.c_str(), &spec, &buf, &len)) return -1;
+  if (!SDL_LoadWAV(path.c_str(), &fmt, &buf, &len)) return -1;
   SDL_FreeWAV(buf);
-  const int frameBytes = int(SDL_AUDIO_BITSIZE(spec.format) / 8) * spec.channels;
-  return frameBytes > 0 && spec.freq > 0 ? float(len) / float(frameBytes * spec.freq) : -1.f;
+  const int frameBytes = int(SDL_AUDIO_BITSIZE(fmt.format) / 8) * fmt.channels;
+  return frameBytes > 0 && fmt.freq > 0 ? float(len) / float(frameBytes * fmt.freq) : -1.f;
 }
 
 // Length of an OGG (or anything else the mixer decodes) without a sound device: the mixer is

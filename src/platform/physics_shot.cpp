@@ -258,7 +258,7 @@ std::optional<ShotSpec> parseShot(const nlohmann::json& j, const std::string& ba
 }
 
 // ----------------------------------------------------------------------------- runner
-ShotRunner::ShotRunner(const ShotSpec& spec) : spec_(spec), sim_(spec.physics) {
+ShotRunner::ShotRunner(const ShotSpec& shotSpec) : spec_(shotSpec), sim_(shotSpec.physics) {
   const float radius = spec_.table ? spec_.table->ballRadius : kBallRadius;
   PhysicsMaterial ballMat{kBallMaterial, 0.f, 0.95f};
   PhysicsMaterial cushionMat{kCushionMaterial, 0.2f, 0.85f};
@@ -460,9 +460,9 @@ ShotResult ShotRunner::result() const {
   return r;
 }
 
-ShotResult runShot(const ShotSpec& spec) {
+ShotResult runShot(const ShotSpec& shotSpec) {
   const double start = cpuSeconds();
-  ShotRunner runner(spec);
+  ShotRunner runner(shotSpec);
   while (runner.step()) {
   }
   ShotResult r = runner.result();
@@ -470,12 +470,12 @@ ShotResult runShot(const ShotSpec& spec) {
   return r;
 }
 
-nlohmann::json shotResultToJson(const ShotResult& r, const ShotSpec& spec) {
-  const double k = spec.si ? 1.0 / kWorldPerMetre : 1.0;
+nlohmann::json shotResultToJson(const ShotResult& r, const ShotSpec& shotSpec) {
+  const double k = shotSpec.si ? 1.0 / kWorldPerMetre : 1.0;
   auto v2 = [&](Vec2 v) { return nlohmann::json::array({v.x * k, v.y * k}); };
   auto v3 = [&](Vec3 v) { return nlohmann::json::array({v.x * k, v.y * k, v.z * k}); };
   nlohmann::json out;
-  out["units"] = spec.si ? "si" : "world";
+  out["units"] = shotSpec.si ? "si" : "world";
   auto& balls = out["balls"] = nlohmann::json::array();
   for (auto& b : r.balls) {
     nlohmann::json jb;
@@ -519,7 +519,7 @@ nlohmann::json shotResultToJson(const ShotResult& r, const ShotSpec& spec) {
   out["simulated_time"] = r.simulatedTime;
   out["substeps"] = r.substeps;
   out["cpu_time_ms"] = r.cpuMs;
-  if (spec.trace) {
+  if (shotSpec.trace) {
     auto& trace = out["trace"] = nlohmann::json::array();
     for (auto& f : r.trace) {
       nlohmann::json jf;

@@ -82,7 +82,7 @@ struct BallReport {
 
 struct TraceFrame {
   double time = 0;
-  std::vector<Vec3> pos, vel, spin;  // per ball, in spec order
+  std::vector<Vec3> pos, vel, spin;  // per ball, in shotSpec order
 };
 
 struct ShotResult {
@@ -98,7 +98,7 @@ struct ShotResult {
 // Builds the world of a shot and plays it one fixed step at a time.
 class ShotRunner : private PhysicsObserver {
  public:
-  explicit ShotRunner(const ShotSpec& spec);
+  explicit ShotRunner(const ShotSpec& shotSpec);
   ~ShotRunner() override;
 
   // Applies the strike (once), then one fixed step. False once every ball rests or the time
@@ -110,7 +110,7 @@ class ShotRunner : private PhysicsObserver {
 
   PhysicsSim& sim() { return sim_; }
   const PhysicsSim& sim() const { return sim_; }
-  const ShotSpec& spec() const { return spec_; }
+  const ShotSpec& shotSpec() const { return spec_; }
   BodyId ball(std::size_t i) const { return bodies_[i]; }
   bool inPlay(std::size_t i) const { return !report_[i].pocket && sim_.alive(bodies_[i]); }
   // Kinetic energy of the balls in play, rotation included.
@@ -137,9 +137,9 @@ class ShotRunner : private PhysicsObserver {
   bool finished_ = false;
 };
 
-ShotResult runShot(const ShotSpec& spec);
+ShotResult runShot(const ShotSpec& shotSpec);
 
 // The result as the shot lab prints it.
-nlohmann::json shotResultToJson(const ShotResult& r, const ShotSpec& spec);
+nlohmann::json shotResultToJson(const ShotResult& r, const ShotSpec& shotSpec);
 
 }  // namespace p8

@@ -188,12 +188,12 @@ int AssetGen::status_ = -1;
 
 TEST_F(AssetGen, WritesEveryTextureWithItsSizeAndAlpha) {
   ASSERT_EQ(status_, 0);
-  for (const ImageSpec& spec : expectedImages()) {
-    SCOPED_TRACE(spec.name);
-    SDL_Surface* s = IMG_Load((dir_ / spec.name).c_str());
+  for (const ImageSpec& desc : expectedImages()) {
+    SCOPED_TRACE(desc.name);
+    SDL_Surface* s = IMG_Load((dir_ / desc.name).c_str());
     ASSERT_NE(s, nullptr) << IMG_GetError();
-    EXPECT_EQ(s->w, spec.w);
-    EXPECT_EQ(s->h, spec.h);
+    EXPECT_EQ(s->w, desc.w);
+    EXPECT_EQ(s->h, desc.h);
     EXPECT_TRUE(SDL_ISPIXELFORMAT_ALPHA(s->format->format));
     SDL_FreeSurface(s);
   }
@@ -232,22 +232,22 @@ TEST_F(AssetGen, BallMapsPutColourBandsAndNumberCirclesWhereTheSphereExpects) {
 
 TEST_F(AssetGen, SoundsAreCleanMonoPcmOfTheRightLength) {
   ASSERT_EQ(status_, 0);
-  for (const SoundSpec& spec : kSounds) {
-    SCOPED_TRACE(spec.name);
-    Wav w = readWav(dir_ / "sounds" / (std::string(spec.name) + ".wav"));
+  for (const SoundSpec& desc : kSounds) {
+    SCOPED_TRACE(desc.name);
+    Wav w = readWav(dir_ / "sounds" / (std::string(desc.name) + ".wav"));
     ASSERT_FALSE(w.samples.empty());
     EXPECT_EQ(w.rate, 44100);
     EXPECT_EQ(w.channels, 1);
     EXPECT_EQ(w.bits, 16);
     double seconds = double(w.samples.size()) / 44100.0;
-    EXPECT_GE(seconds, spec.minSeconds);
-    EXPECT_LE(seconds, spec.maxSeconds);
+    EXPECT_GE(seconds, desc.minSeconds);
+    EXPECT_LE(seconds, desc.maxSeconds);
     int peak = 0;
     for (int16_t v : w.samples) peak = std::max(peak, std::abs(int(v)));
     EXPECT_LT(peak, 32000) << "clipped or too hot";
     EXPECT_GT(peak, 3000) << "nearly silent";
     const int first = std::abs(int(w.samples.front())), last = std::abs(int(w.samples.back()));
-    if (spec.loop) {
+    if (desc.loop) {
       // The end must flow into the start: no jump bigger than normal motion of the wave.
       EXPECT_LT(std::abs(int(w.samples.back()) - int(w.samples.front())), peak / 4);
     } else {

@@ -44,7 +44,7 @@ TEST(Break, HundredBreaksNeverTunnelOverlapOrGainEnergy) {
     double e0 = -1;
     while (run.step()) {
       const double e = run.kineticEnergy();
-      if (e0 < 0) e0 = run.spec().ballMass * 0.5 * run.spec().velocity.sqrLength();
+      if (e0 < 0) e0 = run.shotSpec().ballMass * 0.5 * run.shotSpec().velocity.sqrLength();
       worstEnergy = std::max(worstEnergy, e / e0);
       ASSERT_LE(e, 1.005 * e0) << "variant " << variant << " at " << run.sim().time();
       for (std::size_t i = 0; i < 16; ++i)

@@ -13,9 +13,9 @@ nlohmann::json runExample(const std::string& name) {
   auto j = Resources::loadJson("shots/" + name);
   if (!j) throw std::runtime_error("missing example " + name);
   std::string error;
-  auto spec = parseShot(*j, Resources::dataDir() + "/shots", &error);
-  if (!spec) throw std::runtime_error(name + ": " + error);
-  return shotResultToJson(runShot(*spec), *spec);
+  auto shotSpec = parseShot(*j, Resources::dataDir() + "/shots", &error);
+  if (!shotSpec) throw std::runtime_error(name + ": " + error);
+  return shotResultToJson(runShot(*shotSpec), *shotSpec);
 }
 
 // The 45° stun cut, in metres: the object ball leaves at 45° (0.5°), the cue ball 88.57° away,

@@ -162,11 +162,11 @@ Canvas ballIcon(int number, int size, bool drawShadow) {
           Vec3 d{qx, -tz, ty};  // viewer sees the circle at (0, -1, 0), north up
           Rgba a = surf.albedo(d);
           float diff = std::max(0.f, Vec3::dot(n, light));
-          float spec = std::pow(std::max(0.f, Vec3::dot(n, half)), 70.f);
+          float desc = std::pow(std::max(0.f, Vec3::dot(n, half)), 70.f);
           float rim = std::pow(1.f - n.z, 3.f);
           float lit = 0.30f + 0.78f * diff;
-          Rgba col{a.r * lit + spec * 0.85f + rim * 0.10f, a.g * lit + spec * 0.85f + rim * 0.12f,
-                   a.b * lit + spec * 0.85f + rim * 0.14f, 1};
+          Rgba col{a.r * lit + desc * 0.85f + rim * 0.10f, a.g * lit + desc * 0.85f + rim * 0.12f,
+                   a.b * lit + desc * 0.85f + rim * 0.14f, 1};
           // Soft occlusion toward the bottom edge where the ball meets the cloth.
           float occ = 1.f - 0.25f * smoothstep(0.2f, 1.f, -py) * smoothstep(0.f, 0.9f, rr);
           acc = {acc.r + clamp01(col.r * occ), acc.g + clamp01(col.g * occ),
@@ -194,10 +194,10 @@ Canvas spinBall() {
     float nz = std::sqrt(std::max(0.f, 1.f - px * px - py * py));
     Vec3 n{px, py, nz};
     float diff = std::max(0.f, Vec3::dot(n, light));
-    float spec = std::pow(std::max(0.f, Vec3::dot(n, half)), 50.f);
+    float desc = std::pow(std::max(0.f, Vec3::dot(n, half)), 50.f);
     float lit = 0.42f + 0.62f * diff;
-    return Rgba{clamp01(kIvory.r * lit + spec * 0.6f), clamp01(kIvory.g * lit + spec * 0.6f),
-                clamp01(kIvory.b * lit + spec * 0.6f), 1};
+    return Rgba{clamp01(kIvory.r * lit + desc * 0.6f), clamp01(kIvory.g * lit + desc * 0.6f),
+                clamp01(kIvory.b * lit + desc * 0.6f), 1};
   });
   for (float rr : {0.33f, 0.66f}) {
     Mask ring =

@@ -294,9 +294,9 @@ Canvas renderCue(int index) {
           Surface m = surfaceAt(st, s, phi);
           Vec3 n{0, t, std::sqrt(1.f - t * t)};
           float diff = std::max(0.f, Vec3::dot(n, light));
-          float spec = std::pow(std::max(0.f, Vec3::dot(n, half)), 8.f + 60.f * m.gloss) * m.gloss;
+          float desc = std::pow(std::max(0.f, Vec3::dot(n, half)), 8.f + 60.f * m.gloss) * m.gloss;
           float lit = 0.28f + 0.82f * diff;
-          Rgba c{m.c.r * lit + spec * 0.9f, m.c.g * lit + spec * 0.9f, m.c.b * lit + spec * 0.9f,
+          Rgba c{m.c.r * lit + desc * 0.9f, m.c.g * lit + desc * 0.9f, m.c.b * lit + desc * 0.9f,
                  1};
           c = mix(c, m.c, m.emissive * 0.7f);
           acc = {acc.r + clamp01(c.r), acc.g + clamp01(c.g), acc.b + clamp01(c.b), acc.a + 1};

@@ -676,13 +676,13 @@ Canvas logo() {
     b.fill(face, hex(0xF7F5EE));
     Mask eight = placedText(n, n, "8", 122, 121, 66);
     b.fill(eight, hex(0x111114));
-    Mask spec = Mask::fromSdf(
+    Mask desc = Mask::fromSdf(
         n, n,
         [&](Vec2 p) {
           return sdCircle(p, {82, 70}, 20);
         },
         18.f);
-    b.fill(spec, Rgba{1, 1, 1, 0.55f});
+    b.fill(desc, Rgba{1, 1, 1, 0.55f});
     cv.over(b, 22, 30);
   }
   return cv;

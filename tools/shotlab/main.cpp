@@ -48,13 +48,13 @@ int main(int argc, char** argv) {
   }
   std::string error;
   const std::string base = std::filesystem::path(file).parent_path().string();
-  auto spec = p8::parseShot(j, base.empty() ? "." : base, &error);
-  if (!spec) {
+  auto shotSpec = p8::parseShot(j, base.empty() ? "." : base, &error);
+  if (!shotSpec) {
     std::fprintf(stderr, "shotlab: %s: %s\n", file.c_str(), error.c_str());
     return 1;
   }
-  spec->trace = trace;
-  const p8::ShotResult result = p8::runShot(*spec);
-  std::cout << p8::shotResultToJson(result, *spec).dump(compact ? -1 : 2) << "\n";
+  shotSpec->trace = trace;
+  const p8::ShotResult result = p8::runShot(*shotSpec);
+  std::cout << p8::shotResultToJson(result, *shotSpec).dump(compact ? -1 : 2) << "\n";
   return 0;
 }
