@@ -72,11 +72,8 @@ class Reader {
         fail(name, "must be a number");
       } else {
         s = v->get<float>();
-        if (!std::isfinite(s)) {
-          fail(name, "must be a finite number");
-        } else if (s < 0.f) {
-          fail(name, "must not be negative");
-        }
+        // A time of zero or less is allowed: such a level has no countdown.
+        if (!std::isfinite(s)) fail(name, "must be a finite number");
       }
     }
     return s;

@@ -156,8 +156,8 @@ TEST_F(GameSceneTest, CountdownTicksEveryTwoGameSecondsAndWarnsAtTen) {
     bool ticks;
     bool warnAtFirstTick;
   };
-  for (Case c : {Case{0, false, false}, Case{12, true, false}, Case{10, true, true},
-                 Case{7.5f, true, true}}) {
+  for (Case c : {Case{0, false, false}, Case{-5, false, false}, Case{12, true, false},
+                 Case{10, true, true}, Case{7.5f, true, true}}) {
     SCOPED_TRACE(c.time);
     GameController& gc = play({5, 0, c.time, 3});
     const std::string shown = gc.timerTxt->text();

@@ -43,6 +43,13 @@ TEST(LevelParse, ReadsEveryField) {
   ASSERT_TRUE(empty);
   EXPECT_EQ(empty->Time, 60.f);
   EXPECT_TRUE(empty->ballPos.empty());
+  // No time limit at all is a level without a countdown, not a broken file.
+  auto untimed = Level::parse(
+      R"({"remainingLives":3,"tableMeshNumb":0,"tableNumber":0,"Time":-10,"totalBalls":0,)"
+      R"("hasTriangle":false,"ballPos":[],"ballNumb":[]})",
+      "untimed");
+  ASSERT_TRUE(untimed);
+  EXPECT_EQ(untimed->Time, -10.f);
 }
 
 // kGood with one field replaced (or removed, for a null replacement text).
@@ -68,7 +75,6 @@ TEST(LevelParse, RefusesMalformedDefinitions) {
       {"totalBalls", "-3"},
       {"tableMeshNumb", "-1"},
       {"tableNumber", "-2"},
-      {"Time", "-10"},
       {"Time", "\"90\""},
       {"Time", "true"},
       {"Time", "1e300"},  // not a finite float
