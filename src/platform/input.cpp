@@ -69,53 +69,40 @@ Vec2 Input::fingerToScreen(float nx, float ny) {
 
 void Input::handleEvent(const SDL_Event& e) { queue_.push_back(e); }
 
-void Input::injectPointerDown(Vec2 s, bool touch) {
+namespace {
+// One pointer event as SDL would deliver it: the first finger, or the left mouse button.
+SDL_Event pointerEvent(Uint32 fingerType, Uint32 mouseType, Vec2 s, bool touch) {
   SDL_Event e{};
   if (touch) {
-    e.type = SDL_FINGERDOWN;
+    e.type = fingerType;
     e.tfinger.fingerId = 1;
     e.tfinger.x = s.x / kDesignWidth;
     e.tfinger.y = 1.f - s.y / kDesignHeight;
+  } else if (mouseType == SDL_MOUSEMOTION) {
+    e.type = mouseType;
+    e.motion.x = int(s.x);
+    e.motion.y = int(float(kDesignHeight) - s.y);
   } else {
-    e.type = SDL_MOUSEBUTTONDOWN;
+    e.type = mouseType;
     e.button.button = SDL_BUTTON_LEFT;
-    e.button.state = SDL_PRESSED;
+    e.button.state = mouseType == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
     e.button.x = int(s.x);
     e.button.y = int(float(kDesignHeight) - s.y);
   }
-  handleEvent(e);
+  return e;
+}
+}  // namespace
+
+void Input::injectPointerDown(Vec2 s, bool touch) {
+  handleEvent(pointerEvent(SDL_FINGERDOWN, SDL_MOUSEBUTTONDOWN, s, touch));
 }
 
 void Input::injectPointerMove(Vec2 s, bool touch) {
-  SDL_Event e{};
-  if (touch) {
-    e.type = SDL_FINGERMOTION;
-    e.tfinger.fingerId = 1;
-    e.tfinger.x = s.x / kDesignWidth;
-    e.tfinger.y = 1.f - s.y / kDesignHeight;
-  } else {
-    e.type = SDL_MOUSEMOTION;
-    e.motion.x = int(s.x);
-    e.motion.y = int(float(kDesignHeight) - s.y);
-  }
-  handleEvent(e);
+  handleEvent(pointerEvent(SDL_FINGERMOTION, SDL_MOUSEMOTION, s, touch));
 }
 
 void Input::injectPointerUp(Vec2 s, bool touch) {
-  SDL_Event e{};
-  if (touch) {
-    e.type = SDL_FINGERUP;
-    e.tfinger.fingerId = 1;
-    e.tfinger.x = s.x / kDesignWidth;
-    e.tfinger.y = 1.f - s.y / kDesignHeight;
-  } else {
-    e.type = SDL_MOUSEBUTTONUP;
-    e.button.button = SDL_BUTTON_LEFT;
-    e.button.state = SDL_RELEASED;
-    e.button.x = int(s.x);
-    e.button.y = int(float(kDesignHeight) - s.y);
-  }
-  handleEvent(e);
+  handleEvent(pointerEvent(SDL_FINGERUP, SDL_MOUSEBUTTONUP, s, touch));
 }
 
 void Input::injectKeyDown(SDL_Keycode key) {
