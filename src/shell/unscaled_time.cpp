@@ -15,14 +15,16 @@ void UnscaledTime::awake() {
 
 void UnscaledTime::sceneLoaded() {
   startTime = float(Time::unscaledTime());
-  restartPending_ = true;
+  loadFrame_ = Time::frameCount();
 }
 
 void UnscaledTime::update() {
-  // A load happens at the end of a frame; the new scene's first frame is the next one.
-  if (restartPending_) {
-    startTime = float(Time::unscaledTime());
-    restartPending_ = false;
+  // A load happens at the end of a frame, so the new scene's first frame starts the clock. A
+  // component that first runs later (it was disabled) keeps the load's time instead of
+  // restarting at 0 whenever it is enabled.
+  if (loadFrame_ >= 0) {
+    if (Time::frameCount() == loadFrame_ + 1) startTime = float(Time::unscaledTime());
+    loadFrame_ = -1;
   }
   Shader::setGlobalFloat(propertyID, float(Time::unscaledTime()) - startTime);
 }

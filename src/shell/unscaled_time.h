@@ -2,6 +2,9 @@
 // the last scene load, so effects keep their pace whatever the time scale (also at 0 or 2).
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "platform/app.h"
 #include "platform/object.h"
 
@@ -21,7 +24,8 @@ class UnscaledTime : public Component {
   void sceneLoaded();
 
  private:
-  bool restartPending_ = false;
+  // Frame in which the last load happened, -1 once the frame after it has been handled.
+  std::int64_t loadFrame_ = -1;
 };
 
 // Tells every UnscaledTime of the app when a scene has loaded.

@@ -105,6 +105,17 @@ TEST(UnscaledTime, ASceneLoadResetsTheClockToZeroInTheNewScenesFirstFrame) {
   EXPECT_NEAR(Shader::getGlobalFloat("UnscaledTime"), 0.f, 1e-6f);
   app.runFrames(30);
   EXPECT_NEAR(Shader::getGlobalFloat("UnscaledTime"), 0.5f, 1e-4f);
+
+  // One that is disabled when its scene loads counts from the load once enabled, not from 0.
+  SceneManager::registerScene("Late", [] {
+    SceneObject::create("fx").addComponent<UnscaledTime>().setEnabled(false);
+  });
+  SceneManager::loadScene("Late");
+  app.frame();  // loads "Late"
+  app.runFrames(29);
+  SceneObject::find("fx")->getComponent<UnscaledTime>()->setEnabled(true);
+  app.frame();  // 30 frames after the load
+  EXPECT_NEAR(Shader::getGlobalFloat("UnscaledTime"), 0.5f, 1e-4f);
 }
 
 }  // namespace
