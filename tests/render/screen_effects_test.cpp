@@ -107,9 +107,8 @@ TEST(UnscaledTime, ASceneLoadResetsTheClockToZeroInTheNewScenesFirstFrame) {
   EXPECT_NEAR(Shader::getGlobalFloat("UnscaledTime"), 0.5f, 1e-4f);
 
   // One that is disabled when its scene loads counts from the load once enabled, not from 0.
-  SceneManager::registerScene("Late", [] {
-    SceneObject::create("fx").addComponent<UnscaledTime>().setEnabled(false);
-  });
+  SceneManager::registerScene(
+      "Late", [] { SceneObject::create("fx").addComponent<UnscaledTime>().setEnabled(false); });
   SceneManager::loadScene("Late");
   app.frame();  // loads "Late"
   app.runFrames(29);
