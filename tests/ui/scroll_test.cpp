@@ -89,6 +89,24 @@ TEST_F(Scrolling, CentringWorksInAWindowScaledFlat) {
   EXPECT_NEAR(itemOffset(4), 0, 0.02f);
 }
 
+TEST_F(Scrolling, CentresInTheViewportElseInTheScrollViewsOwnRectangle) {
+  // A viewport 300 wide, 100 in from the scroll view's left edge: 1700 hidden, its centre 150
+  // from the content's left end, so item 4 (centre at 900) needs 750 / 1700.
+  RectTransform& viewport = *view->viewport();
+  viewport.stretch(100, 0, 0, 0);
+  UIExtensions::ScrollToCenter(view, items[4]);
+  EXPECT_NEAR(view->horizontalNormalizedPosition(), 750.f / 1700, 1e-4f);
+  EXPECT_NEAR(itemOffset(4), 0, 0.02f);
+
+  // No viewport: the scroll view's own 400-wide rectangle is the view.
+  viewport.stretch();
+  view->setViewport(nullptr);
+  view->setHorizontalNormalizedPosition(0);
+  UIExtensions::ScrollToCenter(view, items[4]);
+  EXPECT_NEAR(view->horizontalNormalizedPosition(), 700.f / 1600, 1e-4f);
+  EXPECT_NEAR(itemOffset(4), 0, 0.02f);
+}
+
 TEST_F(Scrolling, ScrollToCenterLeavesContentNoWiderThanTheViewAsItIs) {
   for (float width : {300.f, 400.f}) {
     content->setSizeDelta({width, 0});
