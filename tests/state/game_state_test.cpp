@@ -9,6 +9,7 @@
 #include "play/game_manager.h"
 #include "play/global_game_handler.h"
 #include "play/stored_keys.h"
+#include "shell/player_prefs_extra.h"
 
 namespace p8 {
 namespace {
@@ -71,16 +72,24 @@ TEST(StoredKeys, FreshStoreMeansFirstRunAtLevelOneWithNothingOwned) {
 
   // Every accessor writes the catalogue's key with its type.
   stored::setScore(40);
+  stored::setStartedCount(35);
   stored::setReachLevel(3);
   stored::markTutorialStarted();
   stored::setSoundVolume(0.5f);
+  stored::setMusicVolume(0.25f);
+  stored::setBg(2);
+  stored::setCue(4);
   stored::markPlayedLevel(1);
   stored::setWin(0);
   stored::setMapPosition(2.5f, -1.f);
   EXPECT_EQ(PlayerPrefs::getInt("Score"), 40);
+  EXPECT_EQ(PlayerPrefs::getInt("StartedCount"), 35);
   EXPECT_EQ(PlayerPrefs::getInt("ReachLevel"), 3);
   EXPECT_EQ(PlayerPrefs::getInt("firstGameRun"), 1);
   EXPECT_EQ(PlayerPrefs::getFloat("SoundVolume"), 0.5f);
+  EXPECT_EQ(PlayerPrefs::getFloat("MusicVolume"), 0.25f);
+  EXPECT_EQ(PlayerPrefs::getInt("Bg"), 2);
+  EXPECT_EQ(PlayerPrefs::getInt("Cue"), 4);
   EXPECT_EQ(PlayerPrefs::getInt("PlayedLevel1"), 1);
   EXPECT_TRUE(PlayerPrefs::hasKey("Win"));
   EXPECT_EQ(PlayerPrefs::getFloat("X"), 2.5f);
@@ -90,9 +99,17 @@ TEST(StoredKeys, FreshStoreMeansFirstRunAtLevelOneWithNothingOwned) {
   PlayerPrefs::setInt("ReachLevel", 0);
   EXPECT_EQ(stored::reachLevel(), 1);
 
+  // Erasing brings back the first-run state, the list of owned cues included.
+  stored::setReachLevel(3);
+  PlayerPrefsExtra::SetList(stored::kOwnedCues, {0, 4});
   ClearPlayerPrefs().clear();
   EXPECT_TRUE(stored::isFirstRun());
+  EXPECT_EQ(stored::reachLevel(), 1);
   EXPECT_EQ(stored::score(), 0);
+  EXPECT_EQ(stored::soundVolume(), 0.f);
+  EXPECT_EQ(stored::bg(), 0);
+  EXPECT_EQ(stored::cue(), 0);
+  EXPECT_TRUE(PlayerPrefsExtra::GetList(stored::kOwnedCues).empty());
   EXPECT_FALSE(PlayerPrefs::hasKey("PlayedLevel1"));
 
   PlayerPrefs::close();
