@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <regex>
 
 #include "platform/app.h"
 #include "platform/input.h"
@@ -20,6 +20,15 @@ namespace p8 {
 namespace {
 
 namespace fs = std::filesystem;
+
+// "ScreenShot", a number 0..999 in decimal without leading zeros, ".png".
+bool isShotName(const std::string& f) {
+  const std::string pre = "ScreenShot", suf = ".png";
+  if (f.size() <= pre.size() + suf.size() || !f.starts_with(pre) || !f.ends_with(suf)) return false;
+  const std::string digits = f.substr(pre.size(), f.size() - pre.size() - suf.size());
+  if (digits.size() > 3 || (digits.size() > 1 && digits[0] == '0')) return false;
+  return std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
 
 TEST(ScreenCapt, FileNameIsScreenShotThenTheNumberInDecimal) {
   struct Case {
@@ -61,8 +70,7 @@ TEST_F(ScreenCaptKey, KeyOSavesANumberedShotInThePicturesFolderAndSurvivesLoads)
   Input::get().injectKeyDown(SDLK_o);
   app.frame();
   ASSERT_EQ(files().size(), 1u);
-  EXPECT_TRUE(std::regex_match(files()[0], std::regex("ScreenShot([0-9]|[1-9][0-9]{1,2})\\.png")))
-      << files()[0];
+  EXPECT_TRUE(isShotName(files()[0])) << files()[0];
   EXPECT_EQ(fs::path(capt.lastPath()).parent_path(), dir_);
   // Held down, it does not repeat; pressed again after a scene load, it shoots again.
   app.runFrames(3);
