@@ -107,6 +107,12 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  // SDL_Init creates SDL's log lock now, on this thread: left to the worker threads, the
+  // first ones to log at the same moment race to create it and can deadlock.
+  if (SDL_Init(0) != 0) {
+    std::fprintf(stderr, "assetgen: SDL_Init failed: %s\n", SDL_GetError());
+    return 1;
+  }
   if (TTF_Init() != 0) {
     SDL_Log("assetgen: TTF_Init failed: %s", TTF_GetError());
     return 1;
