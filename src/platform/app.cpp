@@ -31,7 +31,6 @@ App::App(AppOptions options) : options_(std::move(options)) {
 }
 
 App::~App() {
-  inDestructor_ = true;
   // Free every object with its hooks, newest scene last, then the engine systems.
   for (auto& o : objects_) o->markDestroyed();
   destroyPending_ = true;

@@ -159,7 +159,6 @@ class App {
   std::uint64_t nextObjectId_ = 1;
   std::uint64_t nextComponentSeq_ = 1;
   int activeScene_ = 1;
-  bool inDestructor_ = false;
 };
 
 }  // namespace p8

@@ -16,34 +16,62 @@ float evaluateEase(Ease e, float t) {
   if (t >= 1) return 1;
   using namespace tweeny;
   switch (e) {
-    case Ease::Linear: return easing::linear.run(t, 0.f, 1.f);
-    case Ease::InQuad: return easing::quadraticIn.run(t, 0.f, 1.f);
-    case Ease::OutQuad: return easing::quadraticOut.run(t, 0.f, 1.f);
-    case Ease::InOutQuad: return easing::quadraticInOut.run(t, 0.f, 1.f);
-    case Ease::InCubic: return easing::cubicIn.run(t, 0.f, 1.f);
-    case Ease::OutCubic: return easing::cubicOut.run(t, 0.f, 1.f);
-    case Ease::InOutCubic: return easing::cubicInOut.run(t, 0.f, 1.f);
-    case Ease::InQuart: return easing::quarticIn.run(t, 0.f, 1.f);
-    case Ease::OutQuart: return easing::quarticOut.run(t, 0.f, 1.f);
-    case Ease::InOutQuart: return easing::quarticInOut.run(t, 0.f, 1.f);
-    case Ease::InSine: return easing::sinusoidalIn.run(t, 0.f, 1.f);
-    case Ease::OutSine: return easing::sinusoidalOut.run(t, 0.f, 1.f);
-    case Ease::InOutSine: return easing::sinusoidalInOut.run(t, 0.f, 1.f);
-    case Ease::InExpo: return easing::exponentialIn.run(t, 0.f, 1.f);
-    case Ease::OutExpo: return easing::exponentialOut.run(t, 0.f, 1.f);
-    case Ease::InOutExpo: return easing::exponentialInOut.run(t, 0.f, 1.f);
-    case Ease::InCirc: return easing::circularIn.run(t, 0.f, 1.f);
-    case Ease::OutCirc: return easing::circularOut.run(t, 0.f, 1.f);
-    case Ease::InOutCirc: return easing::circularInOut.run(t, 0.f, 1.f);
-    case Ease::InBack: return easing::backIn.run(t, 0.f, 1.f);
-    case Ease::OutBack: return easing::backOut.run(t, 0.f, 1.f);
-    case Ease::InOutBack: return easing::backInOut.run(t, 0.f, 1.f);
-    case Ease::InElastic: return easing::elasticIn.run(t, 0.f, 1.f);
-    case Ease::OutElastic: return easing::elasticOut.run(t, 0.f, 1.f);
-    case Ease::InOutElastic: return easing::elasticInOut.run(t, 0.f, 1.f);
-    case Ease::InBounce: return easing::bounceIn.run(t, 0.f, 1.f);
-    case Ease::OutBounce: return easing::bounceOut.run(t, 0.f, 1.f);
-    case Ease::InOutBounce: return easing::bounceInOut.run(t, 0.f, 1.f);
+    case Ease::Linear:
+      return easing::linear.run(t, 0.f, 1.f);
+    case Ease::InQuad:
+      return easing::quadraticIn.run(t, 0.f, 1.f);
+    case Ease::OutQuad:
+      return easing::quadraticOut.run(t, 0.f, 1.f);
+    case Ease::InOutQuad:
+      return easing::quadraticInOut.run(t, 0.f, 1.f);
+    case Ease::InCubic:
+      return easing::cubicIn.run(t, 0.f, 1.f);
+    case Ease::OutCubic:
+      return easing::cubicOut.run(t, 0.f, 1.f);
+    case Ease::InOutCubic:
+      return easing::cubicInOut.run(t, 0.f, 1.f);
+    case Ease::InQuart:
+      return easing::quarticIn.run(t, 0.f, 1.f);
+    case Ease::OutQuart:
+      return easing::quarticOut.run(t, 0.f, 1.f);
+    case Ease::InOutQuart:
+      return easing::quarticInOut.run(t, 0.f, 1.f);
+    case Ease::InSine:
+      return easing::sinusoidalIn.run(t, 0.f, 1.f);
+    case Ease::OutSine:
+      return easing::sinusoidalOut.run(t, 0.f, 1.f);
+    case Ease::InOutSine:
+      return easing::sinusoidalInOut.run(t, 0.f, 1.f);
+    case Ease::InExpo:
+      return easing::exponentialIn.run(t, 0.f, 1.f);
+    case Ease::OutExpo:
+      return easing::exponentialOut.run(t, 0.f, 1.f);
+    case Ease::InOutExpo:
+      return easing::exponentialInOut.run(t, 0.f, 1.f);
+    case Ease::InCirc:
+      return easing::circularIn.run(t, 0.f, 1.f);
+    case Ease::OutCirc:
+      return easing::circularOut.run(t, 0.f, 1.f);
+    case Ease::InOutCirc:
+      return easing::circularInOut.run(t, 0.f, 1.f);
+    case Ease::InBack:
+      return easing::backIn.run(t, 0.f, 1.f);
+    case Ease::OutBack:
+      return easing::backOut.run(t, 0.f, 1.f);
+    case Ease::InOutBack:
+      return easing::backInOut.run(t, 0.f, 1.f);
+    case Ease::InElastic:
+      return easing::elasticIn.run(t, 0.f, 1.f);
+    case Ease::OutElastic:
+      return easing::elasticOut.run(t, 0.f, 1.f);
+    case Ease::InOutElastic:
+      return easing::elasticInOut.run(t, 0.f, 1.f);
+    case Ease::InBounce:
+      return easing::bounceIn.run(t, 0.f, 1.f);
+    case Ease::OutBounce:
+      return easing::bounceOut.run(t, 0.f, 1.f);
+    case Ease::InOutBounce:
+      return easing::bounceInOut.run(t, 0.f, 1.f);
   }
   return t;
 }
@@ -55,16 +83,34 @@ Ease easeByName(std::string_view name) {
       n += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   if (n.rfind("ease", 0) == 0) n = n.substr(4);
   static const std::pair<const char*, Ease> names[] = {
-      {"linear", Ease::Linear},       {"inquad", Ease::InQuad},       {"outquad", Ease::OutQuad},
-      {"inoutquad", Ease::InOutQuad}, {"incubic", Ease::InCubic},     {"outcubic", Ease::OutCubic},
-      {"inoutcubic", Ease::InOutCubic}, {"inquart", Ease::InQuart},   {"outquart", Ease::OutQuart},
-      {"inoutquart", Ease::InOutQuart}, {"insine", Ease::InSine},     {"outsine", Ease::OutSine},
-      {"inoutsine", Ease::InOutSine}, {"inexpo", Ease::InExpo},       {"outexpo", Ease::OutExpo},
-      {"inoutexpo", Ease::InOutExpo}, {"incirc", Ease::InCirc},       {"outcirc", Ease::OutCirc},
-      {"inoutcirc", Ease::InOutCirc}, {"inback", Ease::InBack},       {"outback", Ease::OutBack},
-      {"inoutback", Ease::InOutBack}, {"inelastic", Ease::InElastic}, {"outelastic", Ease::OutElastic},
-      {"inoutelastic", Ease::InOutElastic}, {"inbounce", Ease::InBounce},
-      {"outbounce", Ease::OutBounce}, {"inoutbounce", Ease::InOutBounce},
+      {"linear", Ease::Linear},
+      {"inquad", Ease::InQuad},
+      {"outquad", Ease::OutQuad},
+      {"inoutquad", Ease::InOutQuad},
+      {"incubic", Ease::InCubic},
+      {"outcubic", Ease::OutCubic},
+      {"inoutcubic", Ease::InOutCubic},
+      {"inquart", Ease::InQuart},
+      {"outquart", Ease::OutQuart},
+      {"inoutquart", Ease::InOutQuart},
+      {"insine", Ease::InSine},
+      {"outsine", Ease::OutSine},
+      {"inoutsine", Ease::InOutSine},
+      {"inexpo", Ease::InExpo},
+      {"outexpo", Ease::OutExpo},
+      {"inoutexpo", Ease::InOutExpo},
+      {"incirc", Ease::InCirc},
+      {"outcirc", Ease::OutCirc},
+      {"inoutcirc", Ease::InOutCirc},
+      {"inback", Ease::InBack},
+      {"outback", Ease::OutBack},
+      {"inoutback", Ease::InOutBack},
+      {"inelastic", Ease::InElastic},
+      {"outelastic", Ease::OutElastic},
+      {"inoutelastic", Ease::InOutElastic},
+      {"inbounce", Ease::InBounce},
+      {"outbounce", Ease::OutBounce},
+      {"inoutbounce", Ease::InOutBounce},
   };
   for (auto& [k, v] : names)
     if (n == k) return v;
@@ -72,15 +118,33 @@ Ease easeByName(std::string_view name) {
 }
 
 // ---------------------------------------------------------------- handle
-Tween& Tween::setEase(Ease e) { if (s_) s_->ease = e; return *this; }
-Tween& Tween::setDelay(float d) { if (s_) s_->delay = std::max(0.f, d); return *this; }
-Tween& Tween::setLoops(int count, Loop type) {
-  if (s_) { s_->loops = count == 0 ? 1 : count; s_->loopType = type; }
+Tween& Tween::setEase(Ease e) {
+  if (s_) s_->ease = e;
   return *this;
 }
-Tween& Tween::then(std::function<void()> f) { if (s_) s_->onComplete = std::move(f); return *this; }
-Tween& Tween::setUnscaled(bool on) { if (s_) s_->unscaled = on; return *this; }
-Tween& Tween::setId(const void* id) { if (s_) s_->id = id; return *this; }
+Tween& Tween::setDelay(float d) {
+  if (s_) s_->delay = std::max(0.f, d);
+  return *this;
+}
+Tween& Tween::setLoops(int count, Loop type) {
+  if (s_) {
+    s_->loops = count == 0 ? 1 : count;
+    s_->loopType = type;
+  }
+  return *this;
+}
+Tween& Tween::then(std::function<void()> f) {
+  if (s_) s_->onComplete = std::move(f);
+  return *this;
+}
+Tween& Tween::setUnscaled(bool on) {
+  if (s_) s_->unscaled = on;
+  return *this;
+}
+Tween& Tween::setId(const void* id) {
+  if (s_) s_->id = id;
+  return *this;
+}
 bool Tween::isActive() const { return s_ && s_->active; }
 bool Tween::isPlaying() const { return isActive() && s_->elapsed >= 0; }
 float Tween::elapsed() const { return s_ ? std::max(0.f, s_->elapsed) : 0.f; }
@@ -124,7 +188,9 @@ Tween Tweens::custom(std::shared_ptr<Life> life, const void* id, float duration,
   return Tween(s);
 }
 
-int Tweens::kill(const void* id, bool complete) { return App::current().tweens().killId(id, complete); }
+int Tweens::kill(const void* id, bool complete) {
+  return App::current().tweens().killId(id, complete);
+}
 
 int Tweens::killId(const void* id, bool complete) {
   int n = 0;
@@ -182,52 +248,50 @@ Tween vec3(Transform& t, float duration, std::function<Vec3()> get, std::functio
            Vec3 end) {
   return Tweens::to<Vec3>(lifeOf(t), &t, std::move(get), std::move(set), end, duration);
 }
-Tween scalar(Transform& t, float duration, std::function<float()> get,
-             std::function<void(float)> set, float end) {
-  return Tweens::to<float>(lifeOf(t), &t, std::move(get), std::move(set), end, duration);
+// One coordinate (0 x, 1 y, 2 z) of the world or the local position.
+Tween axis(Transform& t, int i, bool world, float end, float duration) {
+  Transform* p = &t;
+  auto get = [p, world] { return world ? p->position() : p->localPosition(); };
+  return Tweens::to<float>(
+      lifeOf(t), &t, [get, i] { return get()[i]; },
+      [p, get, i, world](float v) {
+        Vec3 pos = get();
+        pos[i] = v;
+        if (world)
+          p->setPosition(pos);
+        else
+          p->setLocalPosition(pos);
+      },
+      end, duration);
 }
 }  // namespace
 
 Tween moveTo(Transform& t, Vec3 end, float d) {
   Transform* p = &t;
-  return vec3(t, d, [p] { return p->position(); }, [p](Vec3 v) { p->setPosition(v); }, end);
+  return vec3(
+      t, d, [p] { return p->position(); }, [p](Vec3 v) { p->setPosition(v); }, end);
 }
-Tween moveX(Transform& t, float x, float d) {
-  Transform* p = &t;
-  return scalar(t, d, [p] { return p->position().x; },
-                [p](float v) { Vec3 w = p->position(); w.x = v; p->setPosition(w); }, x);
-}
-Tween moveY(Transform& t, float y, float d) {
-  Transform* p = &t;
-  return scalar(t, d, [p] { return p->position().y; },
-                [p](float v) { Vec3 w = p->position(); w.y = v; p->setPosition(w); }, y);
-}
+Tween moveX(Transform& t, float x, float d) { return axis(t, 0, true, x, d); }
+Tween moveY(Transform& t, float y, float d) { return axis(t, 1, true, y, d); }
 Tween localMoveTo(Transform& t, Vec3 end, float d) {
   Transform* p = &t;
-  return vec3(t, d, [p] { return p->localPosition(); },
-              [p](Vec3 v) { p->setLocalPosition(v); }, end);
+  return vec3(
+      t, d, [p] { return p->localPosition(); }, [p](Vec3 v) { p->setLocalPosition(v); }, end);
 }
-Tween localMoveX(Transform& t, float x, float d) {
-  Transform* p = &t;
-  return scalar(t, d, [p] { return p->localPosition().x; },
-                [p](float v) { Vec3 l = p->localPosition(); l.x = v; p->setLocalPosition(l); }, x);
-}
-Tween localMoveY(Transform& t, float y, float d) {
-  Transform* p = &t;
-  return scalar(t, d, [p] { return p->localPosition().y; },
-                [p](float v) { Vec3 l = p->localPosition(); l.y = v; p->setLocalPosition(l); }, y);
-}
+Tween localMoveX(Transform& t, float x, float d) { return axis(t, 0, false, x, d); }
+Tween localMoveY(Transform& t, float y, float d) { return axis(t, 1, false, y, d); }
 Tween scaleTo(Transform& t, Vec3 s, float d) {
   Transform* p = &t;
-  return vec3(t, d, [p] { return p->localScale(); }, [p](Vec3 v) { p->setLocalScale(v); }, s);
+  return vec3(
+      t, d, [p] { return p->localScale(); }, [p](Vec3 v) { p->setLocalScale(v); }, s);
 }
 Tween scaleTo(Transform& t, float s, float d) { return scaleTo(t, Vec3{s, s, s}, d); }
 
 Tween rotateTo(Transform& t, Vec3 e, float d) {
   Transform* p = &t;
   Quat end = Quat::euler(e.x, e.y, e.z);
-  return Tweens::to<Quat>(lifeOf(t), &t, [p] { return p->rotation(); },
-                          [p](Quat q) { p->setRotation(q); }, end, d);
+  return Tweens::to<Quat>(
+      lifeOf(t), &t, [p] { return p->rotation(); }, [p](Quat q) { p->setRotation(q); }, end, d);
 }
 
 Tween rotateBy(Transform& t, Vec3 e, float d) {
@@ -277,7 +341,10 @@ Tween shake(Transform& t, float duration, Vec3 strength, int vibrato, float rand
       [p, origin, scale] { *origin = scale ? p->localScale() : p->localPosition(); },
       [p, origin, pts, scale](float, float raw) {
         Vec3 v = *origin + (raw >= 1.f ? Vec3{} : along(*pts, raw));
-        if (scale) p->setLocalScale(v); else p->setLocalPosition(v);
+        if (scale)
+          p->setLocalScale(v);
+        else
+          p->setLocalPosition(v);
       });
   tw.setEase(Ease::Linear);
   return tw;

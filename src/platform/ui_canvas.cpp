@@ -430,8 +430,14 @@ void EventSystem::cancelPointer() {
   PointerEvent e;
   e.position = lastPosition_;
   e.pressPosition = pressPosition_;
-  if (SceneObject* p = pressed_.get())
+  releasePointer(e, false);
+}
+
+void EventSystem::releasePointer(PointerEvent& e, bool click) {
+  if (SceneObject* p = pressed_.get()) {
     execute<PointerUpHandler>(p, [&](PointerUpHandler& h) { h.pointerUp(e); });
+    if (click) execute<PointerClickHandler>(p, [&](PointerClickHandler& h) { h.pointerClick(e); });
+  }
   if (dragging_)
     if (SceneObject* d = dragged_.get())
       execute<DragHandler>(d, [&](DragHandler& h) { h.endDrag(e); });
@@ -506,17 +512,8 @@ void EventSystem::processPointer() {
   }
 
   if (up) {
-    if (SceneObject* p = pressed_.get()) {
-      execute<PointerUpHandler>(p, [&](PointerUpHandler& h) { h.pointerUp(e); });
-      if (eligibleForClick_ && findHandler<PointerClickHandler>(hit) == p)
-        execute<PointerClickHandler>(p, [&](PointerClickHandler& h) { h.pointerClick(e); });
-    }
-    if (dragging_)
-      if (SceneObject* d = dragged_.get())
-        execute<DragHandler>(d, [&](DragHandler& h) { h.endDrag(e); });
-    pressed_.reset();
-    dragged_.reset();
-    havePress_ = dragging_ = eligibleForClick_ = false;
+    SceneObject* p = pressed_.get();
+    releasePointer(e, p && eligibleForClick_ && findHandler<PointerClickHandler>(hit) == p);
   }
 }
 

@@ -158,6 +158,8 @@ class EventSystem : public App::System {
   UINodeCache& nodes();
 
  private:
+  // Up (and click, when asked) on the pressed object, end of any drag, then no press.
+  void releasePointer(PointerEvent& e, bool click);
   void processPointer();
   void updateHover(SceneObject* hit, bool touch);
   std::vector<Canvas*> canvases_;
