@@ -15,11 +15,18 @@
 #include "platform/app.h"
 #include "platform/audio.h"
 #include "platform/input.h"
+#include "platform/log_file.h"
 #include "platform/render.h"
+#include "platform/resources.h"
 #include "platform/scenes.h"
 #include "platform/services.h"
 #include "platform/store.h"
 #include "scenes/game_automation.h"
+#include "shell/screen_capt.h"
+
+#ifndef P8_VERSION
+#define P8_VERSION "unknown"
+#endif
 
 namespace p8 {
 // Scene builders (src/scenes/). Each registers its scenes by name in the current app.
@@ -61,6 +68,7 @@ constexpr const char* kUsage =
     "  --data-dir DIR      read levels, textures, sounds and fonts from DIR\n"
     "  --seed N            seed of the game's random numbers (default 0)\n"
     "  --stats             print frame times (median, 99th percentile) and peak memory\n"
+    "  --version           print the version\n"
     "  --help              show this text\n"
     "\n"
     "Keys: F11 or Alt+Enter toggles fullscreen; O saves a screenshot; Escape is the back key.\n";
@@ -81,7 +89,19 @@ bool parseSeconds(const std::string& s, double& out) {
   return end && *end == '\0' && !s.empty() && out >= 0;
 }
 
-// Returns 0 to run, 1 for --help, 2 for a bad command line (the message is printed).
+// Where this run would read and write, for --help.
+void printFolders() {
+  const std::string log = LogFile::defaultPath();
+  std::printf(
+      "\nFolders:\n  data         %s\n  store        %s\n  screenshots  %s\n"
+      "  log          %s (the run before: .1)\n"
+      "P8_DATA_DIR, P8_STORE and P8_LOG name other ones.\n",
+      Resources::dataDir().c_str(), Store::defaultPath().c_str(), ScreenCapt::folder().c_str(),
+      log.empty() ? "none (no home folder)" : log.c_str());
+}
+
+// Returns 0 to run, 1 for --help, 2 for a bad command line (the message is printed),
+// 3 for --version.
 int parse(int argc, char** argv, CommandLine& cl) {
   for (int i = 1; i < argc; ++i) {
     std::string_view a = argv[i];
@@ -93,6 +113,7 @@ int parse(int argc, char** argv, CommandLine& cl) {
       return argv[++i];
     };
     if (a == "--help" || a == "-h") return 1;
+    if (a == "--version") return 3;
     if (a == "--headless")
       cl.mode = RunMode::Headless;
     else if (a == "--offscreen")
@@ -162,9 +183,13 @@ double percentile(std::vector<double> v, double p) {
 
 int main(int argc, char** argv) {
   CommandLine cl;
-  if (int rc = parse(argc, argv, cl); rc != 0) {
+  if (int rc = parse(argc, argv, cl); rc == 3) {
+    std::printf("pocket-eight %s\n", P8_VERSION);
+    return 0;
+  } else if (rc != 0) {
     std::fputs(kUsage, rc == 1 ? stdout : stderr);
     std::fputs(kGameAutomationUsage, rc == 1 ? stdout : stderr);
+    if (rc == 1) printFolders();
     return rc == 1 ? 0 : 2;
   }
 
@@ -177,6 +202,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "pocket-eight: SDL cannot start: %s\n", SDL_GetError());
     return 1;
   }
+  LogFile::open(LogFile::defaultPath());
   IMG_Init(IMG_INIT_PNG);
   if (!cl.store.empty()) PlayerPrefs::open(cl.store);
 
@@ -187,6 +213,7 @@ int main(int argc, char** argv) {
     opts.dataDir = cl.dataDir;
     opts.seed = cl.seed;
     App app(opts);
+    SDL_Log("pocket-eight %s, data in %s", P8_VERSION, Resources::dataDir().c_str());
     registerShowcaseScene();
 
     const std::string gameScene = applyGameAutomation(cl.game);
@@ -250,6 +277,7 @@ int main(int argc, char** argv) {
   }
   PlayerPrefs::close();
   IMG_Quit();
+  LogFile::close();
   SDL_Quit();
   return exitCode;
 }

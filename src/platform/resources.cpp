@@ -15,15 +15,36 @@ std::string& dataDirRef() {
   return dir;
 }
 
+// An installed game keeps its data in share/pocket-eight beside bin/; both are found from
+// the binary itself first, so that an installed tree still runs after it has been moved.
+#ifndef P8_DATA_FROM_BINARY
+#define P8_DATA_FROM_BINARY "../share/pocket-eight"
+#endif
+#ifndef P8_INSTALLED_DATA_DIR
+#define P8_INSTALLED_DATA_DIR ""
+#endif
+#ifndef P8_BUILD_DIR
+#define P8_BUILD_DIR ""
+#endif
+
 std::string defaultDataDir() {
   if (const char* env = std::getenv("P8_DATA_DIR"); env && *env) return env;
   namespace fs = std::filesystem;
-  if (char* base = SDL_GetBasePath()) {
-    fs::path p = fs::path(base) / "data";
-    SDL_free(base);
+  auto usable = [](const fs::path& p) {
     std::error_code ec;
-    if (fs::is_directory(p / "Levels", ec)) return p.string();
+    return !p.empty() && fs::is_directory(p / "Levels", ec);
+  };
+  fs::path bin;
+  if (char* base = SDL_GetBasePath()) {
+    bin = fs::path(base).lexically_normal();
+    SDL_free(base);
+    for (const fs::path& p : {bin / "data", bin / P8_DATA_FROM_BINARY})
+      if (usable(p)) return p.lexically_normal().string();
   }
+  // Programs of the build tree read the sources' data, even when a copy is installed.
+  const std::string build = (fs::path(P8_BUILD_DIR) / "").lexically_normal().string();
+  const bool inBuildTree = *P8_BUILD_DIR && bin.string().rfind(build, 0) == 0;
+  if (!inBuildTree && usable(P8_INSTALLED_DATA_DIR)) return P8_INSTALLED_DATA_DIR;
   return P8_SOURCE_DATA_DIR;
 }
 }  // namespace

@@ -14,7 +14,8 @@ namespace p8 {
 class Resources {
  public:
   // The data folder: set by --data-dir or P8_DATA_DIR, else data/ beside the binary, else
-  // the source tree's data/.
+  // ../share/pocket-eight from the binary (an installed tree, wherever it was moved), else
+  // the share folder the build was configured to install into, else the source tree's data/.
   static void setDataDir(std::string dir);
   static const std::string& dataDir();
   // True for a relative name made only of plain path segments.

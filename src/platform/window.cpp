@@ -1,15 +1,20 @@
 #include "platform/window.h"
 
+#include <SDL_image.h>
+
 #include <algorithm>
 
 #include "platform/app.h"
 #include "platform/render.h"
+#include "platform/resources.h"
 
 namespace p8 {
 
 namespace {
 Window* gWindow = nullptr;  // the open window, for Screen
-}
+// The name of the game's desktop entry and AppStream component, without ".desktop".
+constexpr const char* kDesktopId = "org.pocketeight.PocketEight";
+}  // namespace
 
 int Screen::width() { return kDesignWidth; }
 int Screen::height() { return kDesignHeight; }
@@ -28,6 +33,10 @@ float Screen::dpi() {
 }
 
 std::unique_ptr<Window> Window::open(const char* title) {
+  // The desktop matches the window to its menu entry (and so its icon) by this name; set before
+  // the video subsystem starts, which may read it then.
+  SDL_SetHint("SDL_VIDEO_X11_WMCLASS", kDesktopId);
+  SDL_SetHint("SDL_VIDEO_WAYLAND_WMCLASS", kDesktopId);
   if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     SDL_Log("window: no video (%s)", SDL_GetError());
     return nullptr;
@@ -52,6 +61,14 @@ std::unique_ptr<Window> Window::open(const char* title) {
     return nullptr;
   }
   SDL_SetWindowMinimumSize(w->window_, 320, 180);
+  if (auto file = Resources::path("icons/app_128.png")) {
+    if (SDL_Surface* icon = IMG_Load(file->c_str())) {
+      SDL_SetWindowIcon(w->window_, icon);
+      SDL_FreeSurface(icon);
+    } else {
+      SDL_Log("window: no icon (%s)", IMG_GetError());
+    }
+  }
   w->renderer_ =
       SDL_CreateRenderer(w->window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
   if (!w->renderer_) {

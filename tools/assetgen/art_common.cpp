@@ -35,6 +35,7 @@ Catalogue fullCatalogue() {
   addParticleAssets(c);
   addSoundAssets(c);
   addFontAssets(c);
+  addAppIconAssets(c);
   return c;
 }
 

@@ -34,6 +34,7 @@ void addUiAssets(Catalogue& c);
 void addParticleAssets(Catalogue& c);
 void addSoundAssets(Catalogue& c);
 void addFontAssets(Catalogue& c);
+void addAppIconAssets(Catalogue& c);
 
 // Every asset, in a fixed order.
 Catalogue fullCatalogue();
