@@ -50,10 +50,9 @@ set(CPACK_PACKAGE_VENDOR "The Pocket Eight developers")
 set(CPACK_PACKAGE_CONTACT "The Pocket Eight developers <pocket-eight@pocketeight.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "level-based eight-ball pool game")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "Work through numbered levels of eight-ball pool: each sets a table, the object balls,\n"
-    "a time limit and a number of lives. Aim with guide lines, set spin, pull the power cue\n"
-    "and pot every ball with the eight last. Coins buy cues; progress is kept between runs.")
-string(REPLACE ";" "" CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_DEBIAN_PACKAGE_DESCRIPTION}")
+    "Work through numbered levels of eight-ball pool: each sets a table, the object balls,\n\
+a time limit and a number of lives. Aim with guide lines, set spin, pull the power cue\n\
+and pot every ball with the eight last. Coins buy cues, and progress is kept between runs.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
