@@ -33,10 +33,11 @@ float Screen::dpi() {
 }
 
 std::unique_ptr<Window> Window::open(const char* title) {
-  // The desktop matches the window to its menu entry (and so its icon) by this name; set before
-  // the video subsystem starts, which may read it then.
-  SDL_SetHint("SDL_VIDEO_X11_WMCLASS", kDesktopId);
-  SDL_SetHint("SDL_VIDEO_WAYLAND_WMCLASS", kDesktopId);
+  // The desktop matches the window to its menu entry (and so its icon) by its class (X11)
+  // or app id (Wayland). SDL reads both from the environment when video starts; a value the
+  // user set is kept.
+  SDL_setenv("SDL_VIDEO_X11_WMCLASS", kDesktopId, 0);
+  SDL_setenv("SDL_VIDEO_WAYLAND_WMCLASS", kDesktopId, 0);
   if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     SDL_Log("window: no video (%s)", SDL_GetError());
     return nullptr;
