@@ -51,6 +51,11 @@ if grep -iE "cannot|missing|not found|refused|no such" "$log"; then
   fail "the installed game could not load all of its data (lines above)"
 fi
 
+# --data-dir still wins over the data beside the binary.
+mkdir -p "$tmp/other/Levels"
+"$game" --headless --frames 1 --data-dir "$tmp/other" >/dev/null 2>&1 || true
+grep -qF "data in $tmp/other" "$log" || fail "--data-dir does not win over the installed data"
+
 echo "== desktop-file-validate"
 desktop-file-validate "$prefix/share/applications/$id.desktop" || fail "desktop entry"
 echo "== appstreamcli validate"
