@@ -20,6 +20,7 @@
 #include "platform/services.h"
 #include "platform/store.h"
 #include "scenes/game_automation.h"
+#include "scenes/run_services.h"
 
 namespace p8 {
 // Scene builders (src/scenes/). Each registers its scenes by name in the current app.
@@ -52,7 +53,8 @@ constexpr const char* kUsage =
     "                      frame: the same inputs give the same frames\n"
     "  --offscreen         draw with the software renderer into an off-screen frame (no\n"
     "                      display needed); silent audio, real clock\n"
-    "  --scene NAME        start in this scene instead of the first one\n"
+    "  --scene NAME        start in this scene instead of the splash (SplashScene, MenuScene,\n"
+    "                      GameScene; Showcase is the engine's demonstration)\n"
     "  --frames N          quit after N frames\n"
     "  --seconds S         quit after S seconds (real seconds; virtual ones headless)\n"
     "  --screenshot FILE   write the last frame as PNG to FILE when quitting (headless: that\n"
@@ -143,12 +145,9 @@ int parse(int argc, char** argv, CommandLine& cl) {
   return 0;
 }
 
-// The scene to open first: the named one, else the game's first scene, else the showcase.
+// The scene to open first: the named one, else the game's first scene, the splash.
 std::string firstScene(const CommandLine& cl) {
-  if (!cl.scene.empty()) return cl.scene;
-  for (const char* name : {"SplashScene", "Splash", "MenuScene"})
-    if (SceneManager::hasScene(name)) return name;
-  return "Showcase";
+  return cl.scene.empty() ? std::string("SplashScene") : cl.scene;
 }
 
 double percentile(std::vector<double> v, double p) {
@@ -188,6 +187,7 @@ int main(int argc, char** argv) {
     opts.seed = cl.seed;
     App app(opts);
     registerShowcaseScene();
+    registerGameScenes();
 
     const std::string gameScene = applyGameAutomation(cl.game);
     const std::string scene = cl.scene.empty() && !gameScene.empty() ? gameScene : firstScene(cl);
@@ -198,6 +198,7 @@ int main(int argc, char** argv) {
       if (cl.mode != RunMode::Headless) RenderSystem::get().ensureTarget();
       Input::get().setPumpSdl(cl.mode == RunMode::Window);
       AudioSystem::get();
+      createRunServices();
       SceneManager::loadScene(scene);
 
       std::vector<double> work;  // seconds of work per frame, sleeps excluded

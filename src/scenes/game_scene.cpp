@@ -246,7 +246,7 @@ ParticleSettings smoke() {
 // The level's start time as the display shows it until the first tick ends; a level with no
 // countdown (no time at all) shows 00:00.
 std::string startTimeText() {
-  const auto level = GameController::loadLevel(stored::isFirstRun(), GlobalVariable::gameLevel);
+  const auto level = GameController::loadLevel(GameController::playsTutorial(), GlobalVariable::gameLevel);
   return level ? formatCountdown(std::max(level->Time, 0.f)) : "--:--";
 }
 

@@ -497,33 +497,32 @@ TEST_F(GameSceneTest, FirstRunPlaysTheTutorialTableAtFullVolume) {
   }
 }
 
-TEST_F(GameSceneTest, BadLevelFileEndsTheAttemptWithoutTouchingProgress) {
+TEST_F(GameSceneTest, BadLevelFileGoesBackToTheMenuWithoutTouchingProgress) {
+  registerMenuStandIn();
   PlayerPrefs::setInt("Score", 7);
   for (const char* text : {"{ not json", R"({"remainingLives":3})",
                            R"({"remainingLives":3,"tableMeshNumb":42,"tableNumber":0,"Time":60,
                                "totalBalls":1,"hasTriangle":false,"ballPos":[0],"ballNumb":[8]})",
                            R"({"remainingLives":3,"tableMeshNumb":0,"tableNumber":0,"Time":60,
-                               "totalBalls":1,"hasTriangle":false,"ballPos":[99],"ballNumb":[8]})"}) {
+                               "totalBalls":1,"hasTriangle":false,"ballPos":[99],"ballNumb":[8]})",
+                           ""}) {
     SCOPED_TRACE(text);
     const fs::path p = dir / "bad.json";
-    std::ofstream(p) << text;
+    std::error_code ec;
+    fs::remove(p, ec);
+    if (*text) std::ofstream(p) << text;  // "": no file at all
     GameController::levelFileOverride = p.string();
-    GameController& gc = open();
-    EXPECT_TRUE(gc.levelFailed);
-    EXPECT_TRUE(gc.gameOver);
-    runReal(1.2);
-    EXPECT_EQ(gc.getActiveWindow(), "LoseWindow") << "no menu yet: the attempt ends there";
+    SceneManager::loadScene("GameScene");
+    app->runFrames(1);
+    ASSERT_NE(GameController::instance, nullptr);
+    app->runFrames(1);  // the set-up finds the level unusable and leaves at once
+    EXPECT_EQ(SceneManager::activeSceneName(), "MenuScene");
+    EXPECT_EQ(GameController::instance, nullptr);
     // Counted as started, so a bad first level cannot bring every Play back to it.
     EXPECT_EQ(PlayerPrefs::getInt("firstGameRun"), 1);
     EXPECT_EQ(PlayerPrefs::getInt("Score"), 7);
     EXPECT_FALSE(PlayerPrefs::hasKey("ReachLevel"));
   }
-  registerMenuStandIn();
-  GameController::levelFileOverride = (dir / "missing.json").string();
-  SceneManager::loadScene("GameScene");
-  app->runFrames(3);
-  EXPECT_EQ(SceneManager::activeSceneName(), "MenuScene");
-  EXPECT_EQ(GameController::instance, nullptr);
 }
 
 TEST_F(GameSceneTest, StoredIndicesOutsideTheListsDrawEntryZero) {
