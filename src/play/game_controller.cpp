@@ -28,9 +28,9 @@
 #include "play/global_game_handler.h"
 #include "play/global_variable.h"
 #include "play/notfication_manager.h"
-#include "play/stored_keys.h"
 #include "shell/ad_manager.h"
 #include "shell/sound_manager.h"
+#include "shell/stored_keys.h"
 
 namespace p8 {
 
