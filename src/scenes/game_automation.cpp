@@ -15,6 +15,7 @@
 #include "play/global_variable.h"
 #include "play/stored_keys.h"
 #include "scenes/game_scene.h"
+#include "scenes/menu_scene.h"
 
 namespace p8 {
 
@@ -24,7 +25,8 @@ const char* const kGameAutomationUsage =
     "  --level-file FILE   open the game scene with the level definition in FILE (played as\n"
     "                      level N with --level, else as level 1)\n"
     "  --dump-state FILE   at exit, write the level's counters, flags, open windows, the texts\n"
-    "                      of the heads-up display and every stored key as JSON to FILE\n";
+    "                      of the heads-up display, the menu's pages, map, shop and background\n"
+    "                      and every stored key as JSON to FILE\n";
 
 int parseGameAutomation(int argc, char** argv, int& i, GameAutomation& out) {
   const std::string_view a = argv[i];
@@ -52,6 +54,7 @@ int parseGameAutomation(int argc, char** argv, int& i, GameAutomation& out) {
 
 std::string applyGameAutomation(const GameAutomation& a) {
   registerGameScene();
+  registerMenuScene();
   if (!a.level && !a.levelFile) return {};
   GlobalVariable::gameLevel = a.level.value_or(1);
   GlobalVariable::reachedLevel = stored::reachLevel();
@@ -92,7 +95,8 @@ std::set<std::string> storedKeys() {
         stored::kWin, stored::kX, stored::kY})
     if (PlayerPrefs::hasKey(k)) keys.insert(std::string(k));
   for (int stars = 1; stars <= 3; ++stars)
-    if (PlayerPrefs::hasKey(stored::playedLevelKey(stars))) keys.insert(stored::playedLevelKey(stars));
+    if (PlayerPrefs::hasKey(stored::playedLevelKey(stars)))
+      keys.insert(stored::playedLevelKey(stars));
   return keys;
 }
 
@@ -130,12 +134,19 @@ nlohmann::json gameStateJson() {
   Store& s = PlayerPrefs::store();
   for (const std::string& k : storedKeys()) {
     switch (s.typeOf(k).value_or(StoreType::Text)) {
-      case StoreType::Int: store[k] = s.getInt(k); break;
-      case StoreType::Float: store[k] = s.getFloat(k); break;
-      case StoreType::Text: store[k] = s.getString(k); break;
+      case StoreType::Int:
+        store[k] = s.getInt(k);
+        break;
+      case StoreType::Float:
+        store[k] = s.getFloat(k);
+        break;
+      case StoreType::Text:
+        store[k] = s.getString(k);
+        break;
     }
   }
   j["store"] = store;
+  j["menu"] = menuStateJson();
   return j;
 }
 
