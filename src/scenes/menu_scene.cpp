@@ -85,7 +85,7 @@ Button& wideButton(const std::string& name, SceneObject& parent, std::string_vie
   Image& img = image(name, parent, face, {0.5f, 0}, size, pos);
   img.setType(ImageType::Sliced);
   img.setRaycastTarget(true);
-  text("Label", img.object(), label, 40, {0.5f, 0.5f}, size, {0, 4});
+  text("Label", img.object(), label, size.y > 85 ? 40 : 32, {0.5f, 0.5f}, size, {0, 4});
   auto& b = img.object().addComponent<Button>();
   b.onClick.addListener([fn = std::move(onClick)] { fn(); });
   return b;
@@ -165,8 +165,8 @@ void buildMapPage(MenuManager& mm, SceneObject& canvas, int levels) {
   RectTransform& view = node("Map", mp, {0.5f, 0.5f}, {1280, 560}, {0, -30});
   view.object().addComponent<RectMask2D>();
   Image& well = image("Well", view.object(), "white", {0.5f, 0.5f}, {1280, 560}, {},
-                      {0.03f, 0.05f, 0.1f, 0.35f});
-  well.setRaycastTarget(true);
+                      {0, 0, 0, 0});
+  well.setRaycastTarget(true);  // drags anywhere on the strip scroll it
   const float step = 190, pad = 190, h = 560;
   RectTransform& content =
       node("Content", view.object(), {0, 0.5f}, {pad * 2 + step * float(levels - 1), h});
@@ -183,14 +183,13 @@ void buildMapPage(MenuManager& mm, SceneObject& canvas, int levels) {
   // The path first, so the buttons draw over it.
   for (int i = 0; i + 1 < levels; ++i)
     for (int d = 1; d <= 3; ++d) {
-      const Vec2 p = at(float(i) + float(d) / 4.f);
+      const Vec2 p = at(float(i) + 0.3f + 0.2f * float(d - 1));
       image("Dot", content.object(), "map_dot", {0, 0.5f}, {18, 18}, p, {1, 0.9f, 0.6f, 0.75f});
     }
   for (int i = 0; i < levels; ++i) {
     const int n = i + 1;
     Image& face = image("Level" + std::to_string(n), content.object(), "level_locked", {0, 0.5f},
                         {132, 132}, at(float(i)));
-    face.setDropShadow({0, 0, 0, 0.4f}, {0, -8}, 24);
     auto& btn = face.object().addComponent<Button>();
     btn.setInteractable(false);
     Text& num = text("Num", face.object(), std::to_string(n), 54, {0.5f, 0.5f}, {120, 70}, {0, 4});
@@ -216,7 +215,7 @@ void buildPlayWindow(MenuManager& mm, SceneObject& canvas) {
   auto& pw = w.addComponent<PlayWindow>();
   pw.menuManager = &mm;
   mm.playWindow = &pw;
-  Image& p = panel("Popup", w, {560, 480});
+  Image& p = panel("Popup", w, {560, 480}, {0, -30});
   SceneObject& po = p.object();
   auto& group = po.addComponent<CanvasGroup>();
   group.setAlpha(0);
@@ -270,13 +269,14 @@ ChangeBackground& buildPicker(MenuManager& mm, SceneObject& canvas) {
     const std::string tex = "bg_preview_" + std::to_string(i);
     mm.bgImgs.push_back(Sprite::load(tex));
     Button& b = roundButton("Bg" + std::to_string(i), content.object(), tex, {0, 0.5f}, tileW,
-                            {gap + i * (tileW + gap), 0}, [&mm, &cb, i] {
+                            {gap + tileW / 2 + i * (tileW + gap), 0}, [&mm, &cb, i] {
                               cb.setBg(i);
                               // The settings page behind shows the new choice at once.
                               if (mm.showBgImg && i < static_cast<int>(mm.bgImgs.size()))
                                 mm.showBgImg->setSprite(mm.bgImgs[static_cast<std::size_t>(i)]);
                             });
     rectOf(b.object()).setSizeDelta({tileW, 144});
+    rectOf(b.object()).setPivot({0.5f, 0.5f});  // the marker slides to the tile's centre
     cb.bgTransf.push_back(&b.transform());
   }
   int chosen = stored::bg();
@@ -300,11 +300,11 @@ Button& buildSettingsPage(MenuManager& mm, SceneObject& canvas) {
   image("SoundIcon", po, "icon_sound", {0, 1}, {76, 76}, {70, -70});
   text("SoundLabel", po, "Sound", 32, {0, 1}, {160, 44}, {190, -50}, TextAnchor::MiddleLeft);
   mm.soundSlider = &slider("SoundSlider", po, {0, 0}, {0.35f, 0.8f, 0.45f, 1});
-  rectOf(mm.soundSlider->object()).place({0, 1}, {380, 26}, {300, -82});
+  rectOf(mm.soundSlider->object()).place({0, 1}, {300, 26}, {360, -82});
   image("MusicIcon", po, "icon_music", {0, 1}, {76, 76}, {70, -170});
   text("MusicLabel", po, "Music", 32, {0, 1}, {160, 44}, {190, -150}, TextAnchor::MiddleLeft);
   mm.MusicSlider = &slider("MusicSlider", po, {0, 0}, {0.6f, 0.45f, 0.95f, 1});
-  rectOf(mm.MusicSlider->object()).place({0, 1}, {380, 26}, {300, -182});
+  rectOf(mm.MusicSlider->object()).place({0, 1}, {300, 26}, {360, -182});
   mm.soundSlider->onValueChanged.addListener([&mm](float) { mm.setSoundVolume(); });
   mm.MusicSlider->onValueChanged.addListener([&mm](float) { mm.setMusicVolume(); });
 
@@ -312,13 +312,13 @@ Button& buildSettingsPage(MenuManager& mm, SceneObject& canvas) {
   Image& preview = image("BgPreview", po, "bg_preview_0", {0, 1}, {256, 144}, {230, -250});
   preview.setDropShadow({0, 0, 0, 0.4f}, {0, -6}, 18);
   mm.showBgImg = &preview;
-  Button& change = wideButton("ChangeBgBtn", po, "button_blue", "CHANGE", {200, 80}, {}, [] {});
-  rectOf(change.object()).place({0, 1}, {200, 80}, {600, -296});
+  Button& change = wideButton("ChangeBgBtn", po, "button_blue", "CHANGE", {230, 80}, {}, [] {});
+  rectOf(change.object()).place({0, 1}, {230, 80}, {520, -282});
 
   Image& privacy = image("PrivacyBtn", po, "icon_privacy", {0, 0}, {60, 60}, {70, 36});
   privacy.setRaycastTarget(true);
   privacy.object().addComponent<Button>().onClick.addListener([&mm] { mm.showPrivacy(); });
-  text("PrivacyLabel", po, "Privacy policy", 26, {0, 0}, {260, 40}, {120, 46},
+  text("PrivacyLabel", po, "Privacy policy", 26, {0, 0}, {260, 40}, {146, 46},
        TextAnchor::MiddleLeft, false, {0.8f, 0.85f, 1, 1});
   return change;
 }
@@ -337,9 +337,9 @@ void buildShopPage(MenuManager& mm, SceneObject& canvas) {
   sm.moneyTxt =
       &text("Money", bank.object(), "0", 36, {0, 0.5f}, {150, 50}, {72, 0}, TextAnchor::MiddleLeft);
 
-  RectTransform& view = node("Scroll", shop, {0.5f, 0.5f}, {960, 560}, {0, -62});
+  RectTransform& view = node("Scroll", shop, {0.5f, 0.5f}, {960, 540}, {0, -70});
   view.object().addComponent<RectMask2D>();
-  image("Well", view.object(), "ui/Inset", {0.5f, 0.5f}, {960, 560}, {}, kWell)
+  image("Well", view.object(), "ui/Inset", {0.5f, 0.5f}, {960, 540}, {}, kWell)
       .setRaycastTarget(true);
   const float rowH = 124, gap = 14;
   RectTransform& content = node("Content", view.object(), {0.5f, 1},
@@ -355,6 +355,7 @@ void buildShopPage(MenuManager& mm, SceneObject& canvas) {
     const CueOffer& offer = kCues[static_cast<std::size_t>(k)];
     Image& tile = image("Cue" + std::to_string(k), content.object(), "ui/Panel", {0.5f, 1},
                         {900, rowH}, {0, -gap - rowH / 2 - k * (rowH + gap)}, kPanelLight);
+    tile.rectTransform().setPivot({0.5f, 0.5f});  // the marker goes to the tile's centre
     tile.setRaycastTarget(true);
     tile.object().addComponent<Button>().onClick.addListener([&sm, k] { sm.shopCue(k); });
     SceneObject& t = tile.object();
@@ -386,8 +387,8 @@ void buildShopPage(MenuManager& mm, SceneObject& canvas) {
 
   // The insufficient-coins banner waits above the screen and drops in under the title.
   RectTransform& holder = node("BannerHolder", shop, {0.5f, 1}, {10, 10}, {0, -140});
-  Image& banner = image("InsufficientCoins", holder.object(), "toast_bg", {0.5f, 0.5f}, {560, 96},
-                        {0, 300}, {1, 0.55f, 0.5f, 1});
+  Image& banner = image("InsufficientCoins", holder.object(), "ui/Pill", {0.5f, 0.5f}, {560, 96},
+                        {0, 300}, {0.86f, 0.2f, 0.24f, 0.97f});
   banner.setDropShadow({0, 0, 0, 0.4f}, {0, -6}, 20);
   auto& bannerGroup = banner.object().addComponent<CanvasGroup>();
   bannerGroup.setAlpha(0);
