@@ -14,6 +14,7 @@
 #include "play/game_controller.h"
 #include "play/global_variable.h"
 #include "scenes/game_scene.h"
+#include "scenes/menu_scene.h"
 #include "shell/stored_keys.h"
 
 namespace p8 {
@@ -24,7 +25,8 @@ const char* const kGameAutomationUsage =
     "  --level-file FILE   open the game scene with the level definition in FILE (played as\n"
     "                      level N with --level, else as level 1)\n"
     "  --dump-state FILE   at exit, write the level's counters, flags, open windows, the texts\n"
-    "                      of the heads-up display and every stored key as JSON to FILE\n";
+    "                      of the heads-up display, the menu's pages, map, shop and background\n"
+    "                      and every stored key as JSON to FILE\n";
 
 int parseGameAutomation(int argc, char** argv, int& i, GameAutomation& out) {
   const std::string_view a = argv[i];
@@ -52,6 +54,7 @@ int parseGameAutomation(int argc, char** argv, int& i, GameAutomation& out) {
 
 std::string applyGameAutomation(const GameAutomation& a) {
   registerGameScene();
+  registerMenuScene();
   if (!a.level && !a.levelFile) return {};
   GlobalVariable::gameLevel = a.level.value_or(1);
   GlobalVariable::reachedLevel = stored::reachLevel();
@@ -143,6 +146,7 @@ nlohmann::json gameStateJson() {
     }
   }
   j["store"] = store;
+  j["menu"] = menuStateJson();
   return j;
 }
 

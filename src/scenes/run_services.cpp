@@ -3,6 +3,7 @@
 #include "platform/ads.h"
 #include "platform/app.h"
 #include "scenes/game_scene.h"
+#include "scenes/menu_scene.h"
 #include "scenes/splash_scene.h"
 #include "shell/ad_manager.h"
 #include "shell/screen_capt.h"
@@ -45,6 +46,7 @@ void createRunServices() {
 
 void registerGameScenes() {
   registerSplashScene();
+  registerMenuScene();
   registerGameScene();
 }
 
