@@ -21,6 +21,7 @@
 #include "platform/store.h"
 #include "scenes/game_automation.h"
 #include "scenes/run_services.h"
+#include "shell/ad_manager.h"
 
 namespace p8 {
 // Scene builders (src/scenes/). Each registers its scenes by name in the current app.
@@ -41,6 +42,7 @@ struct CommandLine {
   std::string dataDir;
   std::uint64_t seed = 0;
   bool stats = false;
+  bool banner = false;
   // More options go here (and in parse() and kUsage), e.g. the level to open.
   p8::GameAutomation game;  // --level, --level-file, --dump-state
 };
@@ -63,6 +65,7 @@ constexpr const char* kUsage =
     "  --data-dir DIR      read levels, textures, sounds and fonts from DIR\n"
     "  --seed N            seed of the game's random numbers (default 0)\n"
     "  --stats             print frame times (median, 99th percentile) and peak memory\n"
+    "  --banner            show the advertisement banner along the bottom of the screen\n"
     "  --help              show this text\n"
     "\n"
     "Keys: F11 or Alt+Enter toggles fullscreen; O saves a screenshot; Escape is the back key.\n";
@@ -101,6 +104,8 @@ int parse(int argc, char** argv, CommandLine& cl) {
       cl.mode = RunMode::Offscreen;
     else if (a == "--stats")
       cl.stats = true;
+    else if (a == "--banner")
+      cl.banner = true;
     else if (a == "--scene") {
       const char* v = value("a scene name");
       if (!v) return 2;
@@ -199,6 +204,7 @@ int main(int argc, char** argv) {
       Input::get().setPumpSdl(cl.mode == RunMode::Window);
       AudioSystem::get();
       createRunServices();
+      if (cl.banner && AdManager::instance) AdManager::instance->ShowBanner();
       SceneManager::loadScene(scene);
 
       std::vector<double> work;  // seconds of work per frame, sleeps excluded

@@ -1,5 +1,7 @@
 #include "scenes/run_services.h"
 
+#include <SDL.h>
+
 #include "platform/ads.h"
 #include "platform/app.h"
 #include "scenes/game_scene.h"
@@ -37,7 +39,10 @@ SceneObject& keptObject(const char* name) {
 void createRunServices() {
   SoundManager::ensure();
   if (!AdManager::instance) {
-    if (HouseAds* house = App::current().system<AdService>().house()) house->cards = houseCards();
+    if (HouseAds* house = App::current().system<AdService>().house()) {
+      house->cards = houseCards();
+      house->bannerText = "New cues wait in the shop";
+    }
     keptObject<AdManager>("AdManager");
   }
   if (!SceneObject::find("ScreenCapt")) keptObject<ScreenCapt>("ScreenCapt");
@@ -45,6 +50,11 @@ void createRunServices() {
 }
 
 void registerGameScenes() {
+  // One line per scene change, so a run can be followed from its log.
+  App::current().scenes().onLoaded.push_back([](const std::string& name) {
+    SDL_Log("scene: '%s' loaded at %.3f s of real time, %.3f s of game time", name.c_str(),
+            Time::unscaledTime(), Time::time());
+  });
   registerSplashScene();
   registerMenuScene();
   registerGameScene();

@@ -8,7 +8,8 @@ namespace p8 {
 // Creates whichever of the run's services does not exist yet; safe to call again.
 void createRunServices();
 
-// Registers "SplashScene", "MenuScene" and "GameScene" (with their prefabs).
+// Registers "SplashScene", "MenuScene" and "GameScene" (with their prefabs), and logs every
+// scene change with its time on both clocks.
 void registerGameScenes();
 
 }  // namespace p8
