@@ -5,7 +5,7 @@
 #include "platform/tween.h"
 #include "platform/ui_canvas.h"
 #include "platform/ui_tween.h"
-#include "play/stored_keys.h"
+#include "shell/stored_keys.h"
 
 namespace p8 {
 

@@ -5,7 +5,7 @@
 #include "platform/ui_rect.h"
 #include "platform/ui_text.h"
 #include "platform/ui_widgets.h"
-#include "play/stored_keys.h"
+#include "shell/stored_keys.h"
 
 namespace p8 {
 

@@ -22,11 +22,11 @@
 #include "play/global_variable.h"
 #include "play/notfication_manager.h"
 #include "play/star_controller.h"
-#include "play/stored_keys.h"
 #include "play/table_layout.h"
 #include "scenes/scene_ui.h"
 #include "scenes/table_builder.h"
 #include "shell/sound_manager.h"
+#include "shell/stored_keys.h"
 
 namespace p8 {
 namespace {
