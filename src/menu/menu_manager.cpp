@@ -21,8 +21,8 @@
 #include "play/game_controller.h"
 #include "play/global_variable.h"
 #include "play/notfication_manager.h"
-#include "shell/stored_keys.h"
 #include "shell/sound_manager.h"
+#include "shell/stored_keys.h"
 #include "shell/ui_extensions.h"
 
 namespace p8 {

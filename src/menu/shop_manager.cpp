@@ -10,9 +10,9 @@
 #include "platform/ui_text.h"
 #include "platform/ui_tween.h"
 #include "platform/ui_widgets.h"
-#include "shell/stored_keys.h"
 #include "shell/player_prefs_extra.h"
 #include "shell/sound_manager.h"
+#include "shell/stored_keys.h"
 
 namespace p8 {
 

@@ -20,9 +20,9 @@
 #include "platform/ui_widgets.h"
 #include "play/game_content.h"
 #include "play/notfication_manager.h"
-#include "shell/stored_keys.h"
 #include "scenes/scene_ui.h"
 #include "shell/sound_manager.h"
+#include "shell/stored_keys.h"
 
 namespace p8 {
 namespace {
@@ -164,8 +164,7 @@ void buildMapPage(MenuManager& mm, SceneObject& canvas, int levels) {
 
   RectTransform& view = node("Map", mp, {0.5f, 0.5f}, {1280, 560}, {0, -30});
   view.object().addComponent<RectMask2D>();
-  Image& well = image("Well", view.object(), "white", {0.5f, 0.5f}, {1280, 560}, {},
-                      {0, 0, 0, 0});
+  Image& well = image("Well", view.object(), "white", {0.5f, 0.5f}, {1280, 560}, {}, {0, 0, 0, 0});
   well.setRaycastTarget(true);  // drags anywhere on the strip scroll it
   const float step = 190, pad = 190, h = 560;
   RectTransform& content =
