@@ -95,7 +95,7 @@ SceneObject& buildFlag(SceneObject* parent) {
   RectTransform& r = createRect("Flag", parent);
   r.place({0.5f, 0.5f}, {10, 10});
   // The pole stands on the button's upper rim.
-  Image& f = image("Pole", r.object(), "flag", {0.5f, 0.5f}, {86, 86}, {22, 76});
+  Image& f = image("Pole", r.object(), "flag", {0.5f, 0.5f}, {86, 86}, {24, 80});
   f.setDropShadow({0, 0, 0, 0.35f}, {0, -6}, 20);
   return r.object();
 }
@@ -140,7 +140,8 @@ void buildMainPage(MenuManager& mm, SceneObject& canvas) {
   // The title group slides in from the left, then its words from the right and its ball from
   // the left; the opening animation gives their end x in world units.
   const float off = 24.f;  // world units: well off the screen
-  RectTransform& group = node("Title", root.object(), {0.5f, 0.5f}, {900, 300}, {0, 170});
+  // It lives in the button panel, so a title shown again by Back never shows over another page.
+  RectTransform& group = node("Title", po, {0.5f, 0.5f}, {900, 300}, {0, 170});
   group.transform().setPosition({-off, group.transform().position().y, 0});
   mm.menuLogo.push_back(&group.transform());
   text("Tagline", group.object(), "40 LEVELS OF EIGHT-BALL", 24, {0.5f, 0.5f}, {600, 34}, {0, -112},
@@ -189,6 +190,7 @@ void buildMapPage(MenuManager& mm, SceneObject& canvas, int levels) {
     const int n = i + 1;
     Image& face = image("Level" + std::to_string(n), content.object(), "level_locked", {0, 0.5f},
                         {132, 132}, at(float(i)));
+    face.rectTransform().setPivot({0.5f, 0.5f});  // the flag and the coins start at its centre
     auto& btn = face.object().addComponent<Button>();
     btn.setInteractable(false);
     Text& num = text("Num", face.object(), std::to_string(n), 54, {0.5f, 0.5f}, {120, 70}, {0, 4});
