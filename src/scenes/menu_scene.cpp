@@ -413,12 +413,16 @@ void buildCounter(MenuManager& mm, SceneObject& canvas) {
 void buildFlyingCoins(MenuManager& mm, SceneObject& canvas) {
   RectTransform& coins = node("FlyingCoins", canvas, {0.5f, 0.5f}, {10, 10});
   mm.coinsParent = &coins.transform();
-  Image& bg = image("Coin", coins.object(), "toast_bg", {0.5f, 0.5f}, {150, 62});
-  SceneObject& t = bg.object();
+  // A coin with its "+1" beside it, flying free (no backing: the counter is its target).
+  RectTransform& root = node("Coin", coins.object(), {0.5f, 0.5f}, {60, 60});
+  SceneObject& t = root.object();
   t.addComponent<CanvasGroup>().setAlpha(0);
   t.transform().setLocalScale({0, 0, 0});
-  image("Icon", t, "coin", {0, 0.5f}, {50, 50}, {30, 0});
-  text("Message", t, "+1", 32, {0, 0.5f}, {80, 50}, {90, 0});
+  Image& icon = image("Icon", t, "coin", {0.5f, 0.5f}, {58, 58});
+  icon.setDropShadow({0, 0, 0, 0.35f}, {0, -5}, 14);
+  Text& plus = text("Message", t, "+1", 30, {0.5f, 0.5f}, {70, 40}, {50, 16});
+  plus.outlineColor = {0.35f, 0.2f, 0.02f, 0.9f};
+  plus.setColor(kGold);
   auto& nm = t.addComponent<NotficationManager>();
   nm.NotficationIcons = {Sprite::load("heart"), Sprite::load("coin")};
   nm.notSounds = {AudioClip::load("coin")};
