@@ -163,18 +163,11 @@ void buildMapPage(MenuManager& mm, SceneObject& canvas, int levels) {
   SceneObject& mp = page("MapPanel", canvas);
   mm.mapPanel = &mp;
 
-  RectTransform& view = node("Map", mp, {0.5f, 0.5f}, {1280, 560}, {0, -30});
-  view.object().addComponent<RectMask2D>();
-  Image& well = image("Well", view.object(), "white", {0.5f, 0.5f}, {1280, 560}, {}, {0, 0, 0, 0});
-  well.setRaycastTarget(true);  // drags anywhere on the strip scroll it
-  const float step = 190, pad = 190, h = 560;
-  RectTransform& content =
-      node("Content", view.object(), {0, 0.5f}, {pad * 2 + step * float(levels - 1), h});
-  content.setPivot({0, 0.5f});
-  auto& scroll = view.object().addComponent<ScrollRect>();
-  scroll.vertical = false;
-  scroll.setContent(&content);
-  scroll.setViewport(&view);
+  const float step = 190, pad = 190;
+  // The strip's backing is clear: drags anywhere on it scroll the map.
+  auto& scroll = scrollList("Map", mp, {1280, 560}, {0, -30}, pad * 2 + step * float(levels - 1),
+                            false, {0, 0, 0, 0});
+  RectTransform& content = *scroll.content();
   mm.Mp = &scroll;
   mm.locked = Sprite::load("level_locked");
   mm.Unlocked = Sprite::load("level_open");
@@ -252,20 +245,11 @@ ChangeBackground& buildPicker(MenuManager& mm, SceneObject& canvas) {
   p.rectTransform().setAnchoredPosition({-1400, 0});  // waits off to the left
   cb.Popup = &group;
   title(po, "TABLE", 34);
-  RectTransform& view = node("Scroll", po, {0.5f, 0.5f}, {920, 220}, {0, -20});
-  view.object().addComponent<RectMask2D>();
-  image("Well", view.object(), "ui/Inset", {0.5f, 0.5f}, {920, 220}, {}, kWell)
-      .setRaycastTarget(true);
   const float tileW = 256, gap = 26;
   const int n = content::kBackgroundCount;
-  RectTransform& content =
-      node("Content", view.object(), {0, 0.5f}, {n * (tileW + gap) + gap, 220});
-  content.setPivot({0, 0.5f});
-  auto& scroll = view.object().addComponent<ScrollRect>();
-  scroll.vertical = false;
-  scroll.setContent(&content);
-  scroll.setViewport(&view);
+  auto& scroll = scrollList("Scroll", po, {920, 220}, {0, -20}, n * (tileW + gap) + gap, false);
   mm.bgScroll = &scroll;
+  RectTransform& content = *scroll.content();
   for (int i = 0; i < n; ++i) {
     const std::string tex = "bg_preview_" + std::to_string(i);
     mm.bgImgs.push_back(Sprite::load(tex));
@@ -338,19 +322,11 @@ void buildShopPage(MenuManager& mm, SceneObject& canvas) {
   sm.moneyTxt =
       &text("Money", bank.object(), "0", 36, {0, 0.5f}, {150, 50}, {72, 0}, TextAnchor::MiddleLeft);
 
-  RectTransform& view = node("Scroll", shop, {0.5f, 0.5f}, {960, 540}, {0, -70});
-  view.object().addComponent<RectMask2D>();
-  image("Well", view.object(), "ui/Inset", {0.5f, 0.5f}, {960, 540}, {}, kWell)
-      .setRaycastTarget(true);
   const float rowH = 124, gap = 14;
-  RectTransform& content = node("Content", view.object(), {0.5f, 1},
-                                {960, content::kCueCount * (rowH + gap) + gap}, {0, 0});
-  content.setPivot({0.5f, 1});
-  auto& scroll = view.object().addComponent<ScrollRect>();
-  scroll.horizontal = false;
-  scroll.setContent(&content);
-  scroll.setViewport(&view);
+  auto& scroll = scrollList("Scroll", shop, {960, 540}, {0, -70},
+                            content::kCueCount * (rowH + gap) + gap, true);
   sm.shopScroll = &scroll;
+  RectTransform& content = *scroll.content();
 
   for (int k = 0; k < content::kCueCount; ++k) {
     const CueOffer& offer = kCues[static_cast<std::size_t>(k)];

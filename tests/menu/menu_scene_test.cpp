@@ -9,6 +9,7 @@
 #include <memory>
 #include <set>
 
+#include "../support/scene_input.h"
 #include "menu/change_background.h"
 #include "menu/m_manager.h"
 #include "menu/menu_manager.h"
@@ -69,17 +70,7 @@ class MenuSceneTest : public ::testing::Test {
   void runReal(double seconds) { app->runSeconds(seconds); }
 
   // A finger on the middle of an interface element, through the same input path as a touch.
-  void tap(const Transform& t) {
-    Canvas::forceUpdateCanvases();
-    SceneObject& o = t.object();
-    const Rect r = rectOf(o).rect();
-    const Vec2 at =
-        Canvas::of(o)->localToScreen(t).multiplyPoint({r.center().x, r.center().y, 0}).xy();
-    Input::get().injectPointerDown(at);
-    app->runFrames(1);
-    Input::get().injectPointerUp(at);
-    app->runFrames(1);
-  }
+  void tap(const Transform& t) { test::tapCentre(*app, t); }
   void tap(const std::string& path) {
     SceneObject* o = SceneObject::find(path);
     ASSERT_NE(o, nullptr) << path;
