@@ -95,8 +95,7 @@ SceneObject& buildFlag(SceneObject* parent) {
   RectTransform& r = createRect("Flag", parent);
   r.place({0.5f, 0.5f}, {10, 10});
   // The pole stands on the button's upper rim.
-  Image& f = image("Pole", r.object(), "flag", {0.5f, 0.5f}, {86, 86}, {24, 80});
-  f.setDropShadow({0, 0, 0, 0.35f}, {0, -6}, 20);
+  image("Pole", r.object(), "flag", {0.5f, 0.5f}, {86, 86}, {24, 80});
   return r.object();
 }
 
