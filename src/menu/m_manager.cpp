@@ -1,6 +1,7 @@
 #include "menu/m_manager.h"
 
 #include "platform/store.h"
+#include "platform/ui_canvas.h"
 #include "platform/ui_graphic.h"
 #include "platform/ui_rect.h"
 #include "platform/ui_text.h"
@@ -11,6 +12,7 @@ namespace p8 {
 
 void MManager::setMap() {
   if (!World) return;
+  Canvas::forceUpdateCanvases();  // the buttons' world positions are read below
   const int reach = PlayerPrefs::getInt(stored::kReachLevel, stored::kReachLevelDefault);
   lvlBtn.assign(static_cast<std::size_t>(World->childCount()), nullptr);
   for (int i = 0; i < World->childCount(); ++i) {

@@ -58,10 +58,7 @@ void MenuManager::onDestroy() {
 
 // ------------------------------------------------------------------------------ start
 
-void MenuManager::start() {
-  instance = this;
-  startRoutine(*this, Start());
-}
+void MenuManager::start() { startRoutine(*this, Start()); }
 
 Routine MenuManager::Start() {
   if (cam) {
@@ -206,6 +203,8 @@ void MenuManager::menuBtn(const std::string& btn) {
       } else if (isActive(shopPanel)) {
         setActive(cashedPage, true);
         shopPanel->setActive(false);
+        // A purchase spent coins; the counter shown again must not show the old amount.
+        if (scoreTxt) scoreTxt->setText(std::to_string(stored::score()));
       }
       WaitExtantion::Wait(*this, 1.f, [this] {
         if (!menuLogo.empty() && menuLogo[0]) menuLogo[0]->object().setActive(true);

@@ -100,6 +100,7 @@ class MenuManager : public Component {
   // The level whose button carries a flag (the jump's flag once it has landed), 0 for none.
   int flagLevel() const;
 
+  void awake() override { instance = this; }
   void start() override;
   void onDestroy() override;
 

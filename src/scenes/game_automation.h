@@ -13,6 +13,7 @@ struct GameAutomation {
   std::optional<int> level;              // --level N
   std::optional<std::string> levelFile;  // --level-file FILE
   std::string dumpState;                 // --dump-state FILE
+  std::optional<int> wonLevel;           // --won-level N
 };
 
 // The usage lines of these options.
@@ -23,7 +24,8 @@ extern const char* const kGameAutomationUsage;
 int parseGameAutomation(int argc, char** argv, int& i, GameAutomation& out);
 
 // Registers the game and menu scenes; with --level or --level-file, sets GlobalVariable.gameLevel
-// (and the level file) and returns "GameScene" as the scene to open, else an empty string.
+// (and the level file) and returns "GameScene" as the scene to open; with --won-level, does what
+// Next after that won level does and returns "MenuScene"; else returns an empty string.
 std::string applyGameAutomation(const GameAutomation& a);
 
 // The level play controller's counters and flags, the names of the open windows, the texts of

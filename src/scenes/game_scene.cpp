@@ -452,19 +452,9 @@ void buildGameScene() {
     gc.popup[0] = &group;
     title(po, "PAUSED", 34);
 
-    RectTransform& view = node("Scroll", po, {0.5f, 0.5f}, {540, 350}, {0, 8});
-    view.object().addComponent<RectMask2D>();
-    image("Well", view.object(), "ui/Inset", {0.5f, 0.5f}, {540, 350}, {},
-          {0.06f, 0.08f, 0.14f, 0.6f})
-        .setRaycastTarget(true);
-    RectTransform& content = node("Content", view.object(), {0.5f, 1}, {540, 430}, {0, 0});
-    content.setPivot({0.5f, 1});
-    auto& scroll = view.object().addComponent<ScrollRect>();
-    scroll.horizontal = false;
-    scroll.setContent(&content);
-    scroll.setViewport(&view);
+    auto& scroll = scrollList("Scroll", po, {540, 350}, {0, 8}, 430, true);
     gc.pauseWindowScroll = &scroll;
-    SceneObject& co = content.object();
+    SceneObject& co = scroll.content()->object();
     // Sound, music and the table preview fit the view; the privacy link waits below.
     image("SoundIcon", co, "icon_sound", {0, 1}, {64, 64}, {70, -52});
     text("SoundLabel", co, "Sound", 28, {0, 1}, {160, 40}, {185, -34}, TextAnchor::MiddleLeft);
@@ -580,20 +570,11 @@ void buildGameScene() {
     p.rectTransform().setAnchoredPosition({-20 * kPixelsPerUnit, 0});
     gc.popup[1] = &group;
     title(po, "TABLE", 34);
-    RectTransform& view = node("Scroll", po, {0.5f, 0.5f}, {480, 430}, {0, 0});
-    view.object().addComponent<RectMask2D>();
-    image("Well", view.object(), "ui/Inset", {0.5f, 0.5f}, {480, 430}, {},
-          {0.06f, 0.08f, 0.14f, 0.6f})
-        .setRaycastTarget(true);
     const float entryH = 200, gap = 20;
-    RectTransform& content = node("Content", view.object(), {0.5f, 1},
-                                  {480, content::kBackgroundCount * (entryH + gap) + gap}, {0, 0});
-    content.setPivot({0.5f, 1});
-    auto& scroll = view.object().addComponent<ScrollRect>();
-    scroll.horizontal = false;
-    scroll.setContent(&content);
-    scroll.setViewport(&view);
+    auto& scroll = scrollList("Scroll", po, {480, 430}, {},
+                              content::kBackgroundCount * (entryH + gap) + gap, true);
     gc.bgScroll = &scroll;
+    RectTransform& content = *scroll.content();
     for (int i = 0; i < content::kBackgroundCount; ++i) {
       Button& b = roundButton(
           "Bg" + std::to_string(i), content.object(), "bg_preview_" + std::to_string(i), {0.5f, 1},

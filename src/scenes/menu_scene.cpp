@@ -95,8 +95,7 @@ SceneObject& buildFlag(SceneObject* parent) {
   RectTransform& r = createRect("Flag", parent);
   r.place({0.5f, 0.5f}, {10, 10});
   // The pole stands on the button's upper rim.
-  Image& f = image("Pole", r.object(), "flag", {0.5f, 0.5f}, {86, 86}, {22, 76});
-  f.setDropShadow({0, 0, 0, 0.35f}, {0, -6}, 20);
+  image("Pole", r.object(), "flag", {0.5f, 0.5f}, {86, 86}, {24, 80});
   return r.object();
 }
 
@@ -140,7 +139,8 @@ void buildMainPage(MenuManager& mm, SceneObject& canvas) {
   // The title group slides in from the left, then its words from the right and its ball from
   // the left; the opening animation gives their end x in world units.
   const float off = 24.f;  // world units: well off the screen
-  RectTransform& group = node("Title", root.object(), {0.5f, 0.5f}, {900, 300}, {0, 170});
+  // It lives in the button panel, so a title shown again by Back never shows over another page.
+  RectTransform& group = node("Title", po, {0.5f, 0.5f}, {900, 300}, {0, 170});
   group.transform().setPosition({-off, group.transform().position().y, 0});
   mm.menuLogo.push_back(&group.transform());
   text("Tagline", group.object(), "40 LEVELS OF EIGHT-BALL", 24, {0.5f, 0.5f}, {600, 34}, {0, -112},
@@ -162,18 +162,11 @@ void buildMapPage(MenuManager& mm, SceneObject& canvas, int levels) {
   SceneObject& mp = page("MapPanel", canvas);
   mm.mapPanel = &mp;
 
-  RectTransform& view = node("Map", mp, {0.5f, 0.5f}, {1280, 560}, {0, -30});
-  view.object().addComponent<RectMask2D>();
-  Image& well = image("Well", view.object(), "white", {0.5f, 0.5f}, {1280, 560}, {}, {0, 0, 0, 0});
-  well.setRaycastTarget(true);  // drags anywhere on the strip scroll it
-  const float step = 190, pad = 190, h = 560;
-  RectTransform& content =
-      node("Content", view.object(), {0, 0.5f}, {pad * 2 + step * float(levels - 1), h});
-  content.setPivot({0, 0.5f});
-  auto& scroll = view.object().addComponent<ScrollRect>();
-  scroll.vertical = false;
-  scroll.setContent(&content);
-  scroll.setViewport(&view);
+  const float step = 190, pad = 190;
+  // The strip's backing is clear: drags anywhere on it scroll the map.
+  auto& scroll = scrollList("Map", mp, {1280, 560}, {0, -30}, pad * 2 + step * float(levels - 1),
+                            false, {0, 0, 0, 0});
+  RectTransform& content = *scroll.content();
   mm.Mp = &scroll;
   mm.locked = Sprite::load("level_locked");
   mm.Unlocked = Sprite::load("level_open");
@@ -189,6 +182,7 @@ void buildMapPage(MenuManager& mm, SceneObject& canvas, int levels) {
     const int n = i + 1;
     Image& face = image("Level" + std::to_string(n), content.object(), "level_locked", {0, 0.5f},
                         {132, 132}, at(float(i)));
+    face.rectTransform().setPivot({0.5f, 0.5f});  // the flag and the coins start at its centre
     auto& btn = face.object().addComponent<Button>();
     btn.setInteractable(false);
     Text& num = text("Num", face.object(), std::to_string(n), 54, {0.5f, 0.5f}, {120, 70}, {0, 4});
@@ -250,20 +244,11 @@ ChangeBackground& buildPicker(MenuManager& mm, SceneObject& canvas) {
   p.rectTransform().setAnchoredPosition({-1400, 0});  // waits off to the left
   cb.Popup = &group;
   title(po, "TABLE", 34);
-  RectTransform& view = node("Scroll", po, {0.5f, 0.5f}, {920, 220}, {0, -20});
-  view.object().addComponent<RectMask2D>();
-  image("Well", view.object(), "ui/Inset", {0.5f, 0.5f}, {920, 220}, {}, kWell)
-      .setRaycastTarget(true);
   const float tileW = 256, gap = 26;
   const int n = content::kBackgroundCount;
-  RectTransform& content =
-      node("Content", view.object(), {0, 0.5f}, {n * (tileW + gap) + gap, 220});
-  content.setPivot({0, 0.5f});
-  auto& scroll = view.object().addComponent<ScrollRect>();
-  scroll.vertical = false;
-  scroll.setContent(&content);
-  scroll.setViewport(&view);
+  auto& scroll = scrollList("Scroll", po, {920, 220}, {0, -20}, n * (tileW + gap) + gap, false);
   mm.bgScroll = &scroll;
+  RectTransform& content = *scroll.content();
   for (int i = 0; i < n; ++i) {
     const std::string tex = "bg_preview_" + std::to_string(i);
     mm.bgImgs.push_back(Sprite::load(tex));
@@ -336,19 +321,11 @@ void buildShopPage(MenuManager& mm, SceneObject& canvas) {
   sm.moneyTxt =
       &text("Money", bank.object(), "0", 36, {0, 0.5f}, {150, 50}, {72, 0}, TextAnchor::MiddleLeft);
 
-  RectTransform& view = node("Scroll", shop, {0.5f, 0.5f}, {960, 540}, {0, -70});
-  view.object().addComponent<RectMask2D>();
-  image("Well", view.object(), "ui/Inset", {0.5f, 0.5f}, {960, 540}, {}, kWell)
-      .setRaycastTarget(true);
   const float rowH = 124, gap = 14;
-  RectTransform& content = node("Content", view.object(), {0.5f, 1},
-                                {960, content::kCueCount * (rowH + gap) + gap}, {0, 0});
-  content.setPivot({0.5f, 1});
-  auto& scroll = view.object().addComponent<ScrollRect>();
-  scroll.horizontal = false;
-  scroll.setContent(&content);
-  scroll.setViewport(&view);
+  auto& scroll = scrollList("Scroll", shop, {960, 540}, {0, -70},
+                            content::kCueCount * (rowH + gap) + gap, true);
   sm.shopScroll = &scroll;
+  RectTransform& content = *scroll.content();
 
   for (int k = 0; k < content::kCueCount; ++k) {
     const CueOffer& offer = kCues[static_cast<std::size_t>(k)];
@@ -411,12 +388,16 @@ void buildCounter(MenuManager& mm, SceneObject& canvas) {
 void buildFlyingCoins(MenuManager& mm, SceneObject& canvas) {
   RectTransform& coins = node("FlyingCoins", canvas, {0.5f, 0.5f}, {10, 10});
   mm.coinsParent = &coins.transform();
-  Image& bg = image("Coin", coins.object(), "toast_bg", {0.5f, 0.5f}, {150, 62});
-  SceneObject& t = bg.object();
+  // A coin with its "+1" beside it, flying free (no backing: the counter is its target).
+  RectTransform& root = node("Coin", coins.object(), {0.5f, 0.5f}, {60, 60});
+  SceneObject& t = root.object();
   t.addComponent<CanvasGroup>().setAlpha(0);
   t.transform().setLocalScale({0, 0, 0});
-  image("Icon", t, "coin", {0, 0.5f}, {50, 50}, {30, 0});
-  text("Message", t, "+1", 32, {0, 0.5f}, {80, 50}, {90, 0});
+  Image& icon = image("Icon", t, "coin", {0.5f, 0.5f}, {58, 58});
+  icon.setDropShadow({0, 0, 0, 0.35f}, {0, -5}, 14);
+  Text& plus = text("Message", t, "+1", 30, {0.5f, 0.5f}, {70, 40}, {50, 16});
+  plus.outlineColor = {0.35f, 0.2f, 0.02f, 0.9f};
+  plus.setColor(kGold);
   auto& nm = t.addComponent<NotficationManager>();
   nm.NotficationIcons = {Sprite::load("heart"), Sprite::load("coin")};
   nm.notSounds = {AudioClip::load("coin")};

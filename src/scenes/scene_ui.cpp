@@ -1,5 +1,6 @@
 #include "scenes/scene_ui.h"
 
+#include "platform/ui_canvas.h"
 #include "platform/ui_graphic.h"
 #include "platform/ui_text.h"
 #include "platform/ui_widgets.h"
@@ -101,6 +102,22 @@ Text& title(SceneObject& parent, const std::string& s, float y, int px) {
   Image& ribbon = image("Ribbon", parent, "ui/Pill", {0.5f, 1}, {420, 76}, {0, y}, kGold);
   return text("Title", ribbon.object(), s, px, {0.5f, 0.5f}, {420, 76}, {0, 2},
               TextAnchor::MiddleCenter, true, {0.24f, 0.13f, 0.03f, 1});
+}
+
+ScrollRect& scrollList(const std::string& name, SceneObject& parent, Vec2 size, Vec2 pos,
+                       float length, bool vertical, Color well) {
+  RectTransform& view = node(name, parent, {0.5f, 0.5f}, size, pos);
+  view.object().addComponent<RectMask2D>();
+  image("Well", view.object(), "ui/Inset", {0.5f, 0.5f}, size, {}, well).setRaycastTarget(true);
+  const Vec2 start = vertical ? Vec2{0.5f, 1} : Vec2{0, 0.5f};
+  RectTransform& content =
+      node("Content", view.object(), start, vertical ? Vec2{size.x, length} : Vec2{length, size.y});
+  auto& scroll = view.object().addComponent<ScrollRect>();
+  scroll.horizontal = !vertical;
+  scroll.vertical = vertical;
+  scroll.setContent(&content);
+  scroll.setViewport(&view);
+  return scroll;
 }
 
 Wipe wipe(SceneObject& canvas) {

@@ -17,6 +17,7 @@ namespace p8 {
 
 class Button;
 class Image;
+class ScrollRect;
 class Slider;
 class Text;
 
@@ -48,6 +49,12 @@ SceneObject& windowRoot(const std::string& name, SceneObject& canvas);
 Image& panel(const std::string& name, SceneObject& parent, Vec2 size, Vec2 pos = {});
 // The gold title ribbon at the top of a panel.
 Text& title(SceneObject& parent, const std::string& s, float y, int px = 46);
+
+// A clipped list that scrolls along one axis: the view `name` with a backing "Well" that takes
+// drags anywhere on it, and its "Content" (the scroll's content()), anchored at the top of the
+// view for a vertical list and at its left for a horizontal one, `length` long.
+ScrollRect& scrollList(const std::string& name, SceneObject& parent, Vec2 size, Vec2 pos,
+                       float length, bool vertical, Color well = kWell);
 
 // The page-change wipe (two half-screen fills and the ball emblem) and the black cover above
 // it, built last on the canvas so they draw on top.

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <memory>
 
+#include "../support/scene_input.h"
 #include "platform/app.h"
 #include "platform/audio.h"
 #include "platform/input.h"
@@ -107,17 +108,7 @@ class GameSceneTest : public ::testing::Test {
   static bool open(const GameController& gc, int w) { return gc.window[w]->activeSelf(); }
 
   // A finger on the middle of an interface element, through the same input path as a touch.
-  void tap(const Transform& t) {
-    Canvas::forceUpdateCanvases();
-    SceneObject& o = t.object();
-    const Rect r = rectOf(o).rect();
-    const Vec2 at =
-        Canvas::of(o)->localToScreen(t).multiplyPoint({r.center().x, r.center().y, 0}).xy();
-    Input::get().injectPointerDown(at);
-    app->runFrames(1);
-    Input::get().injectPointerUp(at);
-    app->runFrames(1);
-  }
+  void tap(const Transform& t) { test::tapCentre(*app, t); }
 
   // Whether sound service source `source` is playing sound number `sound`.
   static bool plays(int source, int sound) {
