@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "../support/scene_input.h"
 #include "platform/app.h"
 #include "platform/audio.h"
 #include "platform/input.h"
@@ -76,18 +77,7 @@ class ShellTest : public ::testing::Test {
   void runReal(double seconds) { app->runSeconds(seconds); }
   void runGame(double seconds) { app->runSeconds(seconds / Time::timeScale()); }
 
-  // A finger on the middle of an interface element, through the same input path as a touch.
-  void tap(const Transform& t) {
-    Canvas::forceUpdateCanvases();
-    SceneObject& o = t.object();
-    const Rect r = rectOf(o).rect();
-    const Vec2 at =
-        Canvas::of(o)->localToScreen(t).multiplyPoint({r.center().x, r.center().y, 0}).xy();
-    Input::get().injectPointerDown(at);
-    app->frame();
-    Input::get().injectPointerUp(at);
-    app->frame();
-  }
+  void tap(const Transform& t) { test::tapCentre(*app, t); }
 
   std::unique_ptr<App> app;
 };
