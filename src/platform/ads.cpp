@@ -119,13 +119,19 @@ void HouseAds::showInterstitial(std::function<void()> closed) {
 
   label("AdTag", root, "AD", 22, {0, 1}, {70, 34}, {50, -30}, kGold);
   if (!shown.picture.empty()) {
+    // A gold rim a little larger than the 16:9 picture.
+    auto& rim =
+        placed("Rim", root, {0.5f, 0.5f}, {872, 494}, {0, 50}).object().addComponent<Image>();
+    rim.setSprite("white");
+    rim.setColor(kGold);
+    rim.setRaycastTarget(false);
     auto& pic =
-        placed("Picture", root, {0.5f, 0.5f}, {960, 480}, {0, 40}).object().addComponent<Image>();
+        placed("Picture", root, {0.5f, 0.5f}, {864, 486}, {0, 50}).object().addComponent<Image>();
     pic.setSprite(shown.picture);
     pic.setPreserveAspect(true);
     pic.setRaycastTarget(false);
   }
-  label("Caption", root, shown.caption, 34, {0.5f, 0}, {1000, 110}, {0, 90});
+  label("Caption", root, shown.caption, 32, {0.5f, 0}, {1100, 90}, {0, 30});
 
   auto& run = root.addComponent<InterstitialCard>();
   run.ads = this;
