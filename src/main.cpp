@@ -27,6 +27,8 @@
 #ifndef P8_VERSION
 #define P8_VERSION "unknown"
 #endif
+#include "scenes/run_services.h"
+#include "shell/ad_manager.h"
 
 namespace p8 {
 // Scene builders (src/scenes/). Each registers its scenes by name in the current app.
@@ -47,6 +49,7 @@ struct CommandLine {
   std::string dataDir;
   std::uint64_t seed = 0;
   bool stats = false;
+  bool banner = false;
   // More options go here (and in parse() and kUsage), e.g. the level to open.
   p8::GameAutomation game;  // --level, --level-file, --dump-state
 };
@@ -59,7 +62,8 @@ constexpr const char* kUsage =
     "                      frame: the same inputs give the same frames\n"
     "  --offscreen         draw with the software renderer into an off-screen frame (no\n"
     "                      display needed); silent audio, real clock\n"
-    "  --scene NAME        start in this scene instead of the first one\n"
+    "  --scene NAME        start in this scene instead of the splash (SplashScene, MenuScene,\n"
+    "                      GameScene; Showcase is the engine's demonstration)\n"
     "  --frames N          quit after N frames\n"
     "  --seconds S         quit after S seconds (real seconds; virtual ones headless)\n"
     "  --screenshot FILE   write the last frame as PNG to FILE when quitting (headless: that\n"
@@ -69,6 +73,7 @@ constexpr const char* kUsage =
     "  --seed N            seed of the game's random numbers (default 0)\n"
     "  --stats             print frame times (median, 99th percentile) and peak memory\n"
     "  --version           print the version\n"
+    "  --banner            show the advertisement banner along the bottom of the screen\n"
     "  --help              show this text\n"
     "\n"
     "Keys: F11 or Alt+Enter toggles fullscreen; O saves a screenshot; Escape is the back key.\n";
@@ -120,6 +125,8 @@ int parse(int argc, char** argv, CommandLine& cl) {
       cl.mode = RunMode::Offscreen;
     else if (a == "--stats")
       cl.stats = true;
+    else if (a == "--banner")
+      cl.banner = true;
     else if (a == "--scene") {
       const char* v = value("a scene name");
       if (!v) return 2;
@@ -164,12 +171,9 @@ int parse(int argc, char** argv, CommandLine& cl) {
   return 0;
 }
 
-// The scene to open first: the named one, else the game's first scene, else the showcase.
+// The scene to open first: the named one, else the game's first scene, the splash.
 std::string firstScene(const CommandLine& cl) {
-  if (!cl.scene.empty()) return cl.scene;
-  for (const char* name : {"SplashScene", "Splash", "MenuScene"})
-    if (SceneManager::hasScene(name)) return name;
-  return "Showcase";
+  return cl.scene.empty() ? std::string("SplashScene") : cl.scene;
 }
 
 double percentile(std::vector<double> v, double p) {
@@ -215,6 +219,7 @@ int main(int argc, char** argv) {
     App app(opts);
     SDL_Log("pocket-eight %s, data in %s", P8_VERSION, Resources::dataDir().c_str());
     registerShowcaseScene();
+    registerGameScenes();
 
     const std::string gameScene = applyGameAutomation(cl.game);
     const std::string scene = cl.scene.empty() && !gameScene.empty() ? gameScene : firstScene(cl);
@@ -225,6 +230,8 @@ int main(int argc, char** argv) {
       if (cl.mode != RunMode::Headless) RenderSystem::get().ensureTarget();
       Input::get().setPumpSdl(cl.mode == RunMode::Window);
       AudioSystem::get();
+      createRunServices();
+      if (cl.banner && AdManager::instance) AdManager::instance->ShowBanner();
       SceneManager::loadScene(scene);
 
       std::vector<double> work;  // seconds of work per frame, sleeps excluded

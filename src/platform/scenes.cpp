@@ -47,7 +47,8 @@ std::optional<std::string> SceneManager::takeReady() {
   }
   if (async) {
     // Preparing takes a few frames; the last tenth waits for permission to activate.
-    if (async->progress < 0.9f) async->progress = std::min(0.9f, async->progress + 0.3f);
+    if (async->progress < 0.9f)
+      async->progress = std::min(0.9f, async->progress + asyncProgressPerFrame);
     if (async->progress >= 0.9f && async->allowSceneActivation) {
       auto load = std::move(async);
       async.reset();

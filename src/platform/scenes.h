@@ -5,9 +5,9 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <vector>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace p8 {
 
@@ -39,6 +39,9 @@ class SceneManager {
   std::string active;
   std::string pending;
   std::shared_ptr<SceneLoad> async;
+  // Progress a background load makes per frame while it prepares (up to 0.9); a slow device
+  // is a smaller step.
+  float asyncProgressPerFrame = 0.3f;
   int sceneCounter = 1;  // 0 is the scene of objects kept across loads
   // Called with the scene name after a load has built its objects (e.g. shader clock reset).
   std::vector<std::function<void(const std::string&)>> onLoaded;

@@ -28,6 +28,7 @@
 #include "play/global_game_handler.h"
 #include "play/global_variable.h"
 #include "play/notfication_manager.h"
+#include "shell/ad_manager.h"
 #include "shell/sound_manager.h"
 #include "shell/stored_keys.h"
 
@@ -137,6 +138,8 @@ void GameController::start() {
     stored::setSoundVolume(1.f);
     stored::setMusicVolume(1.f);
   }
+  firstGameRun = playsTutorial();
+  GlobalVariable::replayTutorial = false;
   // 9, 10. Star bar and level.
   startedFillAmount = 0;
   init();
@@ -144,6 +147,10 @@ void GameController::start() {
   GlobalGameHandler::clearAll();
   // 12. Coins at the start of this attempt.
   stored::setStartedCount(stored::score());
+}
+
+bool GameController::playsTutorial() {
+  return stored::isFirstRun() || GlobalVariable::replayTutorial;
 }
 
 std::optional<p8::Level> GameController::loadLevel(bool firstRun, int number) {
@@ -239,12 +246,7 @@ void GameController::failLevel(const std::string& why) {
   gameOver = true;
   pauseTime = true;
   levelData.reset();
-  if (SceneManager::hasScene("MenuScene")) {
-    SceneManager::loadScene("MenuScene");
-  } else {
-    // No menu to go back to: end the attempt where the player can restart or leave.
-    showWindow("LoseWindow");
-  }
+  SceneManager::loadScene("MenuScene");
 }
 
 void GameController::SetBg() {
@@ -487,7 +489,7 @@ void GameController::levelEndSteps() {
 }
 
 void GameController::openWin() {
-  // The interstitial pacer asks for its advertisement here once it exists.
+  if (AdManager::instance) AdManager::instance->ShowInt();
   window[1]->setActive(true);
   activateControls(false);
   startRoutine(*this, setWinVfx());
@@ -537,6 +539,7 @@ void GameController::closeWin() {
 }
 
 void GameController::openLose() {
+  if (AdManager::instance) AdManager::instance->ShowInt();
   activateControls(false);
   playEffect(loseParticle);
   levelEndSteps();
@@ -668,15 +671,7 @@ void GameController::awardStar(int k) {
 // ------------------------------------------------------------------------------ leaving
 
 void GameController::fadeOutTo(const std::string& scene, float seconds) {
-  auto load = [this, scene] {
-    if (SceneManager::hasScene(scene)) {
-      SceneManager::loadScene(scene);
-      return;
-    }
-    // A run that opened the level directly has no menu: staying beats a black screen.
-    SDL_Log("GameScene: no scene '%s' to go to; staying", scene.c_str());
-    if (Fade) tween::fade(*Fade, 0.f, 0.25f);
-  };
+  auto load = [scene] { SceneManager::loadScene(scene); };
   if (Fade)
     tween::fade(*Fade, 1.f, seconds).then(load);
   else
@@ -686,6 +681,7 @@ void GameController::fadeOutTo(const std::string& scene, float seconds) {
 void GameController::gameBtn(const std::string& btn) {
   if (btn == "HomeBtn" || btn == "RestartBtn") {
     showWindow(getActiveWindow());
+    if (btn == "RestartBtn" && firstGameRun) GlobalVariable::replayTutorial = true;
     const std::string scene = btn == "HomeBtn" ? "MenuScene" : SceneManager::activeSceneName();
     WaitExtantion::Wait(*this, 0.5f, [this, scene] { fadeOutTo(scene, 0.25f); });
   } else if (btn == "NextBtn") {

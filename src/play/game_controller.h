@@ -38,6 +38,8 @@ class GameController : public Component {
   // The definition the game scene plays: the tutorial on a first run, else level `number`
   // (or the override file). Nothing (logged) when it is missing or malformed.
   static std::optional<p8::Level> loadLevel(bool firstRun, int number);
+  // Whether the next game scene plays the tutorial: on a first run, and after Restart in it.
+  static bool playsTutorial();
 
   GameController() = default;
   ~GameController() override;

@@ -11,6 +11,9 @@ class GlobalVariable {
   static inline int reachedLevel = 0;
   // Set when a won level is left with Next; the menu plays its return-from-win sequence.
   static inline bool gameIsWin = false;
+  // Set by Restart in the tutorial: the reloaded game scene plays the tutorial again, although
+  // the store already counts it as started.
+  static inline bool replayTutorial = false;
 };
 
 }  // namespace p8

@@ -14,6 +14,7 @@
 #include "play/game_controller.h"
 #include "play/global_variable.h"
 #include "scenes/game_scene.h"
+#include "scenes/menu_scene.h"
 #include "shell/stored_keys.h"
 
 namespace p8 {
@@ -23,25 +24,29 @@ const char* const kGameAutomationUsage =
     "                      started, so level N is played even on a fresh store\n"
     "  --level-file FILE   open the game scene with the level definition in FILE (played as\n"
     "                      level N with --level, else as level 1)\n"
+    "  --won-level N       open the menu as Next after winning level N does: the reached\n"
+    "                      level rises when N is the stored one, then the map opens with the\n"
+    "                      coins since the level's start (Score - StartedCount) flying in\n"
     "  --dump-state FILE   at exit, write the level's counters, flags, open windows, the texts\n"
-    "                      of the heads-up display and every stored key as JSON to FILE\n";
+    "                      of the heads-up display, the menu's pages, map, shop and background\n"
+    "                      and every stored key as JSON to FILE\n";
 
 int parseGameAutomation(int argc, char** argv, int& i, GameAutomation& out) {
   const std::string_view a = argv[i];
-  if (a != "--level" && a != "--level-file" && a != "--dump-state") return 0;
+  if (a != "--level" && a != "--level-file" && a != "--dump-state" && a != "--won-level") return 0;
   if (i + 1 >= argc) {
     std::fprintf(stderr, "pocket-eight: %s needs a value\n", argv[i]);
     return -1;
   }
   const std::string_view v = argv[++i];
-  if (a == "--level") {
+  if (a == "--level" || a == "--won-level") {
     int n = 0;
     auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
     if (ec != std::errc() || p != v.data() + v.size() || n < 1) {
-      std::fprintf(stderr, "pocket-eight: --level takes a level number >= 1\n");
+      std::fprintf(stderr, "pocket-eight: %s takes a level number >= 1\n", argv[i - 1]);
       return -1;
     }
-    out.level = n;
+    (a == "--level" ? out.level : out.wonLevel) = n;
   } else if (a == "--level-file") {
     out.levelFile = std::string(v);
   } else {
@@ -52,6 +57,15 @@ int parseGameAutomation(int argc, char** argv, int& i, GameAutomation& out) {
 
 std::string applyGameAutomation(const GameAutomation& a) {
   registerGameScene();
+  registerMenuScene();
+  if (a.wonLevel && !a.level && !a.levelFile) {
+    // What the win window's Next stores and hands over.
+    const int n = *a.wonLevel;
+    if (n == stored::reachLevel()) stored::setReachLevel(n + 1);
+    stored::markTutorialStarted();
+    GlobalVariable::gameIsWin = true;
+    return "MenuScene";
+  }
   if (!a.level && !a.levelFile) return {};
   GlobalVariable::gameLevel = a.level.value_or(1);
   GlobalVariable::reachedLevel = stored::reachLevel();
@@ -143,6 +157,7 @@ nlohmann::json gameStateJson() {
     }
   }
   j["store"] = store;
+  j["menu"] = menuStateJson();
   return j;
 }
 

@@ -3,17 +3,17 @@
 // FILE). main.cpp hands unknown options here and calls the hooks at start and at exit.
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
-
-#include <nlohmann/json.hpp>
 
 namespace p8 {
 
 struct GameAutomation {
-  std::optional<int> level;             // --level N
+  std::optional<int> level;              // --level N
   std::optional<std::string> levelFile;  // --level-file FILE
   std::string dumpState;                 // --dump-state FILE
+  std::optional<int> wonLevel;           // --won-level N
 };
 
 // The usage lines of these options.
@@ -23,8 +23,9 @@ extern const char* const kGameAutomationUsage;
 // when not ours, -1 for a bad value (the message is printed).
 int parseGameAutomation(int argc, char** argv, int& i, GameAutomation& out);
 
-// Registers the game scene; with --level or --level-file, sets GlobalVariable.gameLevel (and
-// the level file) and returns "GameScene" as the scene to open, else an empty string.
+// Registers the game and menu scenes; with --level or --level-file, sets GlobalVariable.gameLevel
+// (and the level file) and returns "GameScene" as the scene to open; with --won-level, does what
+// Next after that won level does and returns "MenuScene"; else returns an empty string.
 std::string applyGameAutomation(const GameAutomation& a);
 
 // The level play controller's counters and flags, the names of the open windows, the texts of

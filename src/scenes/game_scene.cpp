@@ -23,6 +23,7 @@
 #include "play/notfication_manager.h"
 #include "play/star_controller.h"
 #include "play/table_layout.h"
+#include "scenes/scene_ui.h"
 #include "scenes/table_builder.h"
 #include "shell/sound_manager.h"
 #include "shell/stored_keys.h"
@@ -39,111 +40,7 @@ Vec2 screenToWorld(Vec2 s) {
           (s.y - kDesignHeight * 0.5f) / kPixelsPerUnit};
 }
 
-constexpr Color kPanel{0.13f, 0.17f, 0.28f, 0.97f};
-constexpr Color kPanelLight{0.22f, 0.29f, 0.45f, 1};
-constexpr Color kGold{1.f, 0.82f, 0.3f, 1};
-constexpr Color kDim{0, 0, 0, 0.62f};
-constexpr Color kWipe{0.07f, 0.1f, 0.2f, 1};
-
-// ------------------------------------------------------------------------------ UI helpers
-
-RectTransform& node(const std::string& name, SceneObject& parent, Vec2 anchor, Vec2 size,
-                    Vec2 pos = {}) {
-  RectTransform& r = createRect(name, &parent);
-  r.place(anchor, size, pos);
-  return r;
-}
-
-Image& image(const std::string& name, SceneObject& parent, std::string_view tex, Vec2 anchor,
-             Vec2 size, Vec2 pos = {}, Color color = {1, 1, 1, 1}) {
-  RectTransform& r = node(name, parent, anchor, size, pos);
-  auto& img = r.object().addComponent<Image>();
-  if (!tex.empty()) img.setSprite(tex);
-  img.setColor(color);
-  img.setRaycastTarget(false);
-  if (tex.substr(0, 3) == "ui/" && tex != "ui/Knob" && tex != "ui/Circle" && tex != "ui/Star")
-    img.setType(ImageType::Sliced);
-  return img;
-}
-
-Image& fullScreen(const std::string& name, SceneObject& parent, Color color) {
-  RectTransform& r = createRect(name, &parent);
-  r.stretch();
-  auto& img = r.object().addComponent<Image>();
-  img.setSprite("white");
-  img.setColor(color);
-  return img;
-}
-
-Text& text(const std::string& name, SceneObject& parent, const std::string& s, int px, Vec2 anchor,
-           Vec2 size, Vec2 pos, TextAnchor align = TextAnchor::MiddleCenter, bool bold = true,
-           Color color = {1, 1, 1, 1}) {
-  RectTransform& r = node(name, parent, anchor, size, pos);
-  auto& t = r.object().addComponent<Text>();
-  t.setText(s);
-  t.setFontSize(px);
-  t.setAlignment(align);
-  t.setFont(bold ? "DejaVuSans-Bold" : "DejaVuSans");
-  t.setColor(color);
-  t.setWrap(false);
-  t.shadowColor = {0, 0, 0, 0.45f};
-  t.shadowOffset = {0, -2};
-  t.setRaycastTarget(false);
-  return t;
-}
-
-Button& roundButton(const std::string& name, SceneObject& parent, std::string_view icon,
-                    Vec2 anchor, float size, Vec2 pos, std::function<void()> onClick) {
-  Image& img = image(name, parent, icon, anchor, {size, size}, pos);
-  img.setRaycastTarget(true);
-  auto& b = img.object().addComponent<Button>();
-  b.onClick.addListener([fn = std::move(onClick)] { fn(); });
-  return b;
-}
-
-Slider& slider(const std::string& name, SceneObject& parent, Vec2 pos, Color fillColor) {
-  Image& track =
-      image(name, parent, "ui/Inset", {0.5f, 0.5f}, {300, 26}, pos, {0.06f, 0.08f, 0.14f, 1});
-  track.setRaycastTarget(true);
-  SceneObject& o = track.object();
-  Image& fill = image("Fill", o, "ui/Pill", {0, 0.5f}, {300, 26}, {}, fillColor);
-  fill.rectTransform().setAnchors({0, 0}, {1, 1});
-  fill.rectTransform().setSizeDelta({0, 0});
-  RectTransform& area = node("HandleArea", o, {0.5f, 0.5f}, {300, 26});
-  Image& knob = image("Handle", area.object(), "ui/Knob", {0, 0.5f}, {46, 46});
-  auto& s = o.addComponent<Slider>();
-  s.setFillRect(&fill.rectTransform());
-  s.setHandleRect(&knob.rectTransform());
-  s.setTargetGraphic(&knob);
-  s.setRange(0, 1);
-  return s;
-}
-
-// A window: an inactive full-screen object with a dimmed backdrop.
-SceneObject& windowRoot(const std::string& name, SceneObject& canvas) {
-  RectTransform& r = createRect(name, &canvas);
-  r.stretch();
-  SceneObject& w = r.object();
-  Image& dim = fullScreen("Dim", w, kDim);
-  dim.setRaycastTarget(true);  // play underneath does not take the pointer
-  w.setActive(false);
-  return w;
-}
-
-Image& panel(const std::string& name, SceneObject& parent, Vec2 size, Vec2 pos = {}) {
-  Image& p = image(name, parent, "ui/Panel", {0.5f, 0.5f}, size, pos, kPanel);
-  p.setRaycastTarget(true);
-  Image& rim = image("Rim", p.object(), "ui/Frame", {0.5f, 0.5f}, size - Vec2(6, 6), {},
-                     {kGold.r, kGold.g, kGold.b, 0.55f});
-  (void)rim;
-  return p;
-}
-
-Text& title(SceneObject& parent, const std::string& s, float y, int px = 46) {
-  Image& ribbon = image("Ribbon", parent, "ui/Pill", {0.5f, 1}, {420, 76}, {0, y}, kGold);
-  return text("Title", ribbon.object(), s, px, {0.5f, 0.5f}, {420, 76}, {0, 2},
-              TextAnchor::MiddleCenter, true, {0.24f, 0.13f, 0.03f, 1});
-}
+using namespace sceneui;
 
 // ------------------------------------------------------------------------------ effects
 
@@ -246,7 +143,7 @@ ParticleSettings smoke() {
 // The level's start time as the display shows it until the first tick ends; a level with no
 // countdown (no time at all) shows 00:00.
 std::string startTimeText() {
-  const auto level = GameController::loadLevel(stored::isFirstRun(), GlobalVariable::gameLevel);
+  const auto level = GameController::loadLevel(GameController::playsTutorial(), GlobalVariable::gameLevel);
   return level ? formatCountdown(std::max(level->Time, 0.f)) : "--:--";
 }
 
@@ -555,19 +452,9 @@ void buildGameScene() {
     gc.popup[0] = &group;
     title(po, "PAUSED", 34);
 
-    RectTransform& view = node("Scroll", po, {0.5f, 0.5f}, {540, 350}, {0, 8});
-    view.object().addComponent<RectMask2D>();
-    image("Well", view.object(), "ui/Inset", {0.5f, 0.5f}, {540, 350}, {},
-          {0.06f, 0.08f, 0.14f, 0.6f})
-        .setRaycastTarget(true);
-    RectTransform& content = node("Content", view.object(), {0.5f, 1}, {540, 430}, {0, 0});
-    content.setPivot({0.5f, 1});
-    auto& scroll = view.object().addComponent<ScrollRect>();
-    scroll.horizontal = false;
-    scroll.setContent(&content);
-    scroll.setViewport(&view);
+    auto& scroll = scrollList("Scroll", po, {540, 350}, {0, 8}, 430, true);
     gc.pauseWindowScroll = &scroll;
-    SceneObject& co = content.object();
+    SceneObject& co = scroll.content()->object();
     // Sound, music and the table preview fit the view; the privacy link waits below.
     image("SoundIcon", co, "icon_sound", {0, 1}, {64, 64}, {70, -52});
     text("SoundLabel", co, "Sound", 28, {0, 1}, {160, 40}, {185, -34}, TextAnchor::MiddleLeft);
@@ -683,20 +570,11 @@ void buildGameScene() {
     p.rectTransform().setAnchoredPosition({-20 * kPixelsPerUnit, 0});
     gc.popup[1] = &group;
     title(po, "TABLE", 34);
-    RectTransform& view = node("Scroll", po, {0.5f, 0.5f}, {480, 430}, {0, 0});
-    view.object().addComponent<RectMask2D>();
-    image("Well", view.object(), "ui/Inset", {0.5f, 0.5f}, {480, 430}, {},
-          {0.06f, 0.08f, 0.14f, 0.6f})
-        .setRaycastTarget(true);
     const float entryH = 200, gap = 20;
-    RectTransform& content = node("Content", view.object(), {0.5f, 1},
-                                  {480, content::kBackgroundCount * (entryH + gap) + gap}, {0, 0});
-    content.setPivot({0.5f, 1});
-    auto& scroll = view.object().addComponent<ScrollRect>();
-    scroll.horizontal = false;
-    scroll.setContent(&content);
-    scroll.setViewport(&view);
+    auto& scroll = scrollList("Scroll", po, {480, 430}, {},
+                              content::kBackgroundCount * (entryH + gap) + gap, true);
     gc.bgScroll = &scroll;
+    RectTransform& content = *scroll.content();
     for (int i = 0; i < content::kBackgroundCount; ++i) {
       Button& b = roundButton(
           "Bg" + std::to_string(i), content.object(), "bg_preview_" + std::to_string(i), {0.5f, 1},
@@ -711,26 +589,10 @@ void buildGameScene() {
   }
 
   // -------------------------------------------------------------- wipe and fade (on top)
-  for (int i = 0; i < 2; ++i) {
-    Image& half = fullScreen(i == 0 ? "WipeLeft" : "WipeRight", cvObj, kWipe);
-    half.setType(ImageType::Filled);
-    half.setFillMethod(FillMethod::Horizontal);
-    half.setFillOrigin(i);
-    half.setFillAmount(0);
-    half.setRaycastTarget(false);
-    gc.fadeInObj.push_back(&half);
-  }
-  {
-    Image& emblem = image("WipeBall", cvObj, "ui_ball_8", {0.5f, 0.5f}, {120, 120});
-    emblem.setAlpha(0);
-    emblem.transform().setLocalScale({0.3f, 0.3f, 1});
-    gc.Ball = &emblem;
-  }
-  {
-    Image& fade = fullScreen("Fade", cvObj, {0, 0, 0, 1});
-    fade.setRaycastTarget(false);
-    gc.Fade = &fade;
-  }
+  const Wipe cover = wipe(cvObj);
+  gc.fadeInObj = cover.fills;
+  gc.Ball = cover.ball;
+  gc.Fade = cover.fade;
 
   // Cue sprites by the stored "Cue".
   for (int i = 0; i < content::kCueCount; ++i)

@@ -521,8 +521,11 @@ void buildShowcase() {
   cam.setOrthographicSize(7.2f);
   cam.setBackgroundColor({0.05f, 0.06f, 0.09f, 1});
 
-  SceneObject::create("ScreenEffects").addComponent<UnscaledTime>();
-  SceneObject::create("ScreenCapt").addComponent<ScreenCapt>();
+  // The game's run makes these once; a test that builds the scene alone gets its own.
+  if (!SceneObject::find("ScreenEffects"))
+    SceneObject::create("ScreenEffects").addComponent<UnscaledTime>();
+  if (!SceneObject::find("ScreenCapt"))
+    SceneObject::create("ScreenCapt").addComponent<ScreenCapt>();
 
   buildTableArt(table, cloth);
   buildTableColliders(table);

@@ -60,10 +60,8 @@ void SoundManager::awake() {
     return;
   }
   instance = this;
-}
-
-void SoundManager::start() {
-  if (instance != this) return;
+  // The volumes are in place before any scene's set-up reads them: the game scene's start
+  // sound takes the stored effects volume in the first frame.
   loadSettings();
   object().dontDestroyOnLoad();
 }

@@ -42,7 +42,6 @@ class SoundManager : public Component {
   void playHeld(int AsNumb);
 
   void awake() override;
-  void start() override;
   void onDestroy() override;
 
  private:

@@ -146,6 +146,8 @@ std::vector<ImageSpec> expectedImages() {
   add("check_badge", 96, 96);
   add("select_frame", 288, 176);
   add("logo", 1024, 320);
+  add("logo_title", 760, 320);
+  add("logo_ball", 260, 260);
   add("particle_confetti", 32, 16);
   add("particle_smoke", 128, 128);
   for (const char* p : {"sparkle", "star", "glow"}) add(std::string("particle_") + p, 64, 64);

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <memory>
 
+#include "../support/scene_input.h"
 #include "platform/app.h"
 #include "platform/audio.h"
 #include "platform/input.h"
@@ -107,17 +108,7 @@ class GameSceneTest : public ::testing::Test {
   static bool open(const GameController& gc, int w) { return gc.window[w]->activeSelf(); }
 
   // A finger on the middle of an interface element, through the same input path as a touch.
-  void tap(const Transform& t) {
-    Canvas::forceUpdateCanvases();
-    SceneObject& o = t.object();
-    const Rect r = rectOf(o).rect();
-    const Vec2 at =
-        Canvas::of(o)->localToScreen(t).multiplyPoint({r.center().x, r.center().y, 0}).xy();
-    Input::get().injectPointerDown(at);
-    app->runFrames(1);
-    Input::get().injectPointerUp(at);
-    app->runFrames(1);
-  }
+  void tap(const Transform& t) { test::tapCentre(*app, t); }
 
   // Whether sound service source `source` is playing sound number `sound`.
   static bool plays(int source, int sound) {
@@ -497,33 +488,32 @@ TEST_F(GameSceneTest, FirstRunPlaysTheTutorialTableAtFullVolume) {
   }
 }
 
-TEST_F(GameSceneTest, BadLevelFileEndsTheAttemptWithoutTouchingProgress) {
+TEST_F(GameSceneTest, BadLevelFileGoesBackToTheMenuWithoutTouchingProgress) {
+  registerMenuStandIn();
   PlayerPrefs::setInt("Score", 7);
   for (const char* text : {"{ not json", R"({"remainingLives":3})",
                            R"({"remainingLives":3,"tableMeshNumb":42,"tableNumber":0,"Time":60,
                                "totalBalls":1,"hasTriangle":false,"ballPos":[0],"ballNumb":[8]})",
                            R"({"remainingLives":3,"tableMeshNumb":0,"tableNumber":0,"Time":60,
-                               "totalBalls":1,"hasTriangle":false,"ballPos":[99],"ballNumb":[8]})"}) {
+                               "totalBalls":1,"hasTriangle":false,"ballPos":[99],"ballNumb":[8]})",
+                           ""}) {
     SCOPED_TRACE(text);
     const fs::path p = dir / "bad.json";
-    std::ofstream(p) << text;
+    std::error_code ec;
+    fs::remove(p, ec);
+    if (*text) std::ofstream(p) << text;  // "": no file at all
     GameController::levelFileOverride = p.string();
-    GameController& gc = open();
-    EXPECT_TRUE(gc.levelFailed);
-    EXPECT_TRUE(gc.gameOver);
-    runReal(1.2);
-    EXPECT_EQ(gc.getActiveWindow(), "LoseWindow") << "no menu yet: the attempt ends there";
+    SceneManager::loadScene("GameScene");
+    app->runFrames(1);
+    ASSERT_NE(GameController::instance, nullptr);
+    app->runFrames(1);  // the set-up finds the level unusable and leaves at once
+    EXPECT_EQ(SceneManager::activeSceneName(), "MenuScene");
+    EXPECT_EQ(GameController::instance, nullptr);
     // Counted as started, so a bad first level cannot bring every Play back to it.
     EXPECT_EQ(PlayerPrefs::getInt("firstGameRun"), 1);
     EXPECT_EQ(PlayerPrefs::getInt("Score"), 7);
     EXPECT_FALSE(PlayerPrefs::hasKey("ReachLevel"));
   }
-  registerMenuStandIn();
-  GameController::levelFileOverride = (dir / "missing.json").string();
-  SceneManager::loadScene("GameScene");
-  app->runFrames(3);
-  EXPECT_EQ(SceneManager::activeSceneName(), "MenuScene");
-  EXPECT_EQ(GameController::instance, nullptr);
 }
 
 TEST_F(GameSceneTest, StoredIndicesOutsideTheListsDrawEntryZero) {

@@ -32,6 +32,7 @@ Catalogue fullCatalogue() {
   addBackgroundAssets(c);
   addTableAssets(c);
   addUiAssets(c);
+  addSplashAssets(c);
   addParticleAssets(c);
   addSoundAssets(c);
   addFontAssets(c);

@@ -637,11 +637,11 @@ Canvas selectFrame() {
   return cv;
 }
 
-Canvas logo() {
-  const int w = 1024, h = 320;
-  Canvas cv(w, h);
-  Mask top = placedText(w, h, "POCKET", 640, 112, 110, 660);
-  Mask bottom = placedText(w, h, "EIGHT", 640, 238, 110, 660);
+// The two title words, gold on a thick dark outline, centred on x = cx.
+void drawLogoWords(Canvas& cv, float cx) {
+  const int w = cv.width(), h = cv.height();
+  Mask top = placedText(w, h, "POCKET", cx, 112, 110, 660);
+  Mask bottom = placedText(w, h, "EIGHT", cx, 238, 110, 660);
   Mask text = top;
   text.unite(bottom);
   // Thick dark outline behind the letters, then a gold face with a light upper half.
@@ -660,31 +660,44 @@ Canvas logo() {
     return row - 42.f;
   }));
   cv.fill(shine, Rgba{1, 1, 1, 0.28f});
-  // The eight ball beside the words: a lit black ball with its white number disc.
-  {
-    const int n = 260;
-    Canvas b(n, n);
-    const Vec2 c{130, 130};
-    Mask disc = Mask::fromSdf(n, n, [&](Vec2 p) { return sdCircle(p, c, 118); });
-    b.shadow(disc, 6.f, 0, 8.f, Rgba{0, 0, 0.05f, 0.5f});
-    b.paint(disc, [&](float x, float y) {
-      float dx = (x - 95) / 160.f, dy = (y - 85) / 160.f;
-      float t = clamp01(std::sqrt(dx * dx + dy * dy));
-      return mix(hex(0x5A5A66), hex(0x050507), std::pow(t, 0.7f));
-    });
-    Mask face = Mask::fromSdf(n, n, [&](Vec2 p) { return sdCircle(p, {122, 120}, 52); });
-    b.fill(face, hex(0xF7F5EE));
-    Mask eight = placedText(n, n, "8", 122, 121, 66);
-    b.fill(eight, hex(0x111114));
-    Mask desc = Mask::fromSdf(
-        n, n,
-        [&](Vec2 p) {
-          return sdCircle(p, {82, 70}, 20);
-        },
-        18.f);
-    b.fill(desc, Rgba{1, 1, 1, 0.55f});
-    cv.over(b, 22, 30);
-  }
+}
+
+// The eight ball of the title: a lit black ball with its white number disc.
+Canvas logoBall() {
+  const int n = 260;
+  Canvas b(n, n);
+  const Vec2 c{130, 130};
+  Mask disc = Mask::fromSdf(n, n, [&](Vec2 p) { return sdCircle(p, c, 118); });
+  b.shadow(disc, 6.f, 0, 8.f, Rgba{0, 0, 0.05f, 0.5f});
+  b.paint(disc, [&](float x, float y) {
+    float dx = (x - 95) / 160.f, dy = (y - 85) / 160.f;
+    float t = clamp01(std::sqrt(dx * dx + dy * dy));
+    return mix(hex(0x5A5A66), hex(0x050507), std::pow(t, 0.7f));
+  });
+  Mask face = Mask::fromSdf(n, n, [&](Vec2 p) { return sdCircle(p, {122, 120}, 52); });
+  b.fill(face, hex(0xF7F5EE));
+  Mask eight = placedText(n, n, "8", 122, 121, 66);
+  b.fill(eight, hex(0x111114));
+  Mask desc = Mask::fromSdf(
+      n, n,
+      [&](Vec2 p) {
+        return sdCircle(p, {82, 70}, 20);
+      },
+      18.f);
+  b.fill(desc, Rgba{1, 1, 1, 0.55f});
+  return b;
+}
+
+Canvas logo() {
+  Canvas cv(1024, 320);
+  drawLogoWords(cv, 640);
+  cv.over(logoBall(), 22, 30);
+  return cv;
+}
+
+Canvas logoWords() {
+  Canvas cv(760, 320);
+  drawLogoWords(cv, 380);
   return cv;
 }
 
@@ -795,7 +808,14 @@ void addUiAssets(Catalogue& c) {
                     [] { return checkBadge(); }));
   c.push_back(image("textures/select_frame.png", "Glowing frame around the chosen background tile",
                     [] { return selectFrame(); }));
-  c.push_back(image("textures/logo.png", "Title logo of the main menu", [] { return logo(); }));
+  c.push_back(image("textures/logo.png", "Title logo: the eight ball beside the words",
+                    [] { return logo(); }));
+  c.push_back(image("textures/logo_title.png",
+                    "The logo's words alone (a title piece of the menu's opening animation)",
+                    [] { return logoWords(); }));
+  c.push_back(image("textures/logo_ball.png",
+                    "The logo's eight ball alone (a title piece of the menu's opening animation)",
+                    [] { return logoBall(); }));
 }
 
 }  // namespace p8::assetgen

@@ -31,6 +31,7 @@ void addCueAssets(Catalogue& c);
 void addBackgroundAssets(Catalogue& c);
 void addTableAssets(Catalogue& c);
 void addUiAssets(Catalogue& c);
+void addSplashAssets(Catalogue& c);
 void addParticleAssets(Catalogue& c);
 void addSoundAssets(Catalogue& c);
 void addFontAssets(Catalogue& c);

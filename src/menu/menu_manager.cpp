@@ -1,0 +1,406 @@
+#include "menu/menu_manager.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "menu/play_window.h"
+#include "platform/audio.h"
+#include "platform/camera.h"
+#include "platform/draw_tween.h"
+#include "platform/scenes.h"
+#include "platform/services.h"
+#include "platform/store.h"
+#include "platform/tween.h"
+#include "platform/ui_canvas.h"
+#include "platform/ui_graphic.h"
+#include "platform/ui_text.h"
+#include "platform/ui_tween.h"
+#include "platform/ui_widgets.h"
+#include "play/game_controller.h"
+#include "play/global_variable.h"
+#include "play/notfication_manager.h"
+#include "shell/sound_manager.h"
+#include "shell/stored_keys.h"
+#include "shell/ui_extensions.h"
+
+namespace p8 {
+namespace {
+
+constexpr Vec3 kShown{1, 1, 0};
+constexpr Vec3 kHidden{0, 0, 0};
+constexpr const char* kShine = "_ShineLocation";
+
+void sound(int clip, int source) {
+  if (SoundManager::instance) SoundManager::instance->playSound(clip, source);
+}
+
+void setActive(SceneObject* o, bool on) {
+  if (o) o->setActive(on);
+}
+
+bool isActive(const SceneObject* o) { return o && o->activeSelf(); }
+
+void loadGameScene() { SceneManager::loadScene("GameScene"); }
+
+}  // namespace
+
+MenuManager* MenuManager::instance = nullptr;
+
+MenuManager::~MenuManager() {
+  if (instance == this) instance = nullptr;
+}
+
+void MenuManager::onDestroy() {
+  if (instance == this) instance = nullptr;
+}
+
+// ------------------------------------------------------------------------------ start
+
+void MenuManager::start() { startRoutine(*this, Start()); }
+
+Routine MenuManager::Start() {
+  if (cam) {
+    const Vec3 w = cam->screenToWorldPoint(
+        {static_cast<float>(kDesignWidth / 2), static_cast<float>(kDesignHeight / 2), 0.f});
+    pos = {w.x, w.y};
+  }
+  co_await endOfFrame();
+  if (SoundManager::instance) SoundManager::instance->playMusic(0, true);
+  if (Electricity) Electricity->setVolume(stored::soundVolume() / 3.f);
+  if (scoreTxt) scoreTxt->setText(std::to_string(stored::score()));
+  if (GlobalVariable::gameIsWin) {
+    // Back from a won level: straight to the map, counting up from the coins before it.
+    fadeinbool = true;
+    fadeIn();
+    WaitExtantion::Wait(*this, 1.f, [this] {
+      if (fade) tween::fade(*fade, 0.f, 3.f);
+      setMap();
+    });
+    setActive(Menu, false);
+    setActive(mapPanel, true);
+    cashedPage = Menu;
+    if (scoreTxt) scoreTxt->setText(std::to_string(stored::startedCount()));
+  } else {
+    openingAnimation();
+  }
+}
+
+void MenuManager::openingAnimation() {
+  if (fade) tween::fade(*fade, 0.f, 3.f);
+  for (Image* img : btnMat)
+    if (img) img->material().setFloat(kShine, 1.f);
+  if (menuLogo.size() < 3 || !menuLogo[0] || !menuLogo[1] || !menuLogo[2]) return;
+  tween::moveX(*menuLogo[0], pos.x, 1.f).then([this] {
+    tween::moveX(*menuLogo[1], pos.x + 1.f, 1.5f).setEase(Ease::InOutBack).then([this] {
+      tween::moveX(*menuLogo[2], pos.x - 3.f, 1.5f).setEase(Ease::InOutBack).then([this] {
+        tween::shakePosition(*menuLogo[1], 2700.f, Vec3{3, 3, 3}, 10, 90.f, true)
+            .setLoops(-1, Loop::Yoyo);
+        if (!playBtn) return;
+        tween::scaleTo(*playBtn, 1.f, 1.f).setEase(Ease::InOutBack).then([this] {
+          const float sweep[2] = {2.f, 3.f};
+          for (std::size_t i = 0; i < std::min<std::size_t>(2, btnMat.size()); ++i)
+            if (btnMat[i])
+              tween::materialFloat(btnMat[i]->material(), kShine, 0.f, sweep[i])
+                  .setLoops(-1, Loop::Yoyo);
+          for (Transform* b : bottomBtn)
+            if (b) tween::scaleTo(*b, kShown, 0.5f).setEase(Ease::OutSine);
+        });
+      });
+    });
+  });
+}
+
+// ------------------------------------------------------------------------------ wipe
+
+void MenuManager::fadeIn() {
+  WaitExtantion::Wait(*this, 0.1f, [this] {
+    for (Image* img : fadeInObj)
+      if (img) tween::fillAmount(*img, 0.5f, 1.5f);
+    WaitExtantion::Wait(*this, 0.5f, [this] {
+      auto open = [this] {
+        WaitExtantion::Wait(*this, 0.3f, [this] {
+          for (Image* img : fadeInObj)
+            if (img) tween::fillAmount(*img, 0.f, 1.5f);
+          fadeinbool = false;
+        });
+      };
+      if (!Ball) {
+        open();
+        return;
+      }
+      tween::fade(*Ball, 1.f, 0.3f);
+      tween::scaleTo(Ball->transform(), Vec3{3, 3, 0}, 1.f).then([this, open] {
+        tween::scaleTo(Ball->transform(), kHidden, 1.f).then(open);
+      });
+    });
+  });
+}
+
+// ------------------------------------------------------------------------------ buttons
+
+void MenuManager::leaveForPage(SceneObject* page) {
+  if (isActive(menuPanel)) {
+    menuPanel->setActive(false);
+    cashedPage = menuPanel;
+  } else if (isActive(mapPanel)) {
+    mapPanel->setActive(false);
+    cashedPage = mapPanel;
+  }
+  setActive(page, true);
+}
+
+void MenuManager::menuBtn(const std::string& btn) {
+  auto hideTitle = [this] {
+    if (!menuLogo.empty() && menuLogo[0]) menuLogo[0]->object().setActive(false);
+  };
+  if (btn == "PLayBtn") {
+    hideTitle();
+    fadeIn();
+    if (stored::isFirstRun()) {
+      // The first run goes straight to the tutorial.
+      WaitExtantion::Wait(*this, 0.3f, loadGameScene);
+      return;
+    }
+    sound(6, 1);
+    setActive(mapPanel, true);
+    WaitExtantion::Wait(*this, 1.f, [this] {
+      if (!mapIsSetup) setMap();
+      setActive(menuPanel, false);
+      cashedPage = menuPanel;
+    });
+  } else if (btn == "SettingsBtn") {
+    if (showBgImg && !bgImgs.empty()) {
+      int bg = stored::bg();
+      if (bg < 0 || bg >= static_cast<int>(bgImgs.size())) {
+        SDL_Log("MenuScene: stored \"Bg\" %d names no background; previewing 0", bg);
+        bg = 0;
+      }
+      showBgImg->setSprite(bgImgs[static_cast<std::size_t>(bg)]);
+    }
+    sound(6, 1);
+    fadeIn();
+    WaitExtantion::Wait(*this, 1.f, [this] {
+      leaveForPage(settingPanel);
+      loadSettings();
+    });
+  } else if (btn == "ShopBtn") {
+    sound(6, 1);
+    fadeIn();
+    WaitExtantion::Wait(*this, 1.f, [this] { leaveForPage(shopPanel); });
+  } else if (btn == "BackBtn") {
+    sound(6, 1);
+    fadeIn();
+    WaitExtantion::Wait(*this, 1.f, [this] {
+      if (isActive(settingPanel)) {
+        setActive(cashedPage, true);
+        settingPanel->setActive(false);
+      } else if (isActive(mapPanel)) {
+        setActive(cashedPage, true);
+        mapPanel->setActive(false);
+        setActive(menuPanel, true);
+      } else if (isActive(shopPanel)) {
+        setActive(cashedPage, true);
+        shopPanel->setActive(false);
+        // A purchase spent coins; the counter shown again must not show the old amount.
+        if (scoreTxt) scoreTxt->setText(std::to_string(stored::score()));
+      }
+      WaitExtantion::Wait(*this, 1.f, [this] {
+        if (!menuLogo.empty() && menuLogo[0]) menuLogo[0]->object().setActive(true);
+      });
+    });
+  } else if (btn == "StartGameBtn") {
+    WaitExtantion::Wait(*this, 0.8f, [this] {
+      if (fade)
+        tween::fade(*fade, 1.f, 0.25f).then(loadGameScene);
+      else
+        loadGameScene();
+    });
+  }
+}
+
+// ------------------------------------------------------------------------------ coins
+
+Routine MenuManager::setNotfication(std::string msg, SpriteRef notIcon, bool playSound,
+                                    int notfSound, Transform* par, int count) {
+  auto startedScore = std::make_shared<int>(stored::startedCount());
+  co_await waitUntil([this] { return !fadeinbool; });
+  co_await waitSeconds(0.1f);
+  for (int i = 0; i < count; ++i) {
+    co_await waitSeconds(0.3f);
+    if (!messageObj || !par) continue;
+    SceneObject& coin = instantiate(messageObj->object(), &par->object());
+    coin.setActive(true);
+    const Vec3 from = par->position();
+    coin.transform().setPosition({from.x, from.y + 1.f, coin.transform().position().z});
+    if (coinsParent) coin.transform().setParent(coinsParent, true);
+    auto* toast = coin.getComponent<NotficationManager>();
+    if (toast) {
+      if (toast->Message) toast->Message->setText(msg);
+      if (toast->icon && notIcon) toast->icon->setSprite(notIcon);
+      if (toast->NotfObj) tween::fade(*toast->NotfObj, 1.f, 1.f);
+      if (playSound) toast->playNotfSound(notfSound);
+    }
+    tween::scaleTo(coin.transform(), Vec3{1.1f, 1.1f, 0}, 1.f);
+    const Vec3 to = coinsTransform ? coinsTransform->position() : coin.transform().position();
+    Weak<SceneObject> handle = &coin;
+    Weak<NotficationManager> t = toast;
+    Text* counter = scoreTxt;
+    tween::moveTo(coin.transform(), to, 3.f)
+        .setEase(Ease::InOutSine)
+        .then([handle, t, counter, startedScore] {
+          ++*startedScore;
+          if (counter) counter->setText(std::to_string(*startedScore));
+          if (!handle) return;
+          if (t && t->NotfObj) tween::fade(*t->NotfObj, 0.f, 0.3f);
+          tween::scaleTo(handle->transform(), kHidden, 0.3f).then([handle] {
+            if (handle) destroy(*handle.get());
+          });
+        });
+  }
+}
+
+std::string MenuManager::SetTime(float timeToDisplay) { return formatCountdown(timeToDisplay); }
+
+// ------------------------------------------------------------------------------ settings
+
+void MenuManager::loadSettings() {
+  if (soundSlider) soundSlider->setValueWithoutNotify(stored::soundVolume());
+  if (MusicSlider) MusicSlider->setValueWithoutNotify(stored::musicVolume());
+}
+
+void MenuManager::setSoundVolume() {
+  if (!soundSlider) return;
+  if (SoundManager::instance) SoundManager::instance->setAudioVolume(soundSlider->value());
+  stored::setSoundVolume(soundSlider->value());
+}
+
+void MenuManager::setMusicVolume() {
+  if (!MusicSlider) return;
+  if (SoundManager::instance) SoundManager::instance->setMusicVolume(MusicSlider->value());
+  stored::setMusicVolume(MusicSlider->value());
+}
+
+void MenuManager::showPrivacy() {
+  if (!Application::openURL(privacyUrl))
+    SDL_Log("MenuScene: the privacy-policy address is not a web address; nothing opened");
+}
+
+void MenuManager::SnapTo(RectTransform& target) {
+  if (!bgScroll || !bgScroll->content()) return;
+  Canvas::forceUpdateCanvases();
+  RectTransform* content = bgScroll->content();
+  const Transform& view = bgScroll->transform();
+  const Vec3 c = view.inverseTransformPoint(content->transform().position());
+  const Vec3 t = view.inverseTransformPoint(target.transform().position());
+  content->setAnchoredPosition({c.x - t.x, c.y - t.y});
+}
+
+// ------------------------------------------------------------------------------ map
+
+int MenuManager::clampedReachLevel() const {
+  const int saved = PlayerPrefs::getInt(stored::kReachLevel, stored::kReachLevelDefault);
+  // One past the last entry is a player who has won every level: all open, no flag.
+  const int top = static_cast<int>(level.size()) + 1;
+  const int r = std::clamp(saved, 1, std::max(1, top));
+  if (r != saved)
+    SDL_Log(
+        "MenuScene: stored \"ReachLevel\" %d lies outside 1..%d; the map shows %d (the store "
+        "keeps %d)",
+        saved, top, r, saved);
+  return r;
+}
+
+void MenuManager::setMap() {
+  levelclicked = false;
+  reachedLevel = clampedReachLevel();
+  bool jumps = false;
+  for (std::size_t i = 0; i < level.size(); ++i) {
+    const int n = static_cast<int>(i) + 1;
+    MapLevel& e = level[i];
+    if (n > reachedLevel) {
+      if (e.levelImg) e.levelImg->setSprite(locked);
+      continue;
+    }
+    if (e.levelTxt) {
+      e.levelTxt->object().setActive(true);
+      e.levelTxt->setText(std::to_string(n));
+    }
+    if (e.levelBtn) e.levelBtn->setInteractable(true);
+    if (e.levelImg) {
+      e.levelImg->setRaycastTarget(true);
+      e.levelImg->setSprite(Unlocked);
+    }
+    setActive(e.starContainer, true);
+    lastLevel = reachedLevel;
+    if (!e.levelBtn) continue;
+    Transform& button = e.levelBtn->transform();
+    if (n == reachedLevel) {
+      setActive(e.starContainer, false);
+      if (GlobalVariable::gameIsWin && reachedLevel >= 2 && level[i - 1].levelBtn) {
+        jumps = true;
+        Transform& before = level[i - 1].levelBtn->transform();
+        SpriteRef coin;
+        if (messageObj && messageObj->NotficationIcons.size() > 1)
+          coin = messageObj->NotficationIcons[1];
+        startRoutine(*this, setNotfication("+1", coin, true, 0, &before,
+                                           stored::score() - stored::startedCount()));
+        startRoutine(*this, setAvatar(&before, &button));
+      } else if (SceneObject* flag = Prefabs::instantiate("Flag")) {
+        flag->transform().setParent(&button, false);
+        flag->transform().setPosition(button.position());
+        flagOf_ = flag;
+        flagLevel_ = n;
+      }
+    }
+    e.levelBtn->onClick.addListener([this, n] {
+      if (playWindow) playWindow->show(n, reachedLevel);
+    });
+    startRoutine(*this, setCenter(&rectOf(e.levelBtn->object())));
+  }
+  mapIsSetup = true;
+  // Left set, the flag would send every later visit of the menu down this path, showing the
+  // coins of a level long gone; only the jump would clear it.
+  if (GlobalVariable::gameIsWin && !jumps) GlobalVariable::gameIsWin = false;
+}
+
+Routine MenuManager::setCenter(RectTransform* ii) {
+  co_await waitSeconds(0.3f);
+  UIExtensions::ScrollToCenter(Mp, ii, ScrollAxis::Horizontal);
+}
+
+Routine MenuManager::setAvatar(Transform* pos1, Transform* pos2) {
+  if (SceneObject* flag = Prefabs::instantiate("Flag")) {
+    flag->transform().setParent(pos1, false);
+    flag->transform().setPosition(pos1->position());
+    Avatar = flag;
+    flagLevel_ = reachedLevel - 1;
+  }
+  co_await waitUntil([this] { return !fadeinbool; });
+  co_await waitSeconds(2.f);
+  auto landed = [this] {
+    flagLevel_ = reachedLevel;
+    if (playWindow) playWindow->show(reachedLevel, reachedLevel);
+    GlobalVariable::gameIsWin = false;
+  };
+  if (Avatar)
+    tween::jump(Avatar->transform(), pos2->position(), 0.9f, 1, 1.f).then(landed);
+  else
+    landed();
+}
+
+// ------------------------------------------------------------------------------ automation
+
+std::string MenuManager::openPage() const {
+  if (isActive(settingPanel)) return "Settings";
+  if (isActive(shopPanel)) return "Shop";
+  // Play opens the map under the main page a second before the main page goes.
+  if (isActive(Menu) && isActive(menuPanel)) return "Menu";
+  if (isActive(mapPanel)) return "Map";
+  return "";
+}
+
+int MenuManager::flagLevel() const { return (Avatar || flagOf_) ? flagLevel_ : 0; }
+
+}  // namespace p8

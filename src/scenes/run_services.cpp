@@ -1,0 +1,63 @@
+#include "scenes/run_services.h"
+
+#include <SDL.h>
+
+#include "platform/ads.h"
+#include "platform/app.h"
+#include "scenes/game_scene.h"
+#include "scenes/menu_scene.h"
+#include "scenes/splash_scene.h"
+#include "shell/ad_manager.h"
+#include "shell/screen_capt.h"
+#include "shell/sound_manager.h"
+#include "shell/unscaled_time.h"
+
+namespace p8 {
+namespace {
+
+// The game's own interstitials: pictures of its tables and a tip each.
+const std::vector<HouseAdCard>& houseCards() {
+  static const std::vector<HouseAdCard> cards = {
+      {"splash", "Pot every ball with the eight ball last for three stars"},
+      {"bg_preview_1", "A potted cue ball costs two lives: ease off near the pockets"},
+      {"bg_preview_2", "Tap the cue ball at the bottom right to put spin on your shot"},
+      {"bg_preview_3", "Coins buy new cues in the shop"},
+  };
+  return cards;
+}
+
+template <class T>
+SceneObject& keptObject(const char* name) {
+  SceneObject& o = SceneObject::create(name);
+  o.dontDestroyOnLoad();
+  o.addComponent<T>();
+  return o;
+}
+
+}  // namespace
+
+void createRunServices() {
+  SoundManager::ensure();
+  if (!AdManager::instance) {
+    if (HouseAds* house = App::current().system<AdService>().house()) {
+      house->cards = houseCards();
+      house->bannerText = "New cues wait in the shop";
+    }
+    keptObject<AdManager>("AdManager");
+  }
+  if (!SceneObject::find("ScreenCapt")) keptObject<ScreenCapt>("ScreenCapt");
+  if (!SceneObject::find("ScreenEffects")) keptObject<UnscaledTime>("ScreenEffects");
+}
+
+void registerGameScenes() {
+  // One line per scene change, so a run can be followed from its log.
+  App::current().scenes().onLoaded.push_back([](const std::string& name) {
+    SDL_Log("scene: '%s' loaded at %.3f s of real time, %.3f s of game time", name.c_str(),
+            Time::unscaledTime(), Time::time());
+  });
+  registerSplashScene();
+  registerMenuScene();
+  registerGameScene();
+}
+
+}  // namespace p8

@@ -1,0 +1,15 @@
+// The objects that outlive every scene, made once at the start of a run: the sound service,
+// the interstitial pacer with the game's own advertisement cards, the screenshot key and the
+// unscaled shader clock. And the game's scenes, registered by name.
+#pragma once
+
+namespace p8 {
+
+// Creates whichever of the run's services does not exist yet; safe to call again.
+void createRunServices();
+
+// Registers "SplashScene", "MenuScene" and "GameScene" (with their prefabs), and logs every
+// scene change with its time on both clocks.
+void registerGameScenes();
+
+}  // namespace p8

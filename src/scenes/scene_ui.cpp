@@ -1,0 +1,144 @@
+#include "scenes/scene_ui.h"
+
+#include "platform/ui_canvas.h"
+#include "platform/ui_graphic.h"
+#include "platform/ui_text.h"
+#include "platform/ui_widgets.h"
+
+namespace p8::sceneui {
+
+RectTransform& node(const std::string& name, SceneObject& parent, Vec2 anchor, Vec2 size,
+                    Vec2 pos) {
+  RectTransform& r = createRect(name, &parent);
+  r.place(anchor, size, pos);
+  return r;
+}
+
+Image& image(const std::string& name, SceneObject& parent, std::string_view tex, Vec2 anchor,
+             Vec2 size, Vec2 pos, Color color) {
+  RectTransform& r = node(name, parent, anchor, size, pos);
+  auto& img = r.object().addComponent<Image>();
+  if (!tex.empty()) img.setSprite(tex);
+  img.setColor(color);
+  img.setRaycastTarget(false);
+  if (tex.substr(0, 3) == "ui/" && tex != "ui/Knob" && tex != "ui/Circle" && tex != "ui/Star")
+    img.setType(ImageType::Sliced);
+  return img;
+}
+
+Image& fullScreen(const std::string& name, SceneObject& parent, Color color) {
+  RectTransform& r = createRect(name, &parent);
+  r.stretch();
+  auto& img = r.object().addComponent<Image>();
+  img.setSprite("white");
+  img.setColor(color);
+  return img;
+}
+
+Text& text(const std::string& name, SceneObject& parent, const std::string& s, int px, Vec2 anchor,
+           Vec2 size, Vec2 pos, TextAnchor align, bool bold, Color color) {
+  RectTransform& r = node(name, parent, anchor, size, pos);
+  auto& t = r.object().addComponent<Text>();
+  t.setText(s);
+  t.setFontSize(px);
+  t.setAlignment(align);
+  t.setFont(bold ? "DejaVuSans-Bold" : "DejaVuSans");
+  t.setColor(color);
+  t.setWrap(false);
+  t.shadowColor = {0, 0, 0, 0.45f};
+  t.shadowOffset = {0, -2};
+  t.setRaycastTarget(false);
+  return t;
+}
+
+Button& roundButton(const std::string& name, SceneObject& parent, std::string_view icon,
+                    Vec2 anchor, float size, Vec2 pos, std::function<void()> onClick) {
+  Image& img = image(name, parent, icon, anchor, {size, size}, pos);
+  img.setRaycastTarget(true);
+  auto& b = img.object().addComponent<Button>();
+  b.onClick.addListener([fn = std::move(onClick)] { fn(); });
+  return b;
+}
+
+Slider& slider(const std::string& name, SceneObject& parent, Vec2 pos, Color fillColor) {
+  Image& track =
+      image(name, parent, "ui/Inset", {0.5f, 0.5f}, {300, 26}, pos, {0.06f, 0.08f, 0.14f, 1});
+  track.setRaycastTarget(true);
+  SceneObject& o = track.object();
+  Image& fill = image("Fill", o, "ui/Pill", {0, 0.5f}, {300, 26}, {}, fillColor);
+  fill.rectTransform().setAnchors({0, 0}, {1, 1});
+  fill.rectTransform().setSizeDelta({0, 0});
+  RectTransform& area = node("HandleArea", o, {0.5f, 0.5f}, {300, 26});
+  Image& knob = image("Handle", area.object(), "ui/Knob", {0, 0.5f}, {46, 46});
+  auto& s = o.addComponent<Slider>();
+  s.setFillRect(&fill.rectTransform());
+  s.setHandleRect(&knob.rectTransform());
+  s.setTargetGraphic(&knob);
+  s.setRange(0, 1);
+  return s;
+}
+
+// A window: an inactive full-screen object with a dimmed backdrop.
+SceneObject& windowRoot(const std::string& name, SceneObject& canvas) {
+  RectTransform& r = createRect(name, &canvas);
+  r.stretch();
+  SceneObject& w = r.object();
+  Image& dim = fullScreen("Dim", w, kDim);
+  dim.setRaycastTarget(true);  // play underneath does not take the pointer
+  w.setActive(false);
+  return w;
+}
+
+Image& panel(const std::string& name, SceneObject& parent, Vec2 size, Vec2 pos) {
+  Image& p = image(name, parent, "ui/Panel", {0.5f, 0.5f}, size, pos, kPanel);
+  p.setRaycastTarget(true);
+  Image& rim = image("Rim", p.object(), "ui/Frame", {0.5f, 0.5f}, size - Vec2(6, 6), {},
+                     {kGold.r, kGold.g, kGold.b, 0.55f});
+  (void)rim;
+  return p;
+}
+
+Text& title(SceneObject& parent, const std::string& s, float y, int px) {
+  Image& ribbon = image("Ribbon", parent, "ui/Pill", {0.5f, 1}, {420, 76}, {0, y}, kGold);
+  return text("Title", ribbon.object(), s, px, {0.5f, 0.5f}, {420, 76}, {0, 2},
+              TextAnchor::MiddleCenter, true, {0.24f, 0.13f, 0.03f, 1});
+}
+
+ScrollRect& scrollList(const std::string& name, SceneObject& parent, Vec2 size, Vec2 pos,
+                       float length, bool vertical, Color well) {
+  RectTransform& view = node(name, parent, {0.5f, 0.5f}, size, pos);
+  view.object().addComponent<RectMask2D>();
+  image("Well", view.object(), "ui/Inset", {0.5f, 0.5f}, size, {}, well).setRaycastTarget(true);
+  const Vec2 start = vertical ? Vec2{0.5f, 1} : Vec2{0, 0.5f};
+  RectTransform& content =
+      node("Content", view.object(), start, vertical ? Vec2{size.x, length} : Vec2{length, size.y});
+  auto& scroll = view.object().addComponent<ScrollRect>();
+  scroll.horizontal = !vertical;
+  scroll.vertical = vertical;
+  scroll.setContent(&content);
+  scroll.setViewport(&view);
+  return scroll;
+}
+
+Wipe wipe(SceneObject& canvas) {
+  Wipe w;
+  for (int i = 0; i < 2; ++i) {
+    Image& half = fullScreen(i == 0 ? "WipeLeft" : "WipeRight", canvas, kWipe);
+    half.setType(ImageType::Filled);
+    half.setFillMethod(FillMethod::Horizontal);
+    half.setFillOrigin(i);
+    half.setFillAmount(0);
+    half.setRaycastTarget(false);
+    w.fills.push_back(&half);
+  }
+  Image& emblem = image("WipeBall", canvas, "ui_ball_8", {0.5f, 0.5f}, {120, 120});
+  emblem.setAlpha(0);
+  emblem.transform().setLocalScale({0.3f, 0.3f, 1});
+  w.ball = &emblem;
+  Image& fade = fullScreen("Fade", canvas, {0, 0, 0, 1});
+  fade.setRaycastTarget(false);
+  w.fade = &fade;
+  return w;
+}
+
+}  // namespace p8::sceneui

@@ -1,0 +1,69 @@
+// Builders shared by the scene builders: the styled widgets of the game's windows (panels with
+// a gold rim and a title ribbon, round icon buttons, sliders, texts with a shadow) and the wipe
+// with the fade cover that both the menu and the game scene play.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/math.h"
+#include "platform/object.h"
+#include "platform/render.h"
+#include "platform/ui_rect.h"
+
+namespace p8 {
+
+class Button;
+class Image;
+class ScrollRect;
+class Slider;
+class Text;
+
+namespace sceneui {
+
+inline constexpr Color kPanel{0.13f, 0.17f, 0.28f, 0.97f};
+inline constexpr Color kPanelLight{0.22f, 0.29f, 0.45f, 1};
+inline constexpr Color kGold{1.f, 0.82f, 0.3f, 1};
+inline constexpr Color kDim{0, 0, 0, 0.62f};
+inline constexpr Color kWipe{0.07f, 0.1f, 0.2f, 1};
+inline constexpr Color kWell{0.06f, 0.08f, 0.14f, 0.6f};
+
+RectTransform& node(const std::string& name, SceneObject& parent, Vec2 anchor, Vec2 size,
+                    Vec2 pos = {});
+// An image that takes no touches; "ui/..." sprites (but the knob, circle and star) are sliced.
+Image& image(const std::string& name, SceneObject& parent, std::string_view tex, Vec2 anchor,
+             Vec2 size, Vec2 pos = {}, Color color = {1, 1, 1, 1});
+Image& fullScreen(const std::string& name, SceneObject& parent, Color color);
+Text& text(const std::string& name, SceneObject& parent, const std::string& s, int px, Vec2 anchor,
+           Vec2 size, Vec2 pos, TextAnchor align = TextAnchor::MiddleCenter, bool bold = true,
+           Color color = {1, 1, 1, 1});
+Button& roundButton(const std::string& name, SceneObject& parent, std::string_view icon,
+                    Vec2 anchor, float size, Vec2 pos, std::function<void()> onClick);
+// A 0..1 slider 300 points wide with a coloured fill and a knob.
+Slider& slider(const std::string& name, SceneObject& parent, Vec2 pos, Color fillColor);
+// A window: an inactive full-screen object with a dimmed backdrop that takes the touches.
+SceneObject& windowRoot(const std::string& name, SceneObject& canvas);
+// A window body with a gold rim.
+Image& panel(const std::string& name, SceneObject& parent, Vec2 size, Vec2 pos = {});
+// The gold title ribbon at the top of a panel.
+Text& title(SceneObject& parent, const std::string& s, float y, int px = 46);
+
+// A clipped list that scrolls along one axis: the view `name` with a backing "Well" that takes
+// drags anywhere on it, and its "Content" (the scroll's content()), anchored at the top of the
+// view for a vertical list and at its left for a horizontal one, `length` long.
+ScrollRect& scrollList(const std::string& name, SceneObject& parent, Vec2 size, Vec2 pos,
+                       float length, bool vertical, Color well = kWell);
+
+// The page-change wipe (two half-screen fills and the ball emblem) and the black cover above
+// it, built last on the canvas so they draw on top.
+struct Wipe {
+  std::vector<Image*> fills;
+  Image* ball = nullptr;
+  Image* fade = nullptr;
+};
+Wipe wipe(SceneObject& canvas);
+
+}  // namespace sceneui
+}  // namespace p8

@@ -1,0 +1,518 @@
+// The menu scene on the headless loop: its two entries, the level map for a stored reached level
+// (with the clamp), the play window into the game scene, the page switches, the shop's buying and
+// choosing, the background choice the game scene reads, and the volumes. The project's time
+// scale is 2, so every wait says which clock it uses.
+#include "scenes/menu_scene.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+
+#include "../support/scene_input.h"
+#include "menu/change_background.h"
+#include "menu/m_manager.h"
+#include "menu/menu_manager.h"
+#include "menu/play_window.h"
+#include "menu/shop_manager.h"
+#include "platform/app.h"
+#include "platform/audio.h"
+#include "platform/input.h"
+#include "platform/mesh.h"
+#include "platform/resources.h"
+#include "platform/scenes.h"
+#include "platform/sprite.h"
+#include "platform/store.h"
+#include "platform/ui_canvas.h"
+#include "platform/ui_graphic.h"
+#include "platform/ui_text.h"
+#include "platform/ui_widgets.h"
+#include "play/game_controller.h"
+#include "play/global_variable.h"
+#include "play/level.h"
+#include "scenes/game_scene.h"
+#include "shell/player_prefs_extra.h"
+#include "shell/sound_manager.h"
+#include "shell/stored_keys.h"
+
+namespace p8 {
+namespace {
+
+class MenuSceneTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    PlayerPrefs::open(Store::kMemoryPath);
+    GlobalVariable::gameLevel = 0;
+    GlobalVariable::reachedLevel = 0;
+    GlobalVariable::gameIsWin = false;
+    AppOptions o;
+    o.mode = RunMode::Headless;
+    app = std::make_unique<App>(o);
+    ASSERT_EQ(Time::timeScale(), 2.f) << "the clock checks below rely on it";
+    Resources::setDataDir(P8_SOURCE_DATA_DIR);
+    AudioSystem::get();
+    registerGameScene();
+    registerMenuScene();
+    stored::markTutorialStarted();
+  }
+  void TearDown() override {
+    app.reset();
+    PlayerPrefs::close();
+  }
+
+  MenuManager& open() {
+    SceneManager::loadScene("MenuScene");
+    app->runFrames(2);
+    EXPECT_NE(MenuManager::instance, nullptr);
+    return *MenuManager::instance;
+  }
+  void runGame(double gameSeconds) { app->runSeconds(gameSeconds / Time::timeScale()); }
+  void runReal(double seconds) { app->runSeconds(seconds); }
+
+  // A finger on the middle of an interface element, through the same input path as a touch.
+  void tap(const Transform& t) { test::tapCentre(*app, t); }
+  void tap(const std::string& path) {
+    SceneObject* o = SceneObject::find(path);
+    ASSERT_NE(o, nullptr) << path;
+    tap(o->transform());
+  }
+
+  static bool plays(int source, int sound) {
+    const SoundManager& sm = *SoundManager::instance;
+    const AudioSource& s = *sm.AS[static_cast<std::size_t>(source)];
+    return s.isPlaying() && s.clip() == sm.gameSounds[static_cast<std::size_t>(sound)];
+  }
+
+  // Open the map with Play and let the page switch and the centring happen.
+  MenuManager& openMap() {
+    MenuManager& mm = open();
+    mm.menuBtn("PLayBtn");
+    runReal(1.1);
+    runGame(0.4);
+    return mm;
+  }
+
+  static ShopManager& shop(MenuManager& mm) { return *mm.shopPanel->getComponent<ShopManager>(); }
+  static std::string label(const cue& c) {
+    return c.Txt3->activeSelf() ? c.Txt3->getComponent<Text>()->text() : "price";
+  }
+
+  std::unique_ptr<App> app;
+};
+
+TEST_F(MenuSceneTest, NormalEntryPlaysTheOpeningAnimationOnTheMainPage) {
+  stored::setScore(42);
+  MenuManager& mm = open();
+  app->runFrames(1);
+  EXPECT_EQ(mm.openPage(), "Menu");
+  EXPECT_FALSE(mm.mapPanel->activeSelf());
+  EXPECT_EQ(mm.scoreTxt->text(), "42");
+  EXPECT_EQ(mm.playBtn->localScale().x, 0.f);
+  runGame(6.5);  // 1 + 1.5 + 1.5 + 1 + 0.5 s of chained tweens
+  EXPECT_NEAR(mm.menuLogo[0]->position().x, mm.pos.x, 1e-3f);
+  EXPECT_NEAR(mm.menuLogo[2]->position().x, mm.pos.x - 3, 1e-3f);
+  EXPECT_NEAR(mm.playBtn->localScale().x, 1.f, 1e-4f);
+  for (Transform* b : mm.bottomBtn) EXPECT_NEAR(b->localScale().y, 1.f, 1e-4f);
+  EXPECT_EQ(mm.fade->alpha(), 0.f);
+  EXPECT_FALSE(GlobalVariable::gameIsWin);
+}
+
+TEST_F(MenuSceneTest, AfterAWinTheCoinsCountUpAndTheFlagJumpsToTheNewLevel) {
+  stored::setReachLevel(5);
+  stored::setStartedCount(120);
+  stored::setScore(125);
+  GlobalVariable::gameIsWin = true;
+  MenuManager& mm = open();
+  app->runFrames(1);
+  EXPECT_EQ(mm.openPage(), "Map");
+  EXPECT_FALSE(mm.Menu->activeSelf());
+  EXPECT_EQ(mm.cashedPage, mm.Menu);
+  EXPECT_EQ(mm.scoreTxt->text(), "120");
+  EXPECT_TRUE(mm.fadeinbool);
+
+  std::vector<std::string> shown;
+  bool windowOpened = false;
+  int flagBefore = -1;
+  for (int i = 0; i < 60 * 8; ++i) {
+    app->runFrames(1);
+    if (shown.empty() || shown.back() != mm.scoreTxt->text()) shown.push_back(mm.scoreTxt->text());
+    if (flagBefore < 0 && mm.Avatar) flagBefore = mm.flagLevel();
+    windowOpened = windowOpened || mm.playWindow->object().activeSelf();
+  }
+  EXPECT_EQ(shown, (std::vector<std::string>{"120", "121", "122", "123", "124", "125"}));
+  EXPECT_EQ(flagBefore, 4);
+  EXPECT_EQ(mm.flagLevel(), 5);
+  ASSERT_TRUE(windowOpened);
+  EXPECT_EQ(mm.playWindow->levelTxt->text(), "Level : 5");
+  EXPECT_EQ(mm.playWindow->PlayWindowStars[0]->sprite(), mm.playWindow->EmptyStar);
+  EXPECT_EQ(GlobalVariable::gameLevel, 5);
+  EXPECT_FALSE(GlobalVariable::gameIsWin);
+  EXPECT_EQ(stored::score(), 125) << "the animation changes no stored value";
+  EXPECT_EQ(stored::startedCount(), 120);
+  EXPECT_EQ(mm.coinsParent->childCount(), 1) << "only the template is left";
+}
+
+TEST_F(MenuSceneTest, AWinThatEarnedNothingOrReachedNoNewLevelFliesNoCoins) {
+  struct Case {
+    int reach;
+    int started, score;
+  };
+  for (Case c : {Case{3, 50, 50}, Case{1, 10, 14}}) {
+    SCOPED_TRACE(c.reach);
+    stored::setReachLevel(c.reach);
+    stored::setStartedCount(c.started);
+    stored::setScore(c.score);
+    GlobalVariable::gameIsWin = true;
+    MenuManager& mm = open();
+    runReal(6);
+    EXPECT_EQ(mm.coinsParent->childCount(), 1);
+    EXPECT_EQ(mm.scoreTxt->text(), std::to_string(c.started));
+    EXPECT_EQ(mm.flagLevel(), c.reach);
+    // Left set, every later visit would take this path and show old coins.
+    EXPECT_FALSE(GlobalVariable::gameIsWin);
+  }
+}
+
+TEST_F(MenuSceneTest, MapOpensLevelsUpToTheReachedOneAndClampsAStoredValueOutOfRange) {
+  const int count = countLevelFiles();
+  ASSERT_GE(count, 10);
+  struct Case {
+    int stored;
+    int shownReach;  // the reached level the map shows
+  };
+  for (Case c : {Case{1, 1}, Case{5, 5}, Case{count + 1, count + 1}, Case{count + 50, count + 1},
+                 Case{0, 1}, Case{-3, 1}}) {
+    SCOPED_TRACE(c.stored);
+    PlayerPrefs::setInt(stored::kReachLevel, c.stored);
+    MenuManager& mm = openMap();
+    ASSERT_EQ(static_cast<int>(mm.level.size()), count) << "one button per level file";
+    EXPECT_EQ(mm.reachedLevel, c.shownReach);
+    const nlohmann::json j = menuStateJson();
+    EXPECT_EQ(j["page"], "Map");
+    for (int n = 1; n <= count; ++n) {
+      const MapLevel& e = mm.level[static_cast<std::size_t>(n - 1)];
+      const bool open = n <= c.shownReach;
+      EXPECT_EQ(e.levelBtn->interactable(), open) << n;
+      EXPECT_EQ(e.levelImg->sprite(), open ? mm.Unlocked : mm.locked) << n;
+      EXPECT_EQ(e.levelTxt->object().activeSelf(), open) << n;
+      EXPECT_EQ(e.starContainer->activeSelf(), n < c.shownReach) << n;
+      EXPECT_EQ(j["levels"][n - 1]["state"], open ? "open" : "locked") << n;
+    }
+    const int flag = c.shownReach <= count ? c.shownReach : 0;
+    EXPECT_EQ(mm.flagLevel(), flag);
+    EXPECT_EQ(j["flagLevel"], flag);
+    // The map rests on the reached entry (or the last one), centred unless near an end.
+    const int rest = std::min(c.shownReach, count);
+    const float x = mm.level[static_cast<std::size_t>(rest - 1)].levelBtn->transform().position().x;
+    if (rest >= 4 && rest <= count - 3) EXPECT_NEAR(x, mm.pos.x, 0.05f);
+    EXPECT_EQ(PlayerPrefs::getInt(stored::kReachLevel), c.stored) << "the store keeps its value";
+  }
+}
+
+TEST_F(MenuSceneTest, PlayWindowShowsALevelAndItsStartButtonPlaysIt) {
+  stored::setReachLevel(5);
+  MenuManager& mm = openMap();
+  tap(mm.level[2].levelBtn->transform());
+  PlayWindow& pw = *mm.playWindow;
+  ASSERT_TRUE(pw.object().activeSelf());
+  const auto level3 = Level::load("Levels/Level3");
+  ASSERT_TRUE(level3);
+  EXPECT_EQ(pw.levelTxt->text(), "Level : 3");
+  EXPECT_EQ(pw.Time->text(), MenuManager::SetTime(level3->Time));
+  EXPECT_EQ(pw.Balls->text(), "X" + std::to_string(level3->totalBalls));
+  for (Image* s : pw.PlayWindowStars) EXPECT_EQ(s->sprite(), pw.WinStar);
+  EXPECT_EQ(GlobalVariable::gameLevel, 3);
+  EXPECT_EQ(GlobalVariable::reachedLevel, 5);
+  EXPECT_TRUE(plays(1, 2));
+
+  // A locked entry takes no tap.
+  tap(mm.level[6].levelBtn->transform());
+  EXPECT_EQ(pw.levelTxt->text(), "Level : 3");
+
+  // The close button leaves the window inactive once its tweens end.
+  runGame(1.3);
+  tap("Canvas/PlayWindow/Popup/CloseBtn");
+  runGame(1.4);
+  EXPECT_FALSE(pw.object().activeSelf());
+
+  tap(mm.level[3].levelBtn->transform());
+  EXPECT_EQ(pw.levelTxt->text(), "Level : 4");
+  runGame(1.3);
+  tap(pw.startGameBtn->transform());
+  runGame(1.35);  // the button shrinks 0.5 s, the popup 0.7 s, then the cover fades 0.25 s
+  EXPECT_EQ(SceneManager::activeSceneName(), "MenuScene");
+  runGame(0.2);
+  app->runFrames(3);
+  ASSERT_EQ(SceneManager::activeSceneName(), "GameScene");
+  ASSERT_NE(GameController::instance, nullptr);
+  EXPECT_EQ(GameController::instance->levelNumber, 4);
+}
+
+TEST_F(MenuSceneTest, FirstRunPlayGoesStraightToTheTutorialAndStartGameBtnFadesFirst) {
+  PlayerPrefs::setInt(stored::kFirstGameRun, 0);
+  MenuManager& mm = open();
+  mm.menuBtn("PLayBtn");
+  runReal(0.25);
+  EXPECT_EQ(SceneManager::activeSceneName(), "MenuScene");
+  EXPECT_FALSE(mm.mapPanel->activeSelf()) << "the first run never opens the map";
+  EXPECT_FALSE(plays(1, 6));
+  runReal(0.1);
+  ASSERT_EQ(SceneManager::activeSceneName(), "GameScene");
+
+  stored::markTutorialStarted();
+  MenuManager& again = open();
+  GlobalVariable::gameLevel = 2;  // as the play window sets it
+  again.menuBtn("StartGameBtn");
+  runReal(0.75);
+  EXPECT_EQ(SceneManager::activeSceneName(), "MenuScene");
+  runReal(0.07);
+  EXPECT_EQ(SceneManager::activeSceneName(), "MenuScene") << "the cover fades first";
+  runGame(0.3);
+  app->runFrames(2);
+  EXPECT_EQ(SceneManager::activeSceneName(), "GameScene");
+}
+
+TEST_F(MenuSceneTest, BackReturnsToThePageThatSettingsOrTheShopReplaced) {
+  MenuManager& mm = open();
+  auto press = [&](const char* b) {
+    mm.menuBtn(b);
+    runReal(1.05);
+  };
+  press("PLayBtn");
+  EXPECT_EQ(mm.openPage(), "Map");
+  EXPECT_FALSE(mm.menuLogo[0]->object().activeSelf()) << "Play hides the title";
+  press("BackBtn");
+  EXPECT_EQ(mm.openPage(), "Menu");
+  EXPECT_FALSE(mm.menuLogo[0]->object().activeSelf()) << "the title waits a second more";
+  runReal(1.05);
+  EXPECT_TRUE(mm.menuLogo[0]->object().activeSelf());
+
+  press("SettingsBtn");
+  EXPECT_EQ(mm.openPage(), "Settings");
+  press("BackBtn");
+  EXPECT_EQ(mm.openPage(), "Menu");
+  press("PLayBtn");
+  press("ShopBtn");
+  EXPECT_EQ(mm.openPage(), "Shop");
+  press("BackBtn");
+  EXPECT_EQ(mm.openPage(), "Map");
+  press("SettingsBtn");
+  press("BackBtn");
+  EXPECT_EQ(mm.openPage(), "Map");
+  press("BackBtn");
+  EXPECT_EQ(mm.openPage(), "Menu");
+
+  // A second Play in the same visit switches pages but builds the map only once.
+  press("PLayBtn");
+  EXPECT_EQ(mm.openPage(), "Map");
+  int flags = 0;
+  for (const MapLevel& e : mm.level)
+    for (int i = 0; i < e.levelBtn->object().childCount(); ++i)
+      flags += e.levelBtn->object().child(i)->name() == "Flag";
+  EXPECT_EQ(flags, 1);
+}
+
+TEST_F(MenuSceneTest, UnknownButtonNamesAreIgnored) {
+  MenuManager& mm = open();
+  for (const char* b : {"PlayBtn", "playbtn", "", "ShopBtn ", "HomeBtn"}) mm.menuBtn(b);
+  runReal(2.5);
+  EXPECT_EQ(mm.openPage(), "Menu");
+  EXPECT_TRUE(mm.menuLogo[0]->object().activeSelf());
+  EXPECT_EQ(SceneManager::activeSceneName(), "MenuScene");
+  for (Image* w : mm.fadeInObj) EXPECT_EQ(w->fillAmount(), 0.f) << "no wipe started";
+}
+
+TEST_F(MenuSceneTest, ShopBuysOnlyWithEnoughCoinsAndPutsTheCueInUse) {
+  struct Case {
+    int coins;
+    bool buys;
+  };
+  for (Case c : {Case{24, false}, Case{25, true}, Case{40, true}}) {
+    SCOPED_TRACE(c.coins);
+    PlayerPrefs::deleteAll();
+    stored::markTutorialStarted();
+    stored::setScore(c.coins);
+    MenuManager& mm = open();
+    mm.menuBtn("ShopBtn");
+    runReal(1.05);
+    app->runFrames(1);
+    ShopManager& sm = shop(mm);
+    ASSERT_EQ(sm.cues[1].Price, 25);
+    EXPECT_EQ(label(sm.cues[0]), "Used");
+    EXPECT_EQ(sm.SelectedCue->parent(), &sm.cues[0].cueObject->transform());
+    tap(sm.cues[1].cueObject->transform());
+    if (c.buys) {
+      EXPECT_EQ(stored::score(), c.coins - 25);
+      EXPECT_EQ(sm.moneyTxt->text(), std::to_string(c.coins - 25));
+      EXPECT_EQ(PlayerPrefs::getString(stored::kOwnedCues), R"({"list":[1]})");
+      EXPECT_EQ(stored::cue(), 1);
+      EXPECT_EQ(label(sm.cues[1]), "Used");
+      EXPECT_EQ(label(sm.cues[0]), "Owned");
+      EXPECT_FALSE(sm.cues[0].isUsed);
+      EXPECT_EQ(sm.SelectedCue->parent(), &sm.cues[1].cueObject->transform());
+      EXPECT_NEAR(sm.SelectedCue->position().y, sm.cues[1].cueObject->transform().position().y,
+                  1e-4f);
+    } else {
+      EXPECT_TRUE(plays(1, 12));
+      runGame(0.5);
+      EXPECT_NEAR(sm.InsCoinsTxt->alpha(), 1.f, 1e-3f);
+      EXPECT_NEAR(sm.InsCoinsTxt->transform().localPosition().y, 0.f, 0.5f);
+      runGame(1.35);
+      EXPECT_EQ(sm.InsCoinsTxt->alpha(), 0.f);
+      EXPECT_NEAR(sm.InsCoinsTxt->transform().localPosition().y, sm.startedPos, 1e-3f);
+      EXPECT_EQ(stored::score(), c.coins);
+      EXPECT_EQ(stored::cue(), 0);
+      EXPECT_FALSE(PlayerPrefs::hasKey(stored::kOwnedCues));
+      EXPECT_EQ(label(sm.cues[1]), "price");
+    }
+    // Back on the main page the counter shows what is left.
+    mm.menuBtn("BackBtn");
+    runReal(1.05);
+    EXPECT_EQ(mm.scoreTxt->text(), std::to_string(stored::score()));
+  }
+}
+
+TEST_F(MenuSceneTest, ShopChoosesOwnedCuesDropsUnknownOnesAndTheGameDrawsTheChoice) {
+  stored::setScore(7);
+  stored::setCue(3);
+  PlayerPrefsExtra::SetList(stored::kOwnedCues, {2, 3, 99, -1});
+  MenuManager& mm = open();
+  mm.menuBtn("ShopBtn");
+  runReal(1.05);
+  app->runFrames(1);
+  ShopManager& sm = shop(mm);
+  EXPECT_EQ(sm.ownedCues, (std::vector<std::int32_t>{2, 3}));
+  std::vector<std::string> labels;
+  for (const cue& c : sm.cues) labels.push_back(label(c));
+  EXPECT_EQ(labels, (std::vector<std::string>{"Owned", "price", "Owned", "Used", "price", "price",
+                                              "price", "price"}));
+  const nlohmann::json j = menuStateJson();
+  EXPECT_EQ(j["shop"][3]["label"], "Used");
+  EXPECT_EQ(j["shop"][3]["used"], true);
+  EXPECT_EQ(j["shop"][4]["label"], std::to_string(sm.cues[4].Price));
+
+  tap(sm.cues[2].cueObject->transform());
+  EXPECT_EQ(stored::cue(), 2);
+  EXPECT_EQ(stored::score(), 7);
+  EXPECT_EQ(label(sm.cues[2]), "Used");
+  EXPECT_EQ(label(sm.cues[3]), "Owned");
+  tap(sm.cues[2].cueObject->transform());  // already in use: nothing changes
+  EXPECT_EQ(stored::cue(), 2);
+  EXPECT_EQ(label(sm.cues[2]), "Used");
+  sm.shopCue(0);  // cue 0 is owned without being bought
+  EXPECT_EQ(stored::cue(), 0);
+  EXPECT_EQ(stored::score(), 7);
+  EXPECT_EQ(label(sm.cues[2]), "Owned");
+  sm.shopCue(2);
+
+  GlobalVariable::gameLevel = 1;
+  SceneManager::loadScene("GameScene");
+  app->runFrames(2);
+  GameController& gc = *GameController::instance;
+  EXPECT_EQ(gc.cueSprite->sprite(), gc.cues[2]);
+}
+
+TEST_F(MenuSceneTest, TheChosenBackgroundIsStoredPreviewedAndReadByTheGameScene) {
+  MenuManager& mm = open();
+  mm.menuBtn("SettingsBtn");
+  runReal(1.05);
+  ChangeBackground& cb = *mm.changeBackground;
+  tap("Canvas/SettingPanel/Panel/ChangeBgBtn");
+  runGame(0.35);
+  ASSERT_TRUE(cb.object().activeSelf());
+  EXPECT_NEAR(cb.Popup->transform().localPosition().x, 0.f, 1e-3f);
+  tap(*cb.bgTransf[2]);
+  EXPECT_EQ(stored::bg(), 2);
+  EXPECT_EQ(mm.showBgImg->sprite(), mm.bgImgs[2]);
+  runGame(0.2);
+  EXPECT_EQ(cb.selectedBg->parent(), cb.bgTransf[2]);
+  EXPECT_NEAR(cb.selectedBg->localPosition().x, 0.f, 1e-3f);
+  EXPECT_EQ(menuStateJson()["background"], 2);
+  // The popup goes back where it waited, each time it is closed.
+  for (int i = 0; i < 2; ++i) {
+    cb.hide();
+    runGame(0.35);
+    EXPECT_FALSE(cb.object().activeSelf());
+    EXPECT_NEAR(cb.Popup->transform().localPosition().x, cb.startedPos, 1e-3f);
+    cb.show();
+    runGame(0.35);
+  }
+  cb.setBg(99);  // no such tile
+  EXPECT_EQ(stored::bg(), 2);
+
+  GlobalVariable::gameLevel = 1;
+  SceneManager::loadScene("GameScene");
+  app->runFrames(2);
+  GameController& gc = *GameController::instance;
+  EXPECT_EQ(gc.Bg->sharedMaterial(), gc.BgMat[2]);
+}
+
+TEST_F(MenuSceneTest, SlidersSetTheServiceAndTheStoreButNotTheHum) {
+  stored::setSoundVolume(0.9f);
+  stored::setMusicVolume(0.6f);
+  MenuManager& mm = open();
+  app->runFrames(1);
+  const float hum = mm.Electricity->volume();
+  EXPECT_NEAR(hum, 0.3f, 1e-5f);
+  mm.menuBtn("SettingsBtn");
+  runReal(1.05);
+  EXPECT_FLOAT_EQ(mm.soundSlider->value(), 0.9f);
+  EXPECT_FLOAT_EQ(mm.MusicSlider->value(), 0.6f);
+  mm.soundSlider->setValue(0.25f);
+  mm.MusicSlider->setValue(0.5f);
+  EXPECT_FLOAT_EQ(stored::soundVolume(), 0.25f);
+  EXPECT_FLOAT_EQ(stored::musicVolume(), 0.5f);
+  EXPECT_FLOAT_EQ(SoundManager::instance->AS[1]->volume(), 0.25f);
+  EXPECT_FLOAT_EQ(SoundManager::instance->AS[0]->volume(), 0.5f);
+  EXPECT_FLOAT_EQ(mm.Electricity->volume(), hum);
+}
+
+TEST_F(MenuSceneTest, SimpleMapBuilderLocksAboveTheReachedLevelAndFlagsIt) {
+  stored::setReachLevel(2);
+  SceneObject& cv = SceneObject::create("Canvas");
+  cv.addComponent<Canvas>();
+  rectOf(cv);
+  RectTransform& content = createRect("Content", &cv);
+  content.place({0, 0.5f}, {2000, 200});
+  RectTransform& world = createRect("World", &content.object());
+  world.place({0, 0.5f}, {2000, 200});
+  for (int i = 0; i < 4; ++i) {
+    RectTransform& b = createRect("Button", &world.object());
+    b.place({0, 0.5f}, {100, 100}, {600.f + 400 * i, 0});
+    b.object().addComponent<Image>();
+    b.object().addComponent<Button>();
+    createRect("Label", &b.object()).object().addComponent<Text>().setText("?");
+  }
+  SceneObject& host = SceneObject::create("MManager");
+  auto& m = host.addComponent<MManager>();
+  m.World = &world.transform();
+  m.Locked = Sprite::load("level_locked");
+  m.Unlocked = Sprite::load("level_open");
+  app->runFrames(2);
+  ASSERT_EQ(m.lvlBtn.size(), 4u);
+  for (int i = 0; i < 4; ++i) {
+    SceneObject& b = m.lvlBtn[static_cast<std::size_t>(i)]->object();
+    EXPECT_EQ(b.name(), "Level" + std::to_string(i + 1));
+    const bool open = i < 2;
+    EXPECT_EQ(b.getComponent<Image>()->sprite(), open ? m.Unlocked : m.Locked);
+    EXPECT_EQ(b.getComponent<Image>()->raycastTarget(), open);
+    EXPECT_EQ(b.child(0)->getComponent<Text>()->enabled(), open);
+  }
+  ASSERT_TRUE(m.Avatar);
+  EXPECT_EQ(m.Avatar->transform().parent(), &m.lvlBtn[1]->transform());
+  // The stored point is the button's place before the content moved left by its x.
+  EXPECT_NE(stored::mapX(), 0.f);
+  const float inContent =
+      uiWorldToLocal(content.transform()).multiplyPoint(m.lvlBtn[1]->transform().position()).x;
+  EXPECT_LT(content.anchoredPosition().x, 0.f);
+  EXPECT_NEAR(content.anchoredPosition().x, -inContent, 1e-2f);
+}
+
+TEST(MenuSetTime, FormatsMinutesAndSeconds) {
+  const std::pair<float, const char*> cases[] = {{0, "00:00"},  {5, "00:05"},   {59.9f, "00:59"},
+                                                 {90, "01:30"}, {600, "10:00"}, {6000, "100:00"}};
+  for (auto [t, s] : cases) EXPECT_EQ(MenuManager::SetTime(t), s) << t;
+}
+
+}  // namespace
+}  // namespace p8
