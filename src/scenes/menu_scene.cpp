@@ -282,13 +282,13 @@ Button& buildSettingsPage(MenuManager& mm, SceneObject& canvas) {
   Image& p = panel("Panel", sp, {760, 520}, {0, -40});
   SceneObject& po = p.object();
   image("SoundIcon", po, "icon_sound", {0, 1}, {76, 76}, {70, -70});
-  text("SoundLabel", po, "Sound", 32, {0, 1}, {160, 44}, {190, -50}, TextAnchor::MiddleLeft);
+  text("SoundLabel", po, "Sound", 32, {0, 1}, {160, 44}, {190, -86}, TextAnchor::MiddleLeft);
   mm.soundSlider = &slider("SoundSlider", po, {0, 0}, {0.35f, 0.8f, 0.45f, 1});
-  rectOf(mm.soundSlider->object()).place({0, 1}, {300, 26}, {360, -82});
+  rectOf(mm.soundSlider->object()).place({0, 1}, {300, 26}, {360, -95});
   image("MusicIcon", po, "icon_music", {0, 1}, {76, 76}, {70, -170});
-  text("MusicLabel", po, "Music", 32, {0, 1}, {160, 44}, {190, -150}, TextAnchor::MiddleLeft);
+  text("MusicLabel", po, "Music", 32, {0, 1}, {160, 44}, {190, -186}, TextAnchor::MiddleLeft);
   mm.MusicSlider = &slider("MusicSlider", po, {0, 0}, {0.6f, 0.45f, 0.95f, 1});
-  rectOf(mm.MusicSlider->object()).place({0, 1}, {300, 26}, {360, -182});
+  rectOf(mm.MusicSlider->object()).place({0, 1}, {300, 26}, {360, -195});
   mm.soundSlider->onValueChanged.addListener([&mm](float) { mm.setSoundVolume(); });
   mm.MusicSlider->onValueChanged.addListener([&mm](float) { mm.setMusicVolume(); });
 
