@@ -101,7 +101,7 @@ SceneObject& buildFlag(SceneObject* parent) {
 
 // ------------------------------------------------------------------------------ pages
 
-void buildMainPage(MenuManager& mm, SceneObject& canvas) {
+void buildMainPage(MenuManager& mm, SceneObject& canvas, int levels) {
   RectTransform& root = createRect("Menu", &canvas);
   root.stretch();
   mm.Menu = &root.object();
@@ -143,8 +143,9 @@ void buildMainPage(MenuManager& mm, SceneObject& canvas) {
   RectTransform& group = node("Title", po, {0.5f, 0.5f}, {900, 300}, {0, 170});
   group.transform().setPosition({-off, group.transform().position().y, 0});
   mm.menuLogo.push_back(&group.transform());
-  text("Tagline", group.object(), "40 LEVELS OF EIGHT-BALL", 24, {0.5f, 0.5f}, {600, 34}, {0, -112},
-       TextAnchor::MiddleCenter, true, {1, 0.93f, 0.75f, 0.9f});
+  text("Tagline", group.object(), std::to_string(levels) + " LEVELS OF EIGHT-BALL", 24,
+       {0.5f, 0.5f}, {600, 34}, {40, -112}, TextAnchor::MiddleCenter, true,
+       {1, 0.93f, 0.75f, 0.9f});
   // The words sit a little right of their piece's centre so the ball beside them clears the P.
   RectTransform& wordsPiece = node("WordsPiece", group.object(), {0.5f, 0.5f}, {456, 192});
   Image& words =
@@ -355,9 +356,7 @@ void buildShopPage(MenuManager& mm, SceneObject& canvas) {
   }
   // The marker: a gold frame round the tile in use with a tick at its left end.
   RectTransform& marker = node("SelectedCue", content.object(), {0.5f, 1}, {10, 10});
-  Image& frame =
-      image("Frame", marker.object(), "ui/Frame", {0.5f, 0.5f}, {912, rowH + 12}, {}, kGold);
-  (void)frame;
+  image("Frame", marker.object(), "ui/Frame", {0.5f, 0.5f}, {912, rowH + 12}, {}, kGold);
   image("Check", marker.object(), "check_badge", {0.5f, 0.5f}, {60, 60}, {-440, 40});
   sm.SelectedCue = &marker.transform();
 
@@ -441,7 +440,7 @@ void buildMenuScene() {
   // Drawing order: the map under the main page (Play opens it a second before the main page
   // goes), the counter over both, the settings and shop pages over the counter.
   buildMapPage(mm, cvObj, levels);
-  buildMainPage(mm, cvObj);
+  buildMainPage(mm, cvObj, levels);
   buildCounter(mm, cvObj);
   Button& changeBg = buildSettingsPage(mm, cvObj);
   buildShopPage(mm, cvObj);
