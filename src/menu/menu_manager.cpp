@@ -360,9 +360,13 @@ void MenuManager::setMap() {
     startRoutine(*this, setCenter(&rectOf(e.levelBtn->object())));
   }
   mapIsSetup = true;
-  // Left set, the flag would send every later visit of the menu down this path, showing the
-  // coins of a level long gone; only the jump would clear it.
-  if (GlobalVariable::gameIsWin && !jumps) GlobalVariable::gameIsWin = false;
+  // With no jump (the tutorial won, or the last level), no coins fly either: the counter, which
+  // showed the coins before the level, shows the stored ones. And left set, the flag would send
+  // every later visit of the menu down this path; only the jump would clear it.
+  if (GlobalVariable::gameIsWin && !jumps) {
+    if (scoreTxt) scoreTxt->setText(std::to_string(stored::score()));
+    GlobalVariable::gameIsWin = false;
+  }
 }
 
 Routine MenuManager::setCenter(RectTransform* ii) {

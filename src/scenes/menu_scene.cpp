@@ -101,7 +101,7 @@ SceneObject& buildFlag(SceneObject* parent) {
 
 // ------------------------------------------------------------------------------ pages
 
-void buildMainPage(MenuManager& mm, SceneObject& canvas) {
+void buildMainPage(MenuManager& mm, SceneObject& canvas, int levels) {
   RectTransform& root = createRect("Menu", &canvas);
   root.stretch();
   mm.Menu = &root.object();
@@ -143,8 +143,9 @@ void buildMainPage(MenuManager& mm, SceneObject& canvas) {
   RectTransform& group = node("Title", po, {0.5f, 0.5f}, {900, 300}, {0, 170});
   group.transform().setPosition({-off, group.transform().position().y, 0});
   mm.menuLogo.push_back(&group.transform());
-  text("Tagline", group.object(), "40 LEVELS OF EIGHT-BALL", 24, {0.5f, 0.5f}, {600, 34}, {0, -112},
-       TextAnchor::MiddleCenter, true, {1, 0.93f, 0.75f, 0.9f});
+  text("Tagline", group.object(), std::to_string(levels) + " LEVELS OF EIGHT-BALL", 24,
+       {0.5f, 0.5f}, {600, 34}, {40, -112}, TextAnchor::MiddleCenter, true,
+       {1, 0.93f, 0.75f, 0.9f});
   // The words sit a little right of their piece's centre so the ball beside them clears the P.
   RectTransform& wordsPiece = node("WordsPiece", group.object(), {0.5f, 0.5f}, {456, 192});
   Image& words =
@@ -282,13 +283,13 @@ Button& buildSettingsPage(MenuManager& mm, SceneObject& canvas) {
   Image& p = panel("Panel", sp, {760, 520}, {0, -40});
   SceneObject& po = p.object();
   image("SoundIcon", po, "icon_sound", {0, 1}, {76, 76}, {70, -70});
-  text("SoundLabel", po, "Sound", 32, {0, 1}, {160, 44}, {190, -50}, TextAnchor::MiddleLeft);
+  text("SoundLabel", po, "Sound", 32, {0, 1}, {160, 44}, {190, -86}, TextAnchor::MiddleLeft);
   mm.soundSlider = &slider("SoundSlider", po, {0, 0}, {0.35f, 0.8f, 0.45f, 1});
-  rectOf(mm.soundSlider->object()).place({0, 1}, {300, 26}, {360, -82});
+  rectOf(mm.soundSlider->object()).place({0, 1}, {300, 26}, {360, -95});
   image("MusicIcon", po, "icon_music", {0, 1}, {76, 76}, {70, -170});
-  text("MusicLabel", po, "Music", 32, {0, 1}, {160, 44}, {190, -150}, TextAnchor::MiddleLeft);
+  text("MusicLabel", po, "Music", 32, {0, 1}, {160, 44}, {190, -186}, TextAnchor::MiddleLeft);
   mm.MusicSlider = &slider("MusicSlider", po, {0, 0}, {0.6f, 0.45f, 0.95f, 1});
-  rectOf(mm.MusicSlider->object()).place({0, 1}, {300, 26}, {360, -182});
+  rectOf(mm.MusicSlider->object()).place({0, 1}, {300, 26}, {360, -195});
   mm.soundSlider->onValueChanged.addListener([&mm](float) { mm.setSoundVolume(); });
   mm.MusicSlider->onValueChanged.addListener([&mm](float) { mm.setMusicVolume(); });
 
@@ -355,9 +356,7 @@ void buildShopPage(MenuManager& mm, SceneObject& canvas) {
   }
   // The marker: a gold frame round the tile in use with a tick at its left end.
   RectTransform& marker = node("SelectedCue", content.object(), {0.5f, 1}, {10, 10});
-  Image& frame =
-      image("Frame", marker.object(), "ui/Frame", {0.5f, 0.5f}, {912, rowH + 12}, {}, kGold);
-  (void)frame;
+  image("Frame", marker.object(), "ui/Frame", {0.5f, 0.5f}, {912, rowH + 12}, {}, kGold);
   image("Check", marker.object(), "check_badge", {0.5f, 0.5f}, {60, 60}, {-440, 40});
   sm.SelectedCue = &marker.transform();
 
@@ -441,7 +440,7 @@ void buildMenuScene() {
   // Drawing order: the map under the main page (Play opens it a second before the main page
   // goes), the counter over both, the settings and shop pages over the counter.
   buildMapPage(mm, cvObj, levels);
-  buildMainPage(mm, cvObj);
+  buildMainPage(mm, cvObj, levels);
   buildCounter(mm, cvObj);
   Button& changeBg = buildSettingsPage(mm, cvObj);
   buildShopPage(mm, cvObj);

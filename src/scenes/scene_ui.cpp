@@ -69,7 +69,8 @@ Slider& slider(const std::string& name, SceneObject& parent, Vec2 pos, Color fil
   fill.rectTransform().setAnchors({0, 0}, {1, 1});
   fill.rectTransform().setSizeDelta({0, 0});
   RectTransform& area = node("HandleArea", o, {0.5f, 0.5f}, {300, 26});
-  Image& knob = image("Handle", area.object(), "ui/Knob", {0, 0.5f}, {46, 46});
+  // The slider stretches the handle over its area's height (26): 20 more makes a round 46.
+  Image& knob = image("Handle", area.object(), "ui/Knob", {0, 0.5f}, {46, 20});
   auto& s = o.addComponent<Slider>();
   s.setFillRect(&fill.rectTransform());
   s.setHandleRect(&knob.rectTransform());

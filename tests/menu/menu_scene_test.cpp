@@ -157,7 +157,8 @@ TEST_F(MenuSceneTest, AWinThatEarnedNothingOrReachedNoNewLevelFliesNoCoins) {
     int reach;
     int started, score;
   };
-  for (Case c : {Case{3, 50, 50}, Case{1, 10, 14}}) {
+  // Nothing earned; the tutorial won (reached level 1); the last level won (no entry to jump to).
+  for (Case c : {Case{3, 50, 50}, Case{1, 10, 14}, Case{countLevelFiles() + 1, 20, 26}}) {
     SCOPED_TRACE(c.reach);
     stored::setReachLevel(c.reach);
     stored::setStartedCount(c.started);
@@ -166,8 +167,8 @@ TEST_F(MenuSceneTest, AWinThatEarnedNothingOrReachedNoNewLevelFliesNoCoins) {
     MenuManager& mm = open();
     runReal(6);
     EXPECT_EQ(mm.coinsParent->childCount(), 1);
-    EXPECT_EQ(mm.scoreTxt->text(), std::to_string(c.started));
-    EXPECT_EQ(mm.flagLevel(), c.reach);
+    EXPECT_EQ(mm.scoreTxt->text(), std::to_string(c.score)) << "no coin flies: no stale count";
+    EXPECT_EQ(mm.flagLevel(), c.reach <= countLevelFiles() ? c.reach : 0);
     // Left set, every later visit would take this path and show old coins.
     EXPECT_FALSE(GlobalVariable::gameIsWin);
   }
