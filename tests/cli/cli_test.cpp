@@ -73,11 +73,12 @@ TEST_F(CommandLineTest, RefusesValuesThatWouldRunForeverOrPickAnotherStore) {
     std::vector<std::string> args;
     const char* message;
   } cases[] = {
-      {{"--headless", "--seconds", "inf"}, "--seconds takes a finite number"},
-      {{"--headless", "--seconds", "-inf"}, "--seconds takes a finite number"},
-      {{"--headless", "--seconds", "nan"}, "--seconds takes a finite number"},
-      {{"--headless", "--store", ""}, "--store needs a file name"},
-      {{"--headless", "--data-dir", ""}, "--data-dir needs a folder name"},
+      // --frames ends the run should the value be taken.
+      {{"--headless", "--frames", "300", "--seconds", "inf"}, "--seconds takes a finite number"},
+      {{"--headless", "--frames", "300", "--seconds", "-inf"}, "--seconds takes a finite number"},
+      {{"--headless", "--frames", "300", "--seconds", "nan"}, "--seconds takes a finite number"},
+      {{"--headless", "--frames", "1", "--store", ""}, "--store needs a file name"},
+      {{"--headless", "--frames", "1", "--data-dir", ""}, "--data-dir needs a folder name"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args.back());

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <nlohmann/json.hpp>
 #include <random>
 #include <string>
 #include <vector>
@@ -111,9 +112,17 @@ class Mutator {
       case 5:  // cut the end off
         s.resize(p);
         break;
-      case 6:  // nest far too deep
-        s.insert(p, std::string(1000 + pick(50000), '['));
+      case 6: {  // nest far too deep, anywhere or as an entry of a list
+        const std::size_t depth = 1000 + pick(100000);
+        const std::size_t list = s.find(pick(2) ? "\"ballPos\"" : "\"ballNumb\"");
+        const std::size_t open = list == std::string::npos ? list : s.find('[', list);
+        if (open == std::string::npos || pick(2)) {
+          s.insert(p, std::string(depth, '['));
+        } else {
+          s.insert(open + 1, std::string(depth, '[') + "1" + std::string(depth, ']') + ",");
+        }
         break;
+      }
       default: {  // a token where a number or a bracket was
         const std::string token = kTokens[pick(int(std::size(kTokens)))];
         const std::size_t n = std::min<std::size_t>(pick(4), s.size() - std::min(p, s.size()));
@@ -140,6 +149,15 @@ TEST(LevelFuzz, MutatedShippedLevelsGiveAUsableLevelOrOneClearRefusal) {
     const auto lines = log.lines();
     if (level) {
       ++accepted;
+      // Only a whole JSON text is a level, and the level holds what the text says.
+      ASSERT_EQ(text.find('\0'), std::string::npos) << "mutant " << i << " read past a NUL";
+      const auto j = nlohmann::json::parse(text, nullptr, false);
+      ASSERT_FALSE(j.is_discarded());
+      ASSERT_EQ(j["remainingLives"], level->remainingLives);
+      ASSERT_EQ(j["totalBalls"], level->totalBalls);
+      ASSERT_EQ(j["Time"].get<float>(), level->Time);
+      ASSERT_EQ(j["ballPos"], level->ballPos);
+      ASSERT_EQ(j["ballNumb"], level->ballNumb);
       // What the rack and the countdown rely on.
       ASSERT_TRUE(lines.empty()) << lines[0];
       ASSERT_GE(level->remainingLives, 0);
