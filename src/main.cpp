@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -88,10 +89,12 @@ bool parseNumber(std::string_view s, std::uint64_t& out) {
   return ec == std::errc() && p == s.data() + s.size();
 }
 
+// A finite number of seconds >= 0: "inf" would never end a run that asked to end, and NaN
+// fails the comparison.
 bool parseSeconds(const std::string& s, double& out) {
   char* end = nullptr;
   out = std::strtod(s.c_str(), &end);
-  return end && *end == '\0' && !s.empty() && out >= 0;
+  return end && *end == '\0' && !s.empty() && std::isfinite(out) && out >= 0;
 }
 
 // Where this run would read and write, for --help.
@@ -140,7 +143,7 @@ int parse(int argc, char** argv, CommandLine& cl) {
     } else if (a == "--seconds") {
       const char* v = value("a number of seconds");
       if (!v || !parseSeconds(v, cl.seconds)) {
-        std::fprintf(stderr, "pocket-eight: --seconds takes a number >= 0\n");
+        std::fprintf(stderr, "pocket-eight: --seconds takes a finite number >= 0\n");
         return 2;
       }
     } else if (a == "--screenshot") {
@@ -150,10 +153,20 @@ int parse(int argc, char** argv, CommandLine& cl) {
     } else if (a == "--store") {
       const char* v = value("a file name");
       if (!v) return 2;
+      // An empty name would quietly mean the per-user store, the one the option is there to
+      // keep out of the way.
+      if (!*v) {
+        std::fprintf(stderr, "pocket-eight: --store needs a file name, not an empty one\n");
+        return 2;
+      }
       cl.store = v;
     } else if (a == "--data-dir") {
       const char* v = value("a folder");
       if (!v) return 2;
+      if (!*v) {
+        std::fprintf(stderr, "pocket-eight: --data-dir needs a folder name, not an empty one\n");
+        return 2;
+      }
       cl.dataDir = v;
     } else if (a == "--seed") {
       const char* v = value("a number");
@@ -218,6 +231,7 @@ int main(int argc, char** argv) {
     opts.seed = cl.seed;
     App app(opts);
     SDL_Log("pocket-eight %s, data in %s", P8_VERSION, Resources::dataDir().c_str());
+    Resources::checkDataDir();
     registerShowcaseScene();
     registerGameScenes();
 
@@ -259,7 +273,11 @@ int main(int argc, char** argv) {
           if (wait > 0.0005) SDL_Delay(Uint32(wait * 1000));
         }
       }
-      if (!cl.game.dumpState.empty() && !writeGameState(cl.game.dumpState)) exitCode = 1;
+      if (!cl.game.dumpState.empty() && !writeGameState(cl.game.dumpState)) {
+        std::fprintf(stderr, "pocket-eight: could not write the state to %s\n",
+                     cl.game.dumpState.c_str());
+        exitCode = 1;
+      }
       if (!cl.screenshot.empty()) {
         if (RenderSystem::get().renderToFile(cl.screenshot)) {
           std::printf("screenshot: %s\n", cl.screenshot.c_str());

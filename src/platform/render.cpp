@@ -1071,6 +1071,27 @@ Color RenderSystem::pixelAt(Vec2 screen) {
           ((v >> 24) & 0xFF) / 255.f};
 }
 
+namespace {
+// IMG_SavePNG drops the result of closing the file, which is where a full device reports its
+// failure; this closes it itself and checks.
+bool savePng(SDL_Surface* s, const std::string& path) {
+  SDL_RWops* out = SDL_RWFromFile(path.c_str(), "wb");
+  if (!out) {
+    SDL_Log("screenshot %s: cannot open (%s)", path.c_str(), SDL_GetError());
+    return false;
+  }
+  const bool written = IMG_SavePNG_RW(s, out, 0) == 0;
+  std::string why = written ? "" : IMG_GetError();
+  const bool closed = SDL_RWclose(out) == 0;
+  if (written && !closed) why = SDL_GetError();
+  if (!written || !closed) {
+    SDL_Log("screenshot %s: cannot write (%s)", path.c_str(), why.c_str());
+    return false;
+  }
+  return true;
+}
+}  // namespace
+
 bool RenderSystem::saveIfRequested() {
   if (captures_.empty()) return true;
   bool all = true;
@@ -1086,10 +1107,7 @@ bool RenderSystem::saveIfRequested() {
       all = false;
       continue;
     }
-    if (IMG_SavePNG(s, path.c_str()) != 0) {
-      SDL_Log("screenshot %s: cannot write (%s)", path.c_str(), IMG_GetError());
-      all = false;
-    }
+    if (!savePng(s, path)) all = false;
   }
   if (s) SDL_FreeSurface(s);
   captures_.clear();

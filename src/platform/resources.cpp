@@ -56,6 +56,22 @@ const std::string& Resources::dataDir() {
   return dataDirRef();
 }
 
+bool Resources::checkDataDir() {
+  namespace fs = std::filesystem;
+  const std::string& dir = dataDir();
+  std::error_code ec;
+  const char* problem = nullptr;
+  if (!fs::is_directory(dir, ec)) {
+    problem = "is missing (or not a folder)";
+  } else if (fs::directory_iterator(dir, ec) == fs::directory_iterator() || ec) {
+    problem = ec ? "cannot be read" : "is empty";
+  }
+  if (!problem) return true;
+  SDL_Log("data folder '%s' %s: no levels, pictures, sounds or fonts can be loaded", dir.c_str(),
+          problem);
+  return false;
+}
+
 bool Resources::isSafeName(std::string_view name) {
   if (name.empty() || name.front() == '/') return false;
   for (char c : name)

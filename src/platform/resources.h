@@ -3,11 +3,10 @@
 // backslashes or NUL); such a name is refused with a log line, as is a missing file.
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 namespace p8 {
 
@@ -18,6 +17,9 @@ class Resources {
   // the share folder the build was configured to install into, else the source tree's data/.
   static void setDataDir(std::string dir);
   static const std::string& dataDir();
+  // Says once, in one log line, when the data folder is missing or holds nothing (every level,
+  // picture and sound would then be missing); false then.
+  static bool checkDataDir();
   // True for a relative name made only of plain path segments.
   static bool isSafeName(std::string_view name);
   // Full path of a resource file (name with its extension); nullopt for an unsafe name.

@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <sqlite3.h>
 
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -38,6 +39,7 @@ enum class OpenResult { Ok, Corrupt, Unusable };
 struct Failure {
   OpenResult result = OpenResult::Ok;
   std::string reason;
+  int code = SQLITE_OK;
 };
 
 bool isCorruptCode(int rc) {
@@ -49,6 +51,7 @@ Failure fail(sqlite3* db, int rc, const char* what) {
   Failure f;
   f.result = isCorruptCode(rc) ? OpenResult::Corrupt : OpenResult::Unusable;
   f.reason = std::string(what) + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+  f.code = rc;
   return f;
 }
 
@@ -134,26 +137,51 @@ Failure createSchema(sqlite3* db) {
   return {};
 }
 
+// Failures that mean the file or its folder takes no writes: it may still be read.
+bool isReadOnlyCode(int rc) {
+  const int primary = rc & 0xff;
+  return primary == SQLITE_READONLY || primary == SQLITE_CANTOPEN || primary == SQLITE_PERM;
+}
+
+bool isBusyCode(int rc) {
+  const int primary = rc & 0xff;
+  return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
+
 // Writes ahead into a log. With NORMAL the log is flushed to disk only at checkpoints: a
 // committed write survives the process being killed at any point, and a power cut can at worst
 // drop the last writes, never leave the file unreadable. FULL flushes on every commit
-// (bench/store_writes.cpp measures both).
-Failure configure(sqlite3* db, StoreSync sync) {
+// (bench/store_writes.cpp measures both). A file that takes no writes is left in its mode and
+// *readOnly set.
+Failure configure(sqlite3* db, const std::string& path, StoreSync sync, bool* readOnly) {
   sqlite3_stmt* st = nullptr;
   int rc = sqlite3_prepare_v2(db, "PRAGMA journal_mode=WAL", -1, &st, nullptr);
-  if (rc != SQLITE_OK) return fail(db, rc, "switching to write-ahead logging");
-  rc = sqlite3_step(st);
+  if (rc == SQLITE_OK) rc = sqlite3_step(st);
   std::string mode;
   if (rc == SQLITE_ROW) {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
     mode = text ? text : "";
   }
   sqlite3_finalize(st);
-  if (rc != SQLITE_ROW) return fail(db, rc, "switching to write-ahead logging");
+  if (rc != SQLITE_ROW) {
+    if (isReadOnlyCode(rc)) {
+      *readOnly = true;
+      return {};
+    }
+    if (!isBusyCode(rc)) return fail(db, rc, "switching to write-ahead logging");
+    // Another program holds the file; switching needs it alone. Its rollback journal is as
+    // safe, so carry on with it and read what is there.
+    SDL_Log("store: %s is in use by another program; keeping its rollback journal this run",
+            path.c_str());
+    mode = "busy";
+  }
   if (mode != "wal") {
     // Some file systems cannot share the log's index; a rollback journal is still safe, only
     // slower, so carry on with a full sync per write.
-    SDL_Log("store: write-ahead log unavailable (journal mode %s); using full sync", mode.c_str());
+    if (mode != "busy") {
+      SDL_Log("store: write-ahead log unavailable (journal mode %s); using full sync",
+              mode.c_str());
+    }
     rc = sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
   } else {
     rc = sqlite3_exec(
@@ -162,6 +190,24 @@ Failure configure(sqlite3* db, StoreSync sync) {
   }
   if (rc != SQLITE_OK) return fail(db, rc, "setting the sync mode");
   return {};
+}
+
+// "file:" URI of an absolute path, every byte outside the plain set escaped, so nothing in the
+// name can add URI parameters.
+std::string fileUri(const std::string& path, const char* params) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string uri = "file:";
+  for (unsigned char c : path) {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' ||
+        c == '-' || c == '.' || c == '_' || c == '~') {
+      uri += static_cast<char>(c);
+    } else {
+      uri += '%';
+      uri += kHex[c >> 4];
+      uri += kHex[c & 15];
+    }
+  }
+  return uri + "?" + params;
 }
 
 std::string timeStamp() {
@@ -213,6 +259,17 @@ std::string Store::defaultPath() {
   return path;
 }
 
+namespace {
+
+// Opening may wait this long for another program's lock (once, at start); later writes never
+// wait, and the last try at close waits kCloseWaitMs.
+constexpr int kOpenWaitMs = 1000;
+constexpr int kCloseWaitMs = 1000;
+// How often kept changes are retried while the file is busy or failing.
+constexpr auto kRetryEvery = std::chrono::milliseconds(250);
+
+}  // namespace
+
 std::unique_ptr<Store> Store::open(std::string_view requested, StoreSync sync) {
   std::string path = requested.empty() ? defaultPath() : std::string(requested);
   const bool memory = path.empty() || path == kMemoryPath;
@@ -223,40 +280,58 @@ std::unique_ptr<Store> Store::open(std::string_view requested, StoreSync sync) {
     if (!ec) path = abs.lexically_normal().string();
   }
 
-  auto attempt = [sync](const std::string& file, Failure* why) -> std::unique_ptr<Store> {
+  // Opens `name` with `flags`, checks it and reads every value. A file that opens but takes no
+  // writes comes back read-only.
+  auto attempt = [sync, &path](const std::string& name, int flags,
+                               Failure* why) -> std::unique_ptr<Store> {
     std::unique_ptr<Store> s(new Store);
-    s->path_ = file;
-    if (file != kMemoryPath) {
-      std::error_code ec;
-      fs::path parent = fs::path(file).parent_path();
-      if (!parent.empty()) fs::create_directories(parent, ec);
-    }
-    int rc =
-        sqlite3_open_v2(file.c_str(), &s->db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    s->path_ = path;
+    int rc = sqlite3_open_v2(name.c_str(), &s->db_, flags, nullptr);
     if (rc != SQLITE_OK) {
       *why = fail(s->db_, rc, "opening");
       return nullptr;  // ~Store closes the half-open handle
     }
     sqlite3_extended_result_codes(s->db_, 1);
-    sqlite3_busy_timeout(s->db_, 2000);
+    sqlite3_busy_timeout(s->db_, kOpenWaitMs);
     bool empty = false;
     *why = checkFile(s->db_, &empty);
-    if (why->result == OpenResult::Ok && empty) *why = createSchema(s->db_);
-    if (why->result == OpenResult::Ok && file != kMemoryPath) *why = configure(s->db_, sync);
-    if (why->result == OpenResult::Ok && !s->prepareStatements()) {
+    s->readOnly_ = sqlite3_db_readonly(s->db_, "main") == 1;
+    if (why->result == OpenResult::Ok && empty && !s->readOnly_) *why = createSchema(s->db_);
+    if (why->result == OpenResult::Ok && !s->readOnly_)
+      *why = configure(s->db_, path, sync, &s->readOnly_);
+    if (why->result == OpenResult::Ok && !empty && !s->loadAll())
+      *why = fail(s->db_, sqlite3_errcode(s->db_), "reading the values");
+    if (why->result == OpenResult::Ok && !s->readOnly_ && !s->prepareStatements())
       *why = fail(s->db_, sqlite3_errcode(s->db_), "preparing statements");
-    }
     if (why->result != OpenResult::Ok) {
       // Leave a rejected file exactly as found: no checkpoint of its log into it on close.
       sqlite3_db_config(s->db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
       return nullptr;
     }
+    if (s->readOnly_) {
+      // Nothing will be written through it; the values are in memory.
+      sqlite3_db_config(s->db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+      sqlite3_close(s->db_);
+      s->db_ = nullptr;
+      SDL_Log(
+          "store: %s can be read but not written; progress and settings will not be saved this "
+          "run",
+          path.c_str());
+    } else {
+      sqlite3_busy_timeout(s->db_, 0);
+    }
     return s;
+  };
+  auto readWrite = [&](Failure* why) {
+    std::error_code ec;
+    fs::path parent = fs::path(path).parent_path();
+    if (!parent.empty()) fs::create_directories(parent, ec);
+    return attempt(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, why);
   };
 
   Failure why;
   if (!memory) {
-    if (auto s = attempt(path, &why)) return s;
+    if (auto s = readWrite(&why)) return s;
     if (why.result == OpenResult::Corrupt) {
       SDL_Log("store: %s is damaged (%s)", path.c_str(), why.reason.c_str());
       std::string kept = moveAside(path);
@@ -265,7 +340,15 @@ std::unique_ptr<Store> Store::open(std::string_view requested, StoreSync sync) {
             "store: kept the damaged store as %s and started a fresh one; saved progress is "
             "reset",
             kept.c_str());
-        if (auto s = attempt(path, &why)) return s;
+        if (auto s = readWrite(&why)) return s;
+      }
+    } else if (isReadOnlyCode(why.code)) {
+      // A file in a folder we may not write cannot even keep its log index; read it as it
+      // stands on the disk.
+      const int flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
+      Failure again;
+      for (const char* params : {"mode=ro", "immutable=1"}) {
+        if (auto s = attempt(fileUri(path, params), flags, &again)) return s;
       }
     }
     // A file we cannot open for other reasons (locked by another copy of the game, no access,
@@ -275,17 +358,26 @@ std::unique_ptr<Store> Store::open(std::string_view requested, StoreSync sync) {
   } else if (path.empty()) {
     SDL_Log("store: no place to keep the store; keeping settings in memory for this run only");
   }
-  if (auto s = attempt(std::string(kMemoryPath), &why)) return s;
-  // Not even a memory database could be made (out of memory): every read gives its default and
-  // every write is dropped, but the game still runs.
-  SDL_Log("store: in-memory store failed too (%s); nothing will be kept", why.reason.c_str());
   std::unique_ptr<Store> none(new Store);
   none->path_ = kMemoryPath;
   return none;
 }
 
 Store::~Store() {
-  for (sqlite3_stmt* st : {get_, put_, del_, clear_}) sqlite3_finalize(st);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  if (retrier_.joinable()) retrier_.join();
+  if (db_ && !pending_.empty()) {
+    sqlite3_busy_timeout(db_, kCloseWaitMs);
+    if (!writeLocked()) {
+      SDL_Log("store: %zu change(s) could not be saved to %s and are lost", pending_.size(),
+              path_.c_str());
+    }
+  }
+  for (sqlite3_stmt* st : {put_, del_, clear_}) sqlite3_finalize(st);
   if (db_) sqlite3_close(db_);
 }
 
@@ -293,8 +385,7 @@ bool Store::prepareStatements() {
   auto prep = [this](const char* sql, sqlite3_stmt** st) {
     return sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, st, nullptr) == SQLITE_OK;
   };
-  return prep("SELECT type, value FROM prefs WHERE key = ?1", &get_) &&
-         prep(
+  return prep(
              "INSERT INTO prefs(key, type, value) VALUES(?1, ?2, ?3) "
              "ON CONFLICT(key) DO UPDATE SET type = excluded.type, value = excluded.value",
              &put_) &&
@@ -311,7 +402,7 @@ int bindText(sqlite3_stmt* st, int index, std::string_view text) {
                            SQLITE_STATIC);
 }
 
-// Resets a statement when it goes out of scope, so no read lock or binding outlives a call.
+// Resets a statement when it goes out of scope, so no lock or binding outlives a call.
 struct Done {
   sqlite3_stmt* st;
   ~Done() {
@@ -320,46 +411,51 @@ struct Done {
   }
 };
 
-std::string printable(std::string_view key) {
-  std::string out(key.substr(0, 80));
-  for (char& c : out) {
-    if (static_cast<unsigned char>(c) < 0x20) c = '?';
-  }
-  return out;
+std::string columnBytes(sqlite3_stmt* st, int col) {
+  const auto* bytes = static_cast<const char*>(sqlite3_column_blob(st, col));
+  return std::string(bytes ? bytes : "", static_cast<size_t>(sqlite3_column_bytes(st, col)));
 }
 
 }  // namespace
 
-sqlite3_stmt* Store::lookup(std::string_view key, StoreType type) {
-  if (bindText(get_, 1, key) != SQLITE_OK) return nullptr;
-  const int rc = sqlite3_step(get_);
-  if (rc == SQLITE_ROW) {
-    return sqlite3_column_int(get_, 0) == static_cast<int>(type) ? get_ : nullptr;
+bool Store::loadAll() {
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(db_, "SELECT key, type, value FROM prefs", -1, &st, nullptr) != SQLITE_OK)
+    return false;
+  int rc = SQLITE_OK;
+  while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    Cell c;
+    const int type = sqlite3_column_int(st, 1);
+    if (type < 1 || type > 3) continue;  // the table's check keeps these out
+    c.type = static_cast<StoreType>(type);
+    c.column = sqlite3_column_type(st, 2);
+    if (c.column == SQLITE_INTEGER) c.i = sqlite3_column_int64(st, 2);
+    if (c.column == SQLITE_FLOAT) c.d = sqlite3_column_double(st, 2);
+    if (c.column == SQLITE_TEXT) c.s = columnBytes(st, 2);
+    values_.insert_or_assign(columnBytes(st, 0), std::move(c));
   }
-  if (rc != SQLITE_DONE) {
-    SDL_Log("store: reading \"%s\" failed: %s", printable(key).c_str(), sqlite3_errmsg(db_));
-  }
-  return nullptr;
+  sqlite3_finalize(st);
+  return rc == SQLITE_DONE;
+}
+
+const Store::Cell* Store::find(std::string_view key, StoreType type) const {
+  const auto it = values_.find(key);
+  return it != values_.end() && it->second.type == type ? &it->second : nullptr;
 }
 
 int Store::getInt(std::string_view key, int def) {
-  if (!get_) return def;
-  Done done{get_};
-  sqlite3_stmt* row = lookup(key, StoreType::Int);
-  if (!row || sqlite3_column_type(row, 1) != SQLITE_INTEGER) return def;
-  const sqlite3_int64 v = sqlite3_column_int64(row, 1);
-  if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max()) return def;
-  return static_cast<int>(v);
+  const Cell* c = find(key, StoreType::Int);
+  if (!c || c->column != SQLITE_INTEGER) return def;
+  if (c->i < std::numeric_limits<int>::min() || c->i > std::numeric_limits<int>::max()) return def;
+  return static_cast<int>(c->i);
 }
 
 float Store::getFloat(std::string_view key, float def) {
-  if (!get_) return def;
-  Done done{get_};
-  sqlite3_stmt* row = lookup(key, StoreType::Float);
-  if (!row) return def;
-  switch (sqlite3_column_type(row, 1)) {
+  const Cell* c = find(key, StoreType::Float);
+  if (!c) return def;
+  switch (c->column) {
     case SQLITE_FLOAT:
-      return static_cast<float>(sqlite3_column_double(row, 1));
+      return static_cast<float>(c->d);
     case SQLITE_NULL:  // SQLite stores a NaN as NULL
       return std::numeric_limits<float>::quiet_NaN();
     default:
@@ -368,80 +464,174 @@ float Store::getFloat(std::string_view key, float def) {
 }
 
 std::string Store::getString(std::string_view key, std::string_view def) {
-  if (!get_) return std::string(def);
-  Done done{get_};
-  sqlite3_stmt* row = lookup(key, StoreType::Text);
-  if (!row || sqlite3_column_type(row, 1) != SQLITE_TEXT) return std::string(def);
-  const auto* text = static_cast<const char*>(sqlite3_column_blob(row, 1));
-  return std::string(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(row, 1)));
+  const Cell* c = find(key, StoreType::Text);
+  if (!c || c->column != SQLITE_TEXT) return std::string(def);
+  return c->s;
 }
 
 bool Store::hasKey(std::string_view key) { return typeOf(key).has_value(); }
 
 std::optional<StoreType> Store::typeOf(std::string_view key) {
-  if (!get_) return std::nullopt;
-  Done done{get_};
-  if (bindText(get_, 1, key) != SQLITE_OK || sqlite3_step(get_) != SQLITE_ROW) return std::nullopt;
-  return static_cast<StoreType>(sqlite3_column_int(get_, 0));
+  const auto it = values_.find(key);
+  if (it == values_.end()) return std::nullopt;
+  return it->second.type;
 }
 
-bool Store::write(std::string_view key, StoreType type, const void* value) {
-  if (!put_) return false;
-  Done done{put_};
-  int rc = bindText(put_, 1, key);
-  if (rc == SQLITE_OK) rc = sqlite3_bind_int(put_, 2, static_cast<int>(type));
-  if (rc == SQLITE_OK) {
-    switch (type) {
-      case StoreType::Int:
-        rc = sqlite3_bind_int(put_, 3, *static_cast<const int*>(value));
-        break;
-      case StoreType::Float:
-        rc = sqlite3_bind_double(put_, 3, *static_cast<const float*>(value));
-        break;
-      case StoreType::Text:
-        rc = bindText(put_, 3, *static_cast<const std::string_view*>(value));
-        break;
-    }
-  }
-  if (rc == SQLITE_OK) rc = sqlite3_step(put_);
-  if (rc != SQLITE_DONE) {
-    SDL_Log("store: writing \"%s\" to %s failed: %s", printable(key).c_str(), path_.c_str(),
-            rc == SQLITE_OK ? "?" : sqlite3_errstr(rc));
-    return false;
-  }
-  return true;
+std::vector<std::string> Store::keys() const {
+  std::vector<std::string> out;
+  out.reserve(values_.size());
+  for (const auto& [k, v] : values_) out.push_back(k);
+  return out;
 }
 
-bool Store::setInt(std::string_view key, int value) { return write(key, StoreType::Int, &value); }
+bool Store::setInt(std::string_view key, int value) {
+  Change c{Change::Put, std::string(key), {}};
+  c.cell.type = StoreType::Int;
+  c.cell.column = SQLITE_INTEGER;
+  c.cell.i = value;
+  return change(std::move(c));
+}
 
 bool Store::setFloat(std::string_view key, float value) {
-  return write(key, StoreType::Float, &value);
+  Change c{Change::Put, std::string(key), {}};
+  c.cell.type = StoreType::Float;
+  c.cell.column = std::isnan(value) ? SQLITE_NULL : SQLITE_FLOAT;
+  c.cell.d = value;
+  return change(std::move(c));
 }
 
 bool Store::setString(std::string_view key, std::string_view value) {
-  return write(key, StoreType::Text, &value);
+  Change c{Change::Put, std::string(key), {}};
+  c.cell.type = StoreType::Text;
+  c.cell.column = SQLITE_TEXT;
+  c.cell.s = std::string(value);
+  return change(std::move(c));
 }
 
 bool Store::deleteKey(std::string_view key) {
-  if (!del_) return false;
-  Done done{del_};
-  int rc = bindText(del_, 1, key);
-  if (rc == SQLITE_OK) rc = sqlite3_step(del_);
-  if (rc != SQLITE_DONE) {
-    SDL_Log("store: deleting \"%s\" failed: %s", printable(key).c_str(), sqlite3_errmsg(db_));
+  return change(Change{Change::Erase, std::string(key), {}});
+}
+
+bool Store::deleteAll() { return change(Change{Change::EraseAll, {}, {}}); }
+
+// Memory first, so the next read sees the change whatever the file does.
+bool Store::change(Change c) {
+  switch (c.kind) {
+    case Change::Put:
+      values_.insert_or_assign(c.key, c.cell);
+      break;
+    case Change::Erase:
+      values_.erase(c.key);
+      break;
+    case Change::EraseAll:
+      values_.clear();
+      break;
+  }
+  if (!db_) return !readOnly_;  // the in-memory store keeps everything it is given
+  std::lock_guard<std::mutex> lock(mutex_);
+  // Only the newest change of a key matters; an erase of all supersedes everything before it.
+  if (c.kind == Change::EraseAll) {
+    pending_.clear();
+  } else {
+    std::erase_if(pending_,
+                  [&c](const Change& p) { return p.kind != Change::EraseAll && p.key == c.key; });
+  }
+  pending_.push_back(std::move(c));
+  if (writeLocked()) return true;
+  startRetries();
+  return false;
+}
+
+int Store::applyLocked(const Change& c) {
+  sqlite3_stmt* st = c.kind == Change::Put ? put_ : c.kind == Change::Erase ? del_ : clear_;
+  Done done{st};
+  int rc = SQLITE_OK;
+  if (c.kind != Change::EraseAll) rc = bindText(st, 1, c.key);
+  if (rc == SQLITE_OK && c.kind == Change::Put) {
+    rc = sqlite3_bind_int(st, 2, static_cast<int>(c.cell.type));
+    if (rc == SQLITE_OK) {
+      switch (c.cell.column) {
+        case SQLITE_INTEGER:
+          rc = sqlite3_bind_int64(st, 3, c.cell.i);
+          break;
+        case SQLITE_FLOAT:
+          rc = sqlite3_bind_double(st, 3, c.cell.d);
+          break;
+        case SQLITE_TEXT:
+          rc = bindText(st, 3, c.cell.s);
+          break;
+        default:
+          rc = sqlite3_bind_null(st, 3);
+          break;
+      }
+    }
+  }
+  if (rc == SQLITE_OK) rc = sqlite3_step(st);
+  return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+// Writes every pending change in one transaction (a single one commits by itself). Called with
+// mutex_ held; never waits for a lock unless a busy timeout was set for the call.
+bool Store::writeLocked() {
+  if (pending_.empty()) return true;
+  const bool several = pending_.size() > 1;
+  int rc = several ? sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) : SQLITE_OK;
+  for (std::size_t i = 0; rc == SQLITE_OK && i < pending_.size(); ++i)
+    rc = applyLocked(pending_[i]);
+  if (rc == SQLITE_OK && several) rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) {
+    if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    const int primary = rc & 0xff;
+    if (loggedFailure_ != primary) {
+      loggedFailure_ = primary;
+      if (isBusyCode(rc)) {
+        SDL_Log(
+            "store: %s is in use by another program; keeping changes in memory until it is free",
+            path_.c_str());
+      } else {
+        SDL_Log("store: writing to %s failed (%s); keeping changes in memory and retrying",
+                path_.c_str(), sqlite3_errstr(rc));
+      }
+    }
     return false;
   }
+  if (loggedFailure_) {
+    SDL_Log("store: %zu kept change(s) saved to %s", pending_.size(), path_.c_str());
+    loggedFailure_ = 0;
+  }
+  pending_.clear();
   return true;
 }
 
-bool Store::deleteAll() {
-  if (!clear_) return false;
-  Done done{clear_};
-  if (sqlite3_step(clear_) != SQLITE_DONE) {
-    SDL_Log("store: erasing %s failed: %s", path_.c_str(), sqlite3_errmsg(db_));
-    return false;
+void Store::startRetries() {
+  if (retrying_ || stopping_) return;
+  // A retrier that found nothing left has cleared retrying_ and is only returning.
+  if (retrier_.joinable()) retrier_.join();
+  retrying_ = true;
+  retrier_ = std::thread([this] { retryLoop(); });
+}
+
+void Store::retryLoop() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  while (!stopping_ && !pending_.empty()) {
+    if (wake_.wait_for(lock, kRetryEvery, [this] { return stopping_; })) break;
+    writeLocked();
   }
-  return true;
+  retrying_ = false;
+}
+
+std::size_t Store::pendingWrites() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return pending_.size();
+}
+
+bool Store::flush(int waitMs) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!db_) return true;
+  sqlite3_busy_timeout(db_, waitMs);
+  const bool ok = writeLocked();
+  sqlite3_busy_timeout(db_, 0);
+  return ok;
 }
 
 // --- PlayerPrefs ------------------------------------------------------------------------------

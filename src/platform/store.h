@@ -2,10 +2,18 @@
 // SQLite file so that progress and settings survive restarts, crashes and power cuts.
 #pragma once
 
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -20,16 +28,20 @@ enum class StoreType { Int = 1, Float = 2, Text = 3 };
 // right after the write, at the cost of one disk flush per write.
 enum class StoreSync { Normal, Full };
 
-// One open store file (or, when no file could be used, an in-memory stand-in). Every write is
-// its own committed transaction, so a write is on the device when the call returns.
+// One open store file (or, when no file could be used, an in-memory stand-in). Every value is
+// read from the file once, at open, and kept in memory: reads never wait for the disk or for a
+// lock. Every write is seen by the next read at once and goes to the file as its own committed
+// transaction without waiting for a lock: when another program holds the file, or the write
+// fails, the change stays in memory and is retried off the frame until it lands.
 class Store {
  public:
   // Path that selects the in-memory store.
   static constexpr std::string_view kMemoryPath = ":memory:";
 
   // Opens `path`, or the default path when `path` is empty. Never fails: an unreadable or corrupt
-  // file is renamed aside (kept for inspection) and replaced by a fresh store; when even that
-  // fails the store lives in memory for this run. Both cases are logged.
+  // file is renamed aside (kept for inspection) and replaced by a fresh store; a file that can be
+  // read but not written (read-only file or folder) gives its values and keeps changes in memory;
+  // when no file can be used at all the store lives in memory for this run. All are logged.
   static std::unique_ptr<Store> open(std::string_view path = {},
                                      StoreSync sync = StoreSync::Normal);
 
@@ -44,7 +56,8 @@ class Store {
   int getInt(std::string_view key, int def = 0);
   float getFloat(std::string_view key, float def = 0.f);
   std::string getString(std::string_view key, std::string_view def = {});
-  // Writes return false (and log) when the value could not be committed.
+  // Writes return false when the value is only in memory for now (kept for a retry, or the file
+  // is read-only); the next read sees it either way.
   bool setInt(std::string_view key, int value);
   bool setFloat(std::string_view key, float value);
   bool setString(std::string_view key, std::string_view value);
@@ -54,23 +67,62 @@ class Store {
   std::optional<StoreType> typeOf(std::string_view key);
   bool deleteKey(std::string_view key);
   bool deleteAll();
+  // Every key, in byte order.
+  std::vector<std::string> keys() const;
 
   // The file in use, or kMemoryPath for the in-memory fallback.
   const std::string& path() const { return path_; }
   bool inMemory() const { return path_ == kMemoryPath; }
+  // True when the file could be read but will not take writes this run.
+  bool readOnly() const { return readOnly_; }
+  // Changes made in memory that have not reached the file yet.
+  std::size_t pendingWrites();
+  // Tries to write the pending changes now, waiting at most `waitMs` for another program's lock.
+  // True when nothing is left pending.
+  bool flush(int waitMs = 0);
 
  private:
+  // One stored value as SQLite gave it: the accessor type that wrote it and the column value.
+  struct Cell {
+    StoreType type = StoreType::Int;
+    int column = 0;  // SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT or SQLITE_NULL
+    std::int64_t i = 0;
+    double d = 0;
+    std::string s;
+  };
+  // A change not yet in the file: a put (cell set), a delete of one key, or an erase of all.
+  struct Change {
+    enum Kind { Put, Erase, EraseAll } kind = Put;
+    std::string key;
+    Cell cell;
+  };
+
   Store() = default;
   bool prepareStatements();
-  bool write(std::string_view key, StoreType type, const void* value);
-  sqlite3_stmt* lookup(std::string_view key, StoreType type);
+  bool loadAll();
+  const Cell* find(std::string_view key, StoreType type) const;
+  bool change(Change c);
+  bool writeLocked();
+  int applyLocked(const Change& c);
+  void startRetries();
+  void retryLoop();
 
   sqlite3* db_ = nullptr;
   std::string path_;
-  sqlite3_stmt* get_ = nullptr;
+  bool readOnly_ = false;
+  std::map<std::string, Cell, std::less<>> values_;
   sqlite3_stmt* put_ = nullptr;
   sqlite3_stmt* del_ = nullptr;
   sqlite3_stmt* clear_ = nullptr;
+
+  // The pending changes and the connection are shared with the retry thread.
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::vector<Change> pending_;
+  std::thread retrier_;
+  bool retrying_ = false;
+  bool stopping_ = false;
+  int loggedFailure_ = 0;  // the SQLite code last logged, so an outage is told once
 };
 
 // The store the game uses, one per process. It opens itself at Store::defaultPath() on first use

@@ -60,21 +60,18 @@ void playEffect(ParticleSystem* p) {
   p->play();
 }
 
-std::string twoDigits(int v) {
-  char buf[16];
-  if (v < 0)
-    std::snprintf(buf, sizeof buf, "-%02d", -v);
-  else
-    std::snprintf(buf, sizeof buf, "%02d", v);
-  return buf;
-}
-
 }  // namespace
 
 std::string formatCountdown(float t) {
-  const int minutes = static_cast<int>(std::floor(t / 60.f));
-  const int seconds = static_cast<int>(std::floor(std::fmod(t, 60.f)));
-  return twoDigits(minutes) + ":" + twoDigits(seconds);
+  // A tick takes a whole second off and the level ends at zero or below, so a fractional time
+  // shows the ticks still to come (1.5 s is two ticks: "00:02"). Two digits of minutes show at
+  // most 99:59; a longer time shows that until it is within reach. NaN and negatives show 0.
+  constexpr double kMostShown = 99 * 60 + 59;
+  const double shown = t > 0 ? std::min(std::ceil(static_cast<double>(t)), kMostShown) : 0.0;
+  const int total = static_cast<int>(shown);
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%02d:%02d", total / 60, total % 60);
+  return buf;
 }
 
 GameController::~GameController() {
@@ -139,6 +136,7 @@ void GameController::start() {
     stored::setMusicVolume(1.f);
   }
   firstGameRun = playsTutorial();
+  readLevel();  // before the replay flag is cleared: a restarted tutorial reads the tutorial
   GlobalVariable::replayTutorial = false;
   // 9, 10. Star bar and level.
   startedFillAmount = 0;
@@ -165,10 +163,18 @@ std::optional<p8::Level> GameController::loadLevel(bool firstRun, int number) {
   return p8::Level::parse(ss.str(), *levelFileOverride);
 }
 
+const std::optional<p8::Level>& GameController::readLevel() {
+  if (!levelRead_) {
+    levelData = loadLevel(playsTutorial(), GlobalVariable::gameLevel);
+    levelRead_ = true;
+  }
+  return levelData;
+}
+
 void GameController::init() {
   const int N = GlobalVariable::gameLevel;
   const std::string source = levelFileOverride.value_or(levelResourceName(firstGameRun, N));
-  levelData = loadLevel(firstGameRun, N);
+  readLevel();
   // Counted as played from its start, usable or not: a first run that never got past a bad
   // tutorial would otherwise bring every Play of the menu straight back to it.
   if (firstGameRun) stored::markTutorialStarted();

@@ -40,6 +40,9 @@ class GameController : public Component {
   static std::optional<p8::Level> loadLevel(bool firstRun, int number);
   // Whether the next game scene plays the tutorial: on a first run, and after Restart in it.
   static bool playsTutorial();
+  // This scene's level definition, read on the first call (the scene builder's start-time text
+  // or the set-up) and kept, so a scene start reads and checks the file once.
+  const std::optional<p8::Level>& readLevel();
 
   GameController() = default;
   ~GameController() override;
@@ -185,6 +188,7 @@ class GameController : public Component {
 
  private:
   void init();
+  bool levelRead_ = false;
   void SetBg();
   void SetTable();
   void SetLevel();
@@ -212,8 +216,8 @@ class GameController : public Component {
   Routine setLoseVfx();
 };
 
-// "{0:00}:{1:00}" of the countdown: whole minutes and whole seconds of the remainder, each at
-// least two digits, negative values with a minus sign.
+// "{0:00}:{1:00}" of the countdown: minutes and seconds of the whole seconds left (a fraction
+// counts as a full tick), each two digits, at most 99:59, and 00:00 once time is up.
 std::string formatCountdown(float timeRemaining);
 
 }  // namespace p8

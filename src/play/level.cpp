@@ -6,6 +6,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "platform/json_text.h"
 #include "platform/resources.h"
 #include "play/global_variable.h"
 #include "shell/stored_keys.h"
@@ -14,6 +15,10 @@ namespace p8 {
 namespace {
 
 using nlohmann::json;
+
+// A level is one object holding lists of numbers; the slack is for members we ignore. Deeper
+// files are refused before any tree is built.
+constexpr int kMaxDepth = 8;
 
 // Ball numbers select textures 1..15; anything else would index past the texture list.
 constexpr std::int32_t kLowestBall = 1;
@@ -96,7 +101,7 @@ class Reader {
     for (const json& e : *v) {
       std::int32_t n = 0;
       if (!asInt32(e, &n)) {
-        fail(name, "must hold only 32-bit integers, found " + e.dump());
+        fail(name, "must hold only 32-bit integers, found " + jsonExcerpt(e));
         return {};
       }
       if (n < lo || n > hi) {
@@ -122,11 +127,13 @@ class Reader {
 
 std::optional<Level> Level::parse(std::string_view text, std::string_view source) {
   const std::string where(source);
-  const json root = json::parse(text, nullptr, /*allow_exceptions=*/false);
-  if (root.is_discarded()) {
-    SDL_Log("level '%s' is not valid JSON; no level loaded", where.c_str());
+  std::string why;
+  const std::optional<json> parsed = parseJsonText(text, kMaxDepth, &why);
+  if (!parsed) {
+    SDL_Log("level '%s' %s; no level loaded", where.c_str(), why.c_str());
     return std::nullopt;
   }
+  const json& root = *parsed;
   if (!root.is_object()) {
     SDL_Log("level '%s' is not a JSON object; no level loaded", where.c_str());
     return std::nullopt;

@@ -1,12 +1,11 @@
 #include "scenes/game_automation.h"
 
 #include <SDL.h>
-#include <sqlite3.h>
 
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
-#include <fstream>
-#include <set>
+#include <cstring>
 #include <string_view>
 
 #include "platform/store.h"
@@ -82,35 +81,6 @@ std::string applyGameAutomation(const GameAutomation& a) {
 
 namespace {
 
-// Every key in the store: read from the store's file when it has one, else the catalogue's
-// keys that are present.
-std::set<std::string> storedKeys() {
-  std::set<std::string> keys;
-  const std::string path = PlayerPrefs::path();
-  if (!path.empty() && path != Store::kMemoryPath) {
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-      sqlite3_stmt* st = nullptr;
-      if (sqlite3_prepare_v2(db, "SELECT key FROM prefs ORDER BY key", -1, &st, nullptr) ==
-          SQLITE_OK) {
-        while (sqlite3_step(st) == SQLITE_ROW)
-          if (auto* k = sqlite3_column_text(st, 0)) keys.insert(reinterpret_cast<const char*>(k));
-      }
-      sqlite3_finalize(st);
-    }
-    sqlite3_close(db);
-  }
-  for (std::string_view k :
-       {stored::kScore, stored::kStartedCount, stored::kReachLevel, stored::kFirstGameRun,
-        stored::kSoundVolume, stored::kMusicVolume, stored::kBg, stored::kCue, stored::kOwnedCues,
-        stored::kWin, stored::kX, stored::kY})
-    if (PlayerPrefs::hasKey(k)) keys.insert(std::string(k));
-  for (int stars = 1; stars <= 3; ++stars)
-    if (PlayerPrefs::hasKey(stored::playedLevelKey(stars)))
-      keys.insert(stored::playedLevelKey(stars));
-  return keys;
-}
-
 nlohmann::json textOf(Text* t) { return t ? nlohmann::json(t->text()) : nlohmann::json(); }
 
 }  // namespace
@@ -143,7 +113,7 @@ nlohmann::json gameStateJson() {
   }
   json store = json::object();
   Store& s = PlayerPrefs::store();
-  for (const std::string& k : storedKeys()) {
+  for (const std::string& k : s.keys()) {
     switch (s.typeOf(k).value_or(StoreType::Text)) {
       case StoreType::Int:
         store[k] = s.getInt(k);
@@ -162,13 +132,26 @@ nlohmann::json gameStateJson() {
 }
 
 bool writeGameState(const std::string& path) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  // Keys and texts come from the store as bytes; text that is not UTF-8 is written with U+FFFD
+  // in place of each bad byte instead of stopping the dump.
+  const std::string text =
+      gameStateJson().dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+  std::FILE* out = std::fopen(path.c_str(), "wb");
   if (!out) {
-    SDL_Log("--dump-state: cannot write '%s'", path.c_str());
+    SDL_Log("--dump-state: cannot write '%s': %s", path.c_str(), std::strerror(errno));
     return false;
   }
-  out << gameStateJson().dump(2) << "\n";
-  return static_cast<bool>(out);
+  // The data reaches the device only at the flush and the close, so both are checked.
+  const bool written =
+      std::fwrite(text.data(), 1, text.size(), out) == text.size() && std::fflush(out) == 0;
+  const int err = errno;
+  const bool closed = std::fclose(out) == 0;
+  if (!written || !closed) {
+    SDL_Log("--dump-state: writing '%s' failed: %s", path.c_str(),
+            std::strerror(written ? errno : err));
+    return false;
+  }
+  return true;
 }
 
 }  // namespace p8

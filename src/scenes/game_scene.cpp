@@ -142,8 +142,8 @@ ParticleSettings smoke() {
 
 // The level's start time as the display shows it until the first tick ends; a level with no
 // countdown (no time at all) shows 00:00.
-std::string startTimeText() {
-  const auto level = GameController::loadLevel(GameController::playsTutorial(), GlobalVariable::gameLevel);
+std::string startTimeText(GameController& gc) {
+  const auto& level = gc.readLevel();
   return level ? formatCountdown(std::max(level->Time, 0.f)) : "--:--";
 }
 
@@ -382,7 +382,7 @@ void buildGameScene() {
         &text("Lives", hud, "0", 40, {0, 0.5f}, {80, 50}, {362, 0}, TextAnchor::MiddleLeft);
     Image& clock = image("TimerIcon", hud, "timer", {0, 0.5f}, {58, 58}, {470, 0});
     gc.TimerIcon = &clock.transform();
-    gc.timerTxt = &text("Timer", hud, startTimeText(), 40, {0, 0.5f}, {150, 50}, {570, 0},
+    gc.timerTxt = &text("Timer", hud, startTimeText(gc), 40, {0, 0.5f}, {150, 50}, {570, 0},
                         TextAnchor::MiddleCenter);
   }
   {

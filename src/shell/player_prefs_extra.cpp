@@ -4,9 +4,14 @@
 
 #include <limits>
 
+#include "platform/json_text.h"
 #include "platform/store.h"
 
 namespace p8 {
+namespace {
+// {"list":[...]} is two levels deep; a stored text nested deeper is not ours.
+constexpr int kMaxDepth = 4;
+}  // namespace
 
 std::string PlayerPrefsExtra::encode(const std::vector<std::int32_t>& list) {
   // dump() with no indent is the compact form: no spaces, no line breaks.
@@ -16,11 +21,12 @@ std::string PlayerPrefsExtra::encode(const std::vector<std::int32_t>& list) {
 bool PlayerPrefsExtra::decode(std::string_view text, std::vector<std::int32_t>* out,
                               std::string* why) {
   out->clear();
-  const nlohmann::json j = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
-  if (j.is_discarded()) {
-    *why = "not JSON";
+  const std::optional<nlohmann::json> parsed = parseJsonText(text, kMaxDepth, why);
+  if (!parsed) {
+    *why = "the text " + *why;
     return false;
   }
+  const nlohmann::json& j = *parsed;
   if (!j.is_object() || !j.contains("list")) {
     *why = "no \"list\" member";
     return false;
@@ -43,7 +49,7 @@ bool PlayerPrefsExtra::decode(std::string_view text, std::vector<std::int32_t>* 
              n <= std::numeric_limits<std::int32_t>::max();
     }
     if (!fits) {
-      *why = "entry " + v.dump() + " is not a 32-bit integer";
+      *why = "entry " + jsonExcerpt(v) + " is not a 32-bit integer";
       return false;
     }
     values.push_back(static_cast<std::int32_t>(v.get<std::int64_t>()));

@@ -11,9 +11,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <memory>
 
 #include "../support/scene_input.h"
+#include "../log_capture.h"
 #include "platform/app.h"
 #include "platform/audio.h"
 #include "platform/input.h"
@@ -168,6 +170,62 @@ TEST_F(GameSceneTest, CountdownTicksEveryTwoGameSecondsAndWarnsAtTen) {
       EXPECT_EQ(gc.getActiveWindow(), "Empty");
     }
   }
+}
+
+// The display shows the ticks still to come: a fraction of a second is one more tick, two digits
+// of minutes hold at most 99:59, and a level that has run out shows 00:00.
+TEST(CountdownText, ShowsWholeTicksUpTo9959) {
+  const struct {
+    float t;
+    const char* shown;
+  } cases[] = {{120, "02:00"},
+               {65, "01:05"},
+               {59.5f, "01:00"},
+               {1.5f, "00:02"},
+               {0.001f, "00:01"},
+               {0, "00:00"},
+               {-0.5f, "00:00"},
+               {-61, "00:00"},
+               {5999, "99:59"},
+               {6000, "99:59"},
+               {1.29e11f, "99:59"},
+               {1e30f, "99:59"},
+               {std::numeric_limits<float>::infinity(), "99:59"},
+               {std::numeric_limits<float>::quiet_NaN(), "00:00"}};
+  for (const auto& c : cases) EXPECT_EQ(formatCountdown(c.t), c.shown) << c.t;
+}
+
+TEST_F(GameSceneTest, LargeAndFractionalTimesShowWhatTheTicksCount) {
+  const struct {
+    float time;
+    const char* atStart;
+    const char* afterOneTick;
+    bool lostAfterTwo;
+  } cases[] = {{1e30f, "99:59", "99:59", false},
+               {1.5f, "00:02", "00:01", true},
+               {0.001f, "00:01", "00:00", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.time);
+    GameController& gc = play({5, 0, c.time, 3});
+    EXPECT_EQ(gc.timerTxt->text(), c.atStart);
+    runGame(2.1);
+    EXPECT_EQ(gc.timerTxt->text(), c.afterOneTick);
+    runGame(2.0);
+    EXPECT_EQ(gc.gameOver, c.lostAfterTwo);
+    EXPECT_EQ(gc.timerTxt->text(), c.lostAfterTwo ? "00:00" : "99:59");
+  }
+}
+
+TEST_F(GameSceneTest, EachSceneStartReadsTheLevelFileOnce) {
+  const fs::path p = dir / "bad.json";
+  std::ofstream(p) << "{ not json";
+  GameController::levelFileOverride = p.string();
+  stored::markTutorialStarted();
+  testing::LogCapture log;
+  open();
+  EXPECT_EQ(log.count("is not valid JSON"), 1);
+  open();  // a restart is a new scene start
+  EXPECT_EQ(log.count("is not valid JSON"), 2);
 }
 
 TEST_F(GameSceneTest, WarningStartsWithTheTickThatBeginsAtTenSeconds) {

@@ -6,8 +6,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
+#include "../log_capture.h"
 #include "platform/resources.h"
 #include "platform/store.h"
 #include "play/global_variable.h"
@@ -101,6 +103,54 @@ TEST(LevelParse, RefusesMalformedDefinitions) {
   }
   for (const char* text : {"", "not json", "[1, 2]", "42", "null", R"({"remainingLives": 5)"}) {
     EXPECT_FALSE(Level::parse(text, "case")) << text;
+  }
+}
+
+// Hostile files: each is refused with one short log line that says why, and nothing after a
+// NUL byte or beyond the nesting a level needs is taken for a level.
+TEST(LevelParse, RefusesHostileFilesWithOneShortReason) {
+  const struct {
+    const char* file;
+    const char* reason;
+  } cases[] = {
+      {"nul_then_text.json", "NUL byte at offset 132"},
+      {"nul_at_end.json", "NUL byte at offset 132"},
+      {"nested_entry.json", "deeper than 8"},
+      {"nested_ignored_member.json", "deeper than 8"},
+      {"text_after_level.json", "not valid JSON (at byte 135"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::ifstream in(fs::path(P8_TEST_DIR) / "bad_levels" / c.file, std::ios::binary);
+    ASSERT_TRUE(in);
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    testing::LogCapture log;
+    EXPECT_FALSE(Level::parse(text, c.file));
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_NE(log.lines()[0].find(c.reason), std::string::npos) << log.lines()[0];
+  }
+
+  // Built here, as they are large: 50,000 nested arrays in either list (about 100 KB), which
+  // used to overflow the stack when the bad entry was quoted, and an entry of a megabyte.
+  const std::string head =
+      R"({"remainingLives":5,"tableMeshNumb":0,"tableNumber":0,"Time":60,"totalBalls":1,)"
+      R"("hasTriangle":false,)";
+  const std::string deep = std::string(50000, '[') + "0" + std::string(50000, ']');
+  const std::string huge = "\"" + std::string(1 << 20, 'x') + "\"";
+  for (const std::string& text : {head + R"("ballPos":)" + deep + R"(,"ballNumb":[8]})",
+                                  head + R"("ballPos":[0],"ballNumb":)" + deep + "}",
+                                  head + R"("ballPos":[)" + huge + R"(],"ballNumb":[8]})",
+                                  head + R"("ballPos":[0],"ballNumb":[8],"note":)" + huge + "}"}) {
+    testing::LogCapture log;
+    const auto level = Level::parse(text, "large");
+    if (text.find("note") != std::string::npos) {
+      EXPECT_TRUE(level) << "an ignored member may be long";
+      EXPECT_TRUE(log.lines().empty());
+      continue;
+    }
+    EXPECT_FALSE(level);
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_LT(log.lines()[0].size(), 200u) << log.lines()[0].substr(0, 300);
   }
 }
 

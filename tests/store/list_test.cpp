@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "../log_capture.h"
 #include "platform/store.h"
 #include "shell/player_prefs_extra.h"
 
@@ -82,6 +83,21 @@ TEST_F(StoredListTest, TextInAnyOtherShapeReadsAsEmpty) {
   // Spaces and members we do not write are still read.
   PlayerPrefs::setString("ownedCues", R"( { "list" : [ 1 , 5 ] , "note" : 0 } )");
   EXPECT_EQ(PlayerPrefsExtra::GetList("ownedCues"), (std::vector<std::int32_t>{1, 5}));
+}
+
+// A stored text nested 100,000 deep (which overflowed the stack when its entry was quoted) or
+// holding a huge entry reads as empty with one short log line.
+TEST_F(StoredListTest, DeepOrHugeTextsReadAsEmptyWithAShortReason) {
+  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  const std::string huge = "\"" + std::string(1 << 20, 'x') + "\"";
+  for (const std::string& t :
+       {R"({"list":)" + deep + "}", R"({"list":[)" + deep + "]}", R"({"list":[)" + huge + "]}"}) {
+    PlayerPrefs::setString("ownedCues", t);
+    testing::LogCapture log;
+    EXPECT_TRUE(PlayerPrefsExtra::GetList("ownedCues").empty());
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_LT(log.lines()[0].size(), 200u) << log.lines()[0].substr(0, 300);
+  }
 }
 
 }  // namespace

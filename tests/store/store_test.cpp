@@ -8,15 +8,20 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "../log_capture.h"
 
 namespace fs = std::filesystem;
 
@@ -350,6 +355,199 @@ TEST_F(StoreTest, KilledWriterKeepsEveryCommittedValue) {
     // The kill may land after a write and before its report, never before a report.
     EXPECT_GE(s->getInt("last" + std::to_string(round), -1), last);
     EXPECT_TRUE(filesStartingWith("store.db.corrupt").empty());
+  }
+}
+
+// Another program's connection to a store file, holding its write lock while it lives.
+class Locker {
+ public:
+  explicit Locker(const std::string& file) {
+    EXPECT_EQ(sqlite3_open(file.c_str(), &db_), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  }
+  ~Locker() { release(); }
+  void release() {
+    if (!db_) return;
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(db_);
+    db_ = nullptr;
+  }
+
+ private:
+  sqlite3* db_ = nullptr;
+};
+
+// The value of `key` as the file holds it, read past the store (-1 when absent).
+long long intInFile(const std::string& file, const char* key) {
+  sqlite3* db = nullptr;
+  long long v = -1;
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT value FROM prefs WHERE key = ?1", -1, &st, nullptr) ==
+        SQLITE_OK) {
+      sqlite3_bind_text(st, 1, key, -1, SQLITE_STATIC);
+      if (sqlite3_step(st) == SQLITE_ROW) v = sqlite3_column_int64(st, 0);
+    }
+    sqlite3_finalize(st);
+  }
+  sqlite3_close(db);
+  return v;
+}
+
+bool eventually(const std::function<bool()>& done) {
+  for (int i = 0; i < 200 && !done(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  return done();
+}
+
+// A store locked by another program: no write waits for the lock (it used to take the 2 s busy
+// timeout each), every read sees the new values at once, the player is told once, and the kept
+// changes reach the file when the lock goes, in the background or at close.
+TEST_F(StoreTest, LockedFileNeverStallsAWriteAndCatchesUpLater) {
+  Store::open(file_)->setInt("Score", 1);
+  testing::LogCapture log;
+  auto s = Store::open(file_);
+  {
+    Locker other(file_);
+    for (int i = 2; i <= 6; ++i) {
+      const auto t0 = std::chrono::steady_clock::now();
+      EXPECT_FALSE(s->setInt("Score", i)) << "not in the file yet";
+      s->setString("note", "kept " + std::to_string(i));
+      const auto took = std::chrono::steady_clock::now() - t0;
+      EXPECT_LT(took, std::chrono::milliseconds(300)) << "write " << i << " waited for the lock";
+      EXPECT_EQ(s->getInt("Score"), i);
+    }
+    EXPECT_EQ(s->getString("note"), "kept 6");
+    EXPECT_EQ(s->pendingWrites(), 2u) << "only the newest value of each key is kept";
+    EXPECT_EQ(log.count("in use by another program"), 1);
+    EXPECT_EQ(intInFile(file_, "Score"), 1);
+  }
+  EXPECT_TRUE(eventually([&] { return s->pendingWrites() == 0; })) << "retried off the frame";
+  EXPECT_EQ(intInFile(file_, "Score"), 6);
+  EXPECT_EQ(log.count("saved to"), 1);
+
+  {  // Released just before the game closes: the last try at close saves it.
+    Locker other(file_);
+    s->setInt("Score", 7);
+    other.release();
+    s.reset();
+  }
+  EXPECT_EQ(intInFile(file_, "Score"), 7);
+  EXPECT_EQ(Store::open(file_)->getString("note"), "kept 6");
+}
+
+// A file in rollback-journal mode held by another program can still be read: the store gives
+// its values instead of defaults and keeps the writes until the file is free.
+TEST_F(StoreTest, LockedRollbackFileIsStillRead) {
+  {
+    auto s = Store::open(file_);
+    s->setInt("ReachLevel", 5);
+    s->setString("ownedCues", R"({"list":[1]})");
+  }
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(file_.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+  Locker other(file_);
+  auto s = Store::open(file_);
+  EXPECT_FALSE(s->inMemory());
+  EXPECT_EQ(s->getInt("ReachLevel", 1), 5);
+  EXPECT_EQ(s->getString("ownedCues"), R"({"list":[1]})");
+  s->setInt("ReachLevel", 6);
+  EXPECT_EQ(s->getInt("ReachLevel", 1), 6);
+  other.release();
+  EXPECT_TRUE(s->flush());
+  EXPECT_EQ(intInFile(file_, "ReachLevel"), 6);
+}
+
+// Runs `body` as an ordinary user in a child process, so that file modes apply even when the
+// tests run as root. `body` returns what went wrong, empty when all went well.
+std::string asOrdinaryUser(const std::function<std::string()>& body) {
+  int fds[2];
+  if (pipe(fds) != 0) return "no pipe";
+  const pid_t pid = fork();
+  if (pid < 0) return "no fork";
+  if (pid == 0) {
+    close(fds[0]);
+    std::string problems;
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) {
+      problems = "cannot drop root";
+    } else {
+      problems = body();
+    }
+    const ssize_t n = write(fds[1], problems.data(), problems.size());
+    _exit(n == static_cast<ssize_t>(problems.size()) ? 0 : 1);
+  }
+  close(fds[1]);
+  std::string out;
+  char buf[512];
+  for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<size_t>(n));
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) out += " (child failed)";
+  return out;
+}
+
+// A store that can be read but not written (the file read-only, or its folder, in either journal
+// mode) gives its values, says once at open that progress will not be saved, keeps the game's
+// changes in memory without a log line per write, and leaves the file as it was.
+TEST_F(StoreTest, ReadOnlyFilesAndFoldersAreReadAndLeftAlone) {
+  const struct {
+    const char* name;
+    bool rollback;  // else write-ahead log
+    bool folderReadOnly;
+  } cases[] = {{"file-wal", false, false},
+               {"file-rollback", true, false},
+               {"folder-wal", false, true},
+               {"folder-rollback", true, true}};
+  fs::permissions(dir_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                            fs::perms::others_read | fs::perms::others_exec);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path folder = dir_ / c.name;
+    fs::create_directory(folder);
+    const std::string file = (folder / "store.db").string();
+    {
+      auto s = Store::open(file);
+      s->setInt("Score", 7);
+      s->setFloat("SoundVolume", 0.25f);
+    }
+    if (c.rollback) {
+      sqlite3* db = nullptr;
+      ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+      sqlite3_exec(db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
+      sqlite3_close(db);
+    }
+    const std::string before = readFile(file);
+    if (c.folderReadOnly) {
+      // The file itself belongs to the ordinary user; only the folder is closed to it.
+      ASSERT_EQ(chown(file.c_str(), geteuid() == 0 ? 65534 : geteuid(), static_cast<gid_t>(-1)), 0);
+      fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec |
+                                  fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
+    } else {
+      fs::permissions(folder, fs::perms::all);
+      fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    }
+    const std::string problems = asOrdinaryUser([&file] {
+      std::string p;
+      testing::LogCapture log;
+      auto s = Store::open(file);
+      if (s->inMemory()) p += " fell back to memory;";
+      if (!s->readOnly()) p += " not read-only;";
+      if (s->getInt("Score") != 7) p += " Score not read;";
+      if (s->getFloat("SoundVolume") != 0.25f) p += " volume not read;";
+      if (log.count("will not be saved") != 1) p += " not told once at open;";
+      for (int i = 0; i < 3; ++i) s->setInt("Score", 8 + i);
+      if (s->getInt("Score") != 10) p += " write not seen by the next read;";
+      if (log.lines().size() != 1) p += " writes logged: " + log.lines().back() + ";";
+      return p;
+    });
+    EXPECT_EQ(problems, "");
+    EXPECT_EQ(readFile(file), before);
+    fs::permissions(folder, fs::perms::all);
+    EXPECT_EQ(Store::open(file)->getInt("Score"), 7);
   }
 }
 

@@ -1,0 +1,137 @@
+// The game binary's command line against bad values and places it cannot write: a clear message
+// and a non-zero exit, never a silent success or an abort.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "platform/store.h"
+
+namespace p8 {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+  int exitCode = -1;
+  std::string out, err;
+};
+
+std::string readFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string quoted(const std::string& a) {
+  std::string q = "'";
+  for (char c : a) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+class CommandLineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/p8-cli-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+
+  // Runs the game headless with `args` (the store in memory unless an argument names one).
+  Outcome run(const std::vector<std::string>& args) {
+    std::string cmd = quoted(P8_GAME);
+    for (const std::string& a : args) cmd += " " + quoted(a);
+    cmd += " >" + quoted((dir_ / "out").string()) + " 2>" + quoted((dir_ / "err").string());
+    Outcome r;
+    const int status = std::system(cmd.c_str());
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    r.out = readFile(dir_ / "out");
+    r.err = readFile(dir_ / "err");
+    return r;
+  }
+
+  static int count(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (auto p = text.find(part); p != std::string::npos; p = text.find(part, p + 1)) ++n;
+    return n;
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(CommandLineTest, RefusesValuesThatWouldRunForeverOrPickAnotherStore) {
+  const struct {
+    std::vector<std::string> args;
+    const char* message;
+  } cases[] = {
+      // --frames ends the run should the value be taken.
+      {{"--headless", "--frames", "300", "--seconds", "inf"}, "--seconds takes a finite number"},
+      {{"--headless", "--frames", "300", "--seconds", "-inf"}, "--seconds takes a finite number"},
+      {{"--headless", "--frames", "300", "--seconds", "nan"}, "--seconds takes a finite number"},
+      {{"--headless", "--frames", "1", "--store", ""}, "--store needs a file name"},
+      {{"--headless", "--frames", "1", "--data-dir", ""}, "--data-dir needs a folder name"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    const Outcome r = run(c.args);
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  }
+}
+
+// /dev/full takes the open and fails only when the data is flushed: that failure used to be
+// reported as success.
+TEST_F(CommandLineTest, FailedWritesToAFullDeviceExitNonZero) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+  Outcome r = run({"--headless", "--frames", "2", "--dump-state", "/dev/full"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("could not write the state to /dev/full"), std::string::npos) << r.err;
+
+  r = run({"--headless", "--frames", "2", "--screenshot", "/dev/full"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.out.find("screenshot:"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("could not write the screenshot"), std::string::npos) << r.err;
+}
+
+// Keys and texts are bytes in the store; the dump writes what is not UTF-8 as U+FFFD instead of
+// aborting with an empty file.
+TEST_F(CommandLineTest, DumpStateWritesStoredTextThatIsNotUtf8) {
+  const std::string store = (dir_ / "store.db").string();
+  {
+    auto s = Store::open(store);
+    s->setString("name\xff", "text\xfe\x80 end");
+    s->setInt("\xc3", 3);
+    s->setInt("Score", 4);
+  }
+  const std::string dump = (dir_ / "state.json").string();
+  const Outcome r = run({"--headless", "--frames", "2", "--store", store, "--dump-state", dump});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  const auto j = nlohmann::json::parse(readFile(dump), nullptr, false);
+  ASSERT_FALSE(j.is_discarded()) << readFile(dump);
+  const auto& stored = j["store"];
+  EXPECT_EQ(stored["Score"], 4);
+  EXPECT_EQ(stored["name\xef\xbf\xbd"], "text\xef\xbf\xbd\xef\xbf\xbd end");
+  EXPECT_EQ(stored["\xef\xbf\xbd"], 3);
+}
+
+// A data folder that is missing or empty is said once, by its name.
+TEST_F(CommandLineTest, MissingOrEmptyDataFolderIsSaidOnce) {
+  fs::create_directory(dir_ / "empty");
+  for (const fs::path& data : {dir_ / "missing", dir_ / "empty"}) {
+    SCOPED_TRACE(data.string());
+    const Outcome r = run({"--headless", "--frames", "3", "--data-dir", data.string()});
+    EXPECT_EQ(count(r.err, "data folder '" + data.string() + "'"), 1) << r.err;
+  }
+}
+
+}  // namespace
+}  // namespace p8
