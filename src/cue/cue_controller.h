@@ -31,6 +31,11 @@ class CueController : public Component {
   // On release of a dragged cue ball: a release on top of another ball sends it back to the
   // start-spot search; either way the ball returns to the layer of normal play.
   void checkIfColideWithPos();
+  // A spot is taken while another ball's centre lies closer than this in the table plane.
+  static constexpr float kClearance = 0.38f;
+  static constexpr float kSearchStep = 0.1f;  // along -x
+  // The free-spot search from `start` past the balls at `others` (only x changes).
+  static Vec3 freeSpot(Vec3 start, const std::vector<Vec3>& others);
 
   // --- shot end ---
   // Called by the rack's motion watch once every ball in play rests after a strike.

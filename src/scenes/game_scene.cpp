@@ -28,6 +28,7 @@
 #include "scenes/table_builder.h"
 #include "shell/sound_manager.h"
 #include "table/ball_controller.h"
+#include "table/ballhide.h"
 #include "table/fake_shadow_controller.h"
 #include "table/spawn_balls.h"
 #include "table/time_body.h"
@@ -491,6 +492,7 @@ void buildGameScene() {
       box.setTrigger(true);
     }
   }
+  hide.addComponent<ballhide>();
   gc.ballHide = &hide;
 
   // The power control on the left: the slot, the power cue, its end mark and the indicator.

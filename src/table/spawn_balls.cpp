@@ -17,9 +17,9 @@ SpawnBalls* SpawnBalls::instnace = nullptr;
 
 namespace {
 
-// The ball map prints its numbers on the local ±y axis; a quarter turn about x brings one
-// of them round to face the camera, which looks along +z.
-Quat numberFacingCamera() { return Quat::euler(90, 0, 0); }
+// The ball map prints its numbers on the local ±y axis, north up; a quarter turn about x
+// brings the +y print round to face the camera (which looks along +z), upright.
+Quat numberFacingCamera() { return Quat::euler(-90, 0, 0); }
 
 }  // namespace
 
