@@ -376,11 +376,13 @@ void buildGameScene() {
     const float x = trayHome + 8.f;
     SceneObject& rail = at("Rail", &tray, {x, -0.6f, 0.3f});
     rail.transform().setEulerAngles({0, 0, 90});
-    worldSprite(rail, "rail_wood", {6.4f, 0.62f}, "Foreground", 0);
+    // Under the balls that roll in it.
+    worldSprite(rail, "rail_wood", {6.4f, 0.62f}, "tableLayer", -1);
     const float slope = -6.f;  // degrees about x: deeper (+z) towards the bottom
     auto floor = [&](const char* name, const char* tag, float yTop, float yBottom) {
       const float yc = (yTop + yBottom) * 0.5f;
-      const float zc = 5.5f - (yc - 2.6f) * std::sin(slope * kDeg2Rad);
+      // On one plane with the floor's own tilt: the centre sinks as it goes down the tray.
+      const float zc = 5.5f + (yc - 2.6f) * std::sin(slope * kDeg2Rad);
       SceneObject& f = at(name, &tray, {x, yc, zc});
       f.setTag(tag);
       f.setLayer(14);

@@ -286,6 +286,12 @@ TEST_F(TableTest, StruckBallDropsPaysACoinAndRollsIntoTheTray) {
   EXPECT_EQ(d["ballActive"], false);
   EXPECT_EQ(d["layer"], 13);
   EXPECT_EQ(s["balls"][2]["potted"], false);
+
+  // It rolls down the tray and leaves the waiting list at the removal floor.
+  runGame(4.0);
+  EXPECT_TRUE(gc.potedBallsObj.empty());
+  EXPECT_GT(b.transform().position().z, 4.f) << "behind the table, in the tray";
+  EXPECT_LT(b.transform().position().z, 6.f) << "lying on the tray's floor";
 }
 
 TEST_F(TableTest, EightBallBeforeTheLastBallLosesAtOnce) {
