@@ -6,6 +6,7 @@
 #include "platform/mesh.h"
 #include "platform/physics.h"
 #include "platform/sprite.h"
+#include "table/speeduppots.h"
 
 namespace p8 {
 namespace {
@@ -13,8 +14,8 @@ namespace {
 constexpr float kRailWidth = 0.55f;
 constexpr Color kCushionTint{0.72f, 0.76f, 0.72f, 1};
 
-SpriteDrawer& sprite(SceneObject& o, std::string_view tex, Vec2 size, const char* layer,
-                     int order, Color c = {1, 1, 1, 1}) {
+SpriteDrawer& sprite(SceneObject& o, std::string_view tex, Vec2 size, const char* layer, int order,
+                     Color c = {1, 1, 1, 1}) {
   auto& s = o.addComponent<SpriteDrawer>(Sprite::load(tex), c);
   s.setSize(size);
   s.setSortingLayerName(layer);
@@ -115,6 +116,11 @@ BuiltTable buildTable(const TableLayoutData& t, int index, SceneObject& parent, 
     s.radius = p.radius;
     volume("Pot" + std::to_string(n++), root, s, "Pot", true, kPocketLayer);
   }
+  // On the pocket layer too: only balls in play meet them, and only object balls speed up.
+  n = 0;
+  for (const LayoutShape& s : t.speedUps)
+    volume("SpeedUp" + std::to_string(n++), root, s, "Untagged", true, kPocketLayer)
+        .addComponent<speeduppots>();
 
   // Drawing, back to front: the dark bed under cushions and pockets, the cushions, the rails,
   // the pockets, the sights and the posts.
@@ -133,7 +139,11 @@ BuiltTable buildTable(const TableLayoutData& t, int index, SceneObject& parent, 
   }
   const float outerW = t.clothSize.x + 2 * (d + kRailWidth);
   const float outerH = t.clothSize.y + 2 * (d + kRailWidth);
-  struct Rail { Vec2 pos; Vec2 size; float angle; };
+  struct Rail {
+    Vec2 pos;
+    Vec2 size;
+    float angle;
+  };
   const Rail rails[4] = {
       {{c.x, c.y + h.y + d + kRailWidth / 2}, {outerW, kRailWidth}, 0},
       {{c.x, c.y - h.y - d - kRailWidth / 2}, {outerW, kRailWidth}, 180},
