@@ -45,7 +45,11 @@ Vec2 screenToWorld(Vec2 s) {
           (s.y - kDesignHeight * 0.5f) / kPixelsPerUnit};
 }
 
-constexpr float kBallMassKg = 0.17f;
+// Every ball's mass. The strike gives 0.031 of impulse per power step (1.55 at full power),
+// so a ball of this mass leaves at 1.55 / 0.0195 = 79.5 units/s = 12 m/s at full power, a
+// strong break, and at 1.6 units/s (0.24 m/s) at power 1. Contacts between equal balls and
+// the cloth model do not depend on the mass.
+constexpr float kBallMass = 0.0195f;
 
 constexpr Color kPanel{0.13f, 0.17f, 0.28f, 0.97f};
 constexpr Color kPanelLight{0.22f, 0.29f, 0.45f, 1};
@@ -307,7 +311,7 @@ void buildBall(SceneObject& b, std::string_view texture, int layer, SceneObject&
   ballMat.name = kBallMaterial;
   b.addComponent<SphereCollider>().setMaterial(ballMat);
   auto& rb = b.addComponent<Rigidbody>();
-  rb.setMass(kBallMassKg);
+  rb.setMass(kBallMass);
   rb.setConstraints(kFreezePositionZ);
   for (const char* clip : {"ball_click", "pocket_drop", "cushion_thud", "tray_roll"})
     b.addComponent<AudioSource>(AudioClip::load(clip));
