@@ -422,8 +422,11 @@ void buildGameScene() {
   gc.accuracy = &accuracy.transform();
 
   // The balls: the cue ball in the scene and the template the rack copies per level ball.
+  // The shadow's blob sits down and right of the spot the shadow follows, away from the
+  // light that puts the highlight on the balls' upper left.
   SceneObject& shadowTemplate = at("BallShadow", nullptr, {0, 0, kClothZ});
-  worldSprite(shadowTemplate, "ball_shadow", {0.62f, 0.62f}, "Default", 5, {1, 1, 1, 0.85f});
+  SceneObject& blob = at("Blob", &shadowTemplate, {0.05f, -0.06f, kClothZ});
+  worldSprite(blob, "ball_shadow", {0.56f, 0.56f}, "Default", 5, {1, 1, 1, 1});
   shadowTemplate.setActive(false);
   SceneObject& white = at("WhiteBall", nullptr, {-3, -0.8f, kBallPlaneZ});
   buildBall(white, "ball_cue", kLayerCueBall, shadowTemplate, landings);
