@@ -509,9 +509,11 @@ TEST_F(MenuSceneTest, SimpleMapBuilderLocksAboveTheReachedLevelAndFlagsIt) {
   EXPECT_NEAR(content.anchoredPosition().x, -inContent, 1e-2f);
 }
 
+// The play window shows a level's time as the countdown will: a part second counts as a
+// whole tick, and long times stop at 99:59.
 TEST(MenuSetTime, FormatsMinutesAndSeconds) {
-  const std::pair<float, const char*> cases[] = {{0, "00:00"},  {5, "00:05"},   {59.9f, "00:59"},
-                                                 {90, "01:30"}, {600, "10:00"}, {6000, "100:00"}};
+  const std::pair<float, const char*> cases[] = {{0, "00:00"},  {5, "00:05"},   {59.9f, "01:00"},
+                                                 {90, "01:30"}, {600, "10:00"}, {6000, "99:59"}};
   for (auto [t, s] : cases) EXPECT_EQ(MenuManager::SetTime(t), s) << t;
 }
 
