@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "platform/services.h"
 #include "platform/store.h"
 #include "scenes/game_automation.h"
+#include "scenes/scenario_runner.h"
 
 namespace p8 {
 // Scene builders (src/scenes/). Each registers its scenes by name in the current app.
@@ -42,6 +44,7 @@ struct CommandLine {
   bool stats = false;
   // More options go here (and in parse() and kUsage), e.g. the level to open.
   p8::GameAutomation game;  // --level, --level-file, --dump-state
+  std::string scenario;     // --scenario FILE
 };
 
 constexpr const char* kUsage =
@@ -61,6 +64,8 @@ constexpr const char* kUsage =
     "  --data-dir DIR      read levels, textures, sounds and fonts from DIR\n"
     "  --seed N            seed of the game's random numbers (default 0)\n"
     "  --stats             print frame times (median, 99th percentile) and peak memory\n"
+    "  --scenario FILE     play the scripted scenario in FILE (docs/scenarios.md) and exit with\n"
+    "                      0 when it passes, 1 when a check fails, 2 for a bad script\n"
     "  --help              show this text\n"
     "\n"
     "Keys: F11 or Alt+Enter toggles fullscreen; O saves a screenshot; Escape is the back key.\n";
@@ -127,6 +132,10 @@ int parse(int argc, char** argv, CommandLine& cl) {
       const char* v = value("a folder");
       if (!v) return 2;
       cl.dataDir = v;
+    } else if (a == "--scenario") {
+      const char* v = value("a file name");
+      if (!v) return 2;
+      cl.scenario = v;
     } else if (a == "--seed") {
       const char* v = value("a number");
       if (!v || !parseNumber(v, cl.seed)) {
@@ -180,6 +189,23 @@ int main(int argc, char** argv) {
   IMG_Init(IMG_INIT_PNG);
   if (!cl.store.empty()) PlayerPrefs::open(cl.store);
 
+  std::optional<ScenarioRunner> scenario;
+  if (!cl.scenario.empty()) {
+    std::string why;
+    scenario = ScenarioRunner::load(cl.scenario, &why);
+    if (!scenario) {
+      std::fprintf(stderr, "pocket-eight: scenario %s: %s\n", cl.scenario.c_str(), why.c_str());
+      PlayerPrefs::close();
+      SDL_Quit();
+      return 2;
+    }
+    // The scenario's own level, unless the command line names one.
+    if (!cl.game.level && !cl.game.levelFile) {
+      cl.game.level = scenario->level();
+      cl.game.levelFile = scenario->levelFile();
+    }
+  }
+
   int exitCode = 0;
   {
     AppOptions opts;
@@ -212,6 +238,12 @@ int main(int argc, char** argv) {
           const double t = app.headless() ? app.clocks().unscaledTime : wall();
           if (t >= cl.seconds - 1e-9) break;
         }
+        if (scenario) {
+          if (auto rc = scenario->beforeFrame()) {
+            exitCode = *rc;
+            break;
+          }
+        }
         const double t0 = wall();
         app.frame();
         ++frame;
@@ -224,6 +256,11 @@ int main(int argc, char** argv) {
           const double wait = nextDue - wall();
           if (wait > 0.0005) SDL_Delay(Uint32(wait * 1000));
         }
+      }
+      if (scenario && !scenario->finished()) {
+        std::fprintf(stderr, "pocket-eight: the run ended at step %zu of the scenario\n",
+                     scenario->stepIndex() + 1);
+        exitCode = 1;
       }
       if (!cl.game.dumpState.empty() && !writeGameState(cl.game.dumpState)) exitCode = 1;
       if (!cl.screenshot.empty()) {

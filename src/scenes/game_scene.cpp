@@ -24,6 +24,7 @@
 #include "play/star_controller.h"
 #include "play/stored_keys.h"
 #include "play/table_layout.h"
+#include "scenes/cue_scene.h"
 #include "scenes/table_builder.h"
 #include "shell/sound_manager.h"
 
@@ -512,14 +513,9 @@ void buildGameScene() {
         &text("Balls", hud, "0/0", 40, {1, 0.5f}, {140, 50}, {-20, 0}, TextAnchor::MiddleCenter);
   }
   {
-    Image& spin = image("SpinIcon", cvObj, "ui_ball_cue", {1, 0}, {100, 100}, {-30, 10});
-    // The markers go to the icon's centre (moved there in world space by the level set-up).
+    // The spin panel's slot: the cue's scene part puts the small cue-ball icon here.
+    RectTransform& spin = node("SpinIcon", cvObj, {1, 0}, {100, 100}, {-30, 10});
     gc.cuePositionUi = &node("SpinAnchor", spin.object(), {0.5f, 0.5f}, {4, 4}).object();
-    Image& ring = image("cuePositionCercle", cvObj, "ring", {0.5f, 0.5f}, {32, 32}, {},
-                        {1, 0.3f, 0.3f, 0.9f});
-    Image& dot = image("cuePosition", cvObj, "spin_dot", {0.5f, 0.5f}, {22, 22});
-    gc.cuePosition = &dot.object();
-    gc.cuePositionCercle = &ring.object();
   }
 
   // Toasts: the template (inactive) and the parent the clones rise in. A toast rises 3 units
@@ -735,6 +731,8 @@ void buildGameScene() {
   // Cue sprites by the stored "Cue".
   for (int i = 0; i < content::kCueCount; ++i)
     gc.cues.push_back(Sprite::load("cue_" + std::to_string(i)));
+
+  buildCueAndShot(gc, cam, cvObj);
 
   gcObj.setActive(true);
 }

@@ -1,0 +1,15 @@
+// The cue-and-shot part of the game scene: the cue ball's controller, the power control, the
+// spin panel and the first run's tutorial popup, wired onto the objects the game scene built.
+#pragma once
+
+namespace p8 {
+
+class Camera;
+class GameController;
+class SceneObject;
+
+// Called by the game scene builder once the table, the cue ball, the cue, the guide, the
+// power control and the interface canvas exist.
+void buildCueAndShot(GameController& gc, Camera& cam, SceneObject& canvas);
+
+}  // namespace p8
