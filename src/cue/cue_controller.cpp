@@ -13,6 +13,7 @@
 #include "platform/input.h"
 #include "platform/invoke.h"
 #include "platform/line.h"
+#include "platform/physics_config.h"
 #include "platform/routine.h"
 #include "platform/sprite.h"
 #include "platform/time.h"
@@ -21,6 +22,8 @@
 #include "play/global_game_handler.h"
 #include "play/stored_keys.h"
 #include "shell/sound_manager.h"
+#include "table/ball_controller.h"
+#include "table/spawn_balls.h"
 
 namespace p8 {
 
@@ -60,10 +63,29 @@ const NamedOps* CueController::namedOps() const {
   return &ops;
 }
 
-void CueController::awake() { instance = this; }
-
-void CueController::onDestroy() {
+CueController::~CueController() {
   if (instance == this) instance = nullptr;
+}
+
+void CueController::awake() {
+  instance = this;
+  GameManager::Instance().cueController = this;
+}
+
+void CueController::registerWithRack() {
+  SpawnBalls* rack = SpawnBalls::instnace;
+  if (!rack) return;
+  SpawnBalls::CueHooks& h = rack->cueHooks;
+  h.owner = this;
+  h.shotUnresolved = [this] { return dataSent; };
+  h.opponentBallsStoped = [this] { return opponentBallsStoped; };
+  h.endMotion = [this] {
+    ballsInMovement = false;
+    dataSent = false;
+    shotMyTurnDone = false;
+  };
+  h.cue = [this] { return cue ? &cue->transform() : nullptr; };
+  h.setTurnOffline = [this] { setTurnOffline(); };
 }
 
 float CueController::cueAngle() const {
@@ -110,6 +132,8 @@ void CueController::start() {
   // 10, 11.
   opponentBallsStoped = true;
   if (ballHand) ballHand->setActive(false);
+  // The rack's motion watch reaches the shot state and the shot end through these.
+  registerWithRack();
 }
 
 void CueController::update() {
@@ -222,7 +246,7 @@ void CueController::onPointerDown() {
 
 void CueController::onPointerDrag() {
   if (!GameManager::Instance().hasCueInHand || !cam || !rb) return;
-  object().setLayer(kLayerInHand);
+  object().setLayer(kLayerCueBallInHand);
   if (SceneObject* pots = tablePots()) pots->setActive(true);
   const Ray r = cam->screenPointToRay(Input::mousePosition());
   const Vec3 p = transform().position();
@@ -274,7 +298,7 @@ void CueController::shotMyTurn() {
   const Vec3 n = unitOrZero(P - posDetector->transform().position());
   const Vec3 D{n.x, n.y, 0};
   const Vec3 S = trickShotAdd;
-  if (ballCollideFirst) object().setLayer(kLayerAimed);
+  if (ballCollideFirst) object().setLayer(kLayerCueBallAimed);
   initShotPos = P;
   circleShotPos = circle ? circle->transform().position() : endPosition;
   shotDirection = D;
@@ -295,7 +319,7 @@ void CueController::shotMyTurn() {
 // ------------------------------------------------------------------ resolution
 
 void CueController::checkFirstCollision() {
-  if (!ballCollideFirst || object().layer() != kLayerAimed) return;
+  if (!ballCollideFirst || object().layer() != kLayerCueBallAimed) return;
   const Vec3 p = transform().position();
   const float s = Vec3::distance(initShotPos, p);
   const auto hit = PhysicsWorld::current().sphereCast(
@@ -327,7 +351,7 @@ void CueController::setTurnOffline() {
 void CueController::checkShot() {
   // A strike aimed at a ball whose cue ball stopped short of it is still on the aimed layer,
   // which passes through balls: it would go through them on the next shot.
-  if (object().layer() == kLayerAimed) object().setLayer(kLayerCueBall);
+  if (object().layer() == kLayerCueBallAimed) object().setLayer(kLayerCueBall);
   GameController* gc = GameController::instance;
   if (gc && gc->whiteBallIsPoted) getNewWhiteBallPosition();
   opponentBallsStoped = true;
@@ -370,63 +394,80 @@ void CueController::ShowAllControllers() {
   if (!gc->firstGameRun) startRoutine(*this, gc->HidePotedBallObj());
 }
 
-}  // namespace p8
-
-namespace p8 {
-
 // ------------------------------------------------------------------ placement
+
+Vec3 CueController::freeSpot(Vec3 start, const std::vector<Vec3>& others) {
+  Vec3 p = start;
+  auto taken = [&p](Vec3 b) {
+    const float dx = b.x - p.x, dy = b.y - p.y;
+    return std::sqrt(dx * dx + dy * dy) < kClearance;
+  };
+  // Every step moves P left, and a scan restarts at the first ball; a scan that finds none
+  // ends the search. The layouts keep the band left of the start spot clear enough.
+  for (std::size_t k = 0; k < others.size();) {
+    if (taken(others[k])) {
+      p.x -= kSearchStep;
+      k = 0;
+    } else {
+      ++k;
+    }
+  }
+  return p;
+}
 
 void CueController::getNewWhiteBallPosition() {
   GameManager& gm = GameManager::Instance();
-  GameController* gc = GameController::instance;
+  SceneObject* white = gm.whiteBall.get();
+  if (!white) return;
+  auto* rb = white->getComponent<Rigidbody>();
   if (rb) {
     rb->setVelocity({});
     rb->setAngularVelocity({});
     rb->setConstraints(kFreezePositionZ);
-    rb->setMaxAngularVelocity(150.f);
+    rb->setMaxAngularVelocity(SpawnBalls::kMaxAngularSpeed);
   }
-  if (!gc || !gc->White_Ball_Pos) return;
-  Vec3 P = gc->White_Ball_Pos->transform().position();
-  for (std::size_t k = 1; k < gm.balls.size();) {
-    SceneObject* b = gm.balls[k].get();
-    if (b) {
-      const Vec3 q = b->transform().position();
-      if (std::hypot(q.x - P.x, q.y - P.y) < 0.38f) {
-        P.x -= 0.1f;
-        k = 1;
-        continue;
-      }
-    }
-    ++k;
-  }
-  object().setActive(true);
+  GameController* gc = GameController::instance;
+  Vec3 p = gc && gc->White_Ball_Pos ? gc->White_Ball_Pos->transform().position()
+                                    : white->transform().position();
+  std::vector<Vec3> others;
+  for (std::size_t k = 1; k < gm.balls.size(); ++k)
+    if (SceneObject* b = gm.balls[k].get()) others.push_back(b->transform().position());
+  p = freeSpot(p, others);
   if (rb)
-    rb->setPosition(P);
+    rb->setPosition(p);
   else
-    transform().setPosition(P);
+    white->transform().setPosition(p);
+  auto* ball = white->getComponent<BallController>();
+  if (ball) ball->ballActive = true;
+  white->setActive(true);
+  // A deactiveWhite still pending from the pot would hide the ball again.
+  if (ball) cancelInvokes(*ball);
   gm.hasCueInHand = true;
   if (ballHand) {
     ballHand->setActive(true);
-    ballHand->transform().setPosition({P.x, P.y, ballHand->transform().position().z});
+    const Vec3 w = white->transform().position();
+    ballHand->transform().setPosition({w.x, w.y, ballHand->transform().position().z});
   }
 }
 
 void CueController::checkIfColideWithPos() {
   GameManager& gm = GameManager::Instance();
-  if (cam) {
+  Camera* c = Camera::main() ? Camera::main() : cam;
+  if (c) {
     const Vec2 s = Input::mousePosition();
-    const Vec3 m = cam->screenToWorldPoint({s.x, s.y, 0});
+    const Vec3 m = c->screenToWorldPoint({s.x, s.y, 0});
     for (std::size_t k = 1; k < gm.balls.size(); ++k) {
       SceneObject* b = gm.balls[k].get();
       if (!b) continue;
-      const Vec3 q = b->transform().position();
-      if (std::hypot(q.x - m.x, q.y - m.y) < 0.38f) {
+      const Vec3 p = b->transform().position();
+      const float dx = p.x - m.x, dy = p.y - m.y;
+      if (std::sqrt(dx * dx + dy * dy) < kClearance) {
         getNewWhiteBallPosition();
         break;
       }
     }
   }
-  object().setLayer(kLayerCueBall);
+  if (SceneObject* white = gm.whiteBall.get()) white->setLayer(kLayerCueBall);
 }
 
 }  // namespace p8

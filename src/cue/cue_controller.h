@@ -22,15 +22,14 @@ class ShotPowerScript;
 
 class CueController : public Component {
  public:
-  // The cue ball's layers: normal play, struck at a ball until its first contact, in hand.
-  static constexpr int kLayerCueBall = 8;
-  static constexpr int kLayerAimed = 11;
-  static constexpr int kLayerInHand = 16;
   // Impulse per power step: full power (50) gives 1.55.
   static constexpr float kImpulsePerStep = 0.031f;
 
   // The controller of the current game scene; null when none is loaded.
   static CueController* instance;
+
+  CueController() = default;
+  ~CueController() override;
 
   // After the level play controller (which places the cue ball) and the rack.
   int executionOrder() const override { return -40; }
@@ -89,9 +88,18 @@ class CueController : public Component {
   void setTurnOffline();
   void checkShot();
 
-  // Cue-ball placement after a potted cue ball (the table's part of this controller).
+  // --- cue-ball placement ---
+  // Puts the cue ball in hand: on the level's start spot, moved along -x until no other ball
+  // lies within one ball diameter in the table plane.
   void getNewWhiteBallPosition();
+  // On release of a dragged cue ball: a release on top of another ball sends it back to the
+  // start-spot search; either way the ball returns to the layer of normal play.
   void checkIfColideWithPos();
+  // A spot is taken while another ball's centre lies closer than this in the table plane.
+  static constexpr float kClearance = 0.38f;
+  static constexpr float kSearchStep = 0.1f;  // along -x
+  // The free-spot search from `start` past the balls at `others` (only x changes).
+  static Vec3 freeSpot(Vec3 start, const std::vector<Vec3>& others);
 
   // --- engine hooks ---
   const NamedOps* namedOps() const override;
@@ -99,7 +107,6 @@ class CueController : public Component {
   void start() override;
   void update() override;
   void fixedUpdate() override;
-  void onDestroy() override;
   void onPointerDown() override;
   void onPointerDrag() override;
   void onPointerUp() override;
@@ -108,6 +115,7 @@ class CueController : public Component {
 
  private:
   void setCueDrawing(bool on);
+  void registerWithRack();
   SceneObject* tablePots() const;
   Rigidbody* rb = nullptr;
 };

@@ -180,22 +180,13 @@ void buildTutorial(GameController& gc, SceneObject& canvas, SceneObject& cue) {
 
 }  // namespace
 
-void buildCueAndShot(GameController& gc, Camera& cam, SceneObject& canvas) {
+void buildCueAndShot(GameController& gc, Camera& cam, SceneObject& canvas,
+                     const std::vector<SceneObject*>& tablesPots) {
   SceneObject& white = need("WhiteBall");
   SceneObject& cue = need("Cue");
   SceneObject& guide = need("TargetLine");
   SceneObject& power = need("ShotPower");
 
-  if (!white.getComponent<SphereCollider>()) {
-    PhysicsMaterial ball;
-    ball.name = "ball";
-    white.addComponent<SphereCollider>().setMaterial(ball);
-  }
-  if (!white.getComponent<Rigidbody>()) {
-    auto& rb = white.addComponent<Rigidbody>();
-    rb.setMass(0.0195f);
-    rb.setConstraints(kFreezePositionZ);
-  }
   // The cue ball's own strike sound goes last, after the ball's contact sounds.
   white.addComponent<AudioSource>(AudioClip::load("cue_strike"));
   SceneObject& sounds = SceneObject::create("AudioController");
@@ -211,7 +202,7 @@ void buildCueAndShot(GameController& gc, Camera& cam, SceneObject& canvas) {
   cc.wrongBall = SceneObject::find("WrongBall");
   cc.audioController = &sounds;
   cc.ShotPowerInd = &power;
-  cc.TablesPots = gc.TablesPots;
+  cc.TablesPots = tablesPots;
   for (int n = 1; n <= 15; ++n) {
     auto m = Material::create(ShaderKind::Sprite, "guide_" + std::to_string(n));
     m->color = kBallColors[std::size_t(n <= 8 ? n - 1 : n - 9)];

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "cue/cue_controller.h"
 #include "platform/audio.h"
 #include "platform/camera.h"
 #include "platform/line.h"
@@ -27,6 +28,11 @@
 #include "scenes/cue_scene.h"
 #include "scenes/table_builder.h"
 #include "shell/sound_manager.h"
+#include "table/ball_controller.h"
+#include "table/ballhide.h"
+#include "table/fake_shadow_controller.h"
+#include "table/spawn_balls.h"
+#include "table/time_body.h"
 
 namespace p8 {
 namespace {
@@ -39,6 +45,12 @@ Vec2 screenToWorld(Vec2 s) {
   return {(s.x - kDesignWidth * 0.5f) / kPixelsPerUnit,
           (s.y - kDesignHeight * 0.5f) / kPixelsPerUnit};
 }
+
+// Every ball's mass. The strike gives 0.031 of impulse per power step (1.55 at full power),
+// so a ball of this mass leaves at 1.55 / 0.0195 = 79.5 units/s = 12 m/s at full power, a
+// strong break, and at 1.6 units/s (0.24 m/s) at power 1. Contacts between equal balls and
+// the cloth model do not depend on the mass.
+constexpr float kBallMass = 0.0195f;
 
 constexpr Color kPanel{0.13f, 0.17f, 0.28f, 0.97f};
 constexpr Color kPanelLight{0.22f, 0.29f, 0.45f, 1};
@@ -286,6 +298,31 @@ SceneObject& at(const std::string& name, SceneObject* parent, Vec3 world) {
   return o;
 }
 
+// A ball: the lit, textured sphere, its collider and body (held in the table plane), the ball
+// behaviour with its four sounds (click, pocket drop, cushion, tray roll) and its shadow.
+void buildBall(SceneObject& b, std::string_view texture, int layer, SceneObject& shadowTemplate,
+               const std::vector<SceneObject*>& landings) {
+  b.setLayer(layer);
+  b.transform().setLocalScale(Vec3::one() * (2 * kBallRadius));
+  auto m = Material::create(ShaderKind::Lit, std::string(texture));
+  m->mainTexture = Texture::load(texture);
+  m->setFloat("_Gloss", 0.8f);
+  b.addComponent<MeshDrawer>(MeshShape::Sphere, m).setSortingLayerName("tableLayer");
+  PhysicsMaterial ballMat;
+  ballMat.name = kBallMaterial;
+  b.addComponent<SphereCollider>().setMaterial(ballMat);
+  auto& rb = b.addComponent<Rigidbody>();
+  rb.setMass(kBallMass);
+  rb.setConstraints(kFreezePositionZ);
+  for (const char* clip : {"ball_click", "pocket_drop", "cushion_thud", "tray_roll"})
+    b.addComponent<AudioSource>(AudioClip::load(clip));
+  auto& ball = b.addComponent<BallController>();
+  ball.material.name = kBallMaterial;
+  ball.material.friction = 0.2f;
+  ball.potedBallsPos = landings;
+  b.addComponent<FakeShadowController>().shadowTemplate = &shadowTemplate;
+}
+
 }  // namespace
 
 void buildGameScene() {
@@ -369,12 +406,13 @@ void buildGameScene() {
   gc.ballpots = &tray.transform();
   gc.BallpotsPos = &trayHomeObj.transform();
 
+  std::vector<SceneObject*> tablesPots, landings;
   for (std::size_t i = 0; i < layouts.size(); ++i) {
     BuiltTable b = buildTable(layouts[i], static_cast<int>(i), table, tray, cloth);
     gc.tableObject.push_back(b.layout);
     gc.Triangle.push_back(b.triangle);
-    gc.TablesPots.push_back(b.pots);
-    gc.potedBallsPos.push_back(b.landing);
+    tablesPots.push_back(b.pots);
+    landings.push_back(b.landing);
   }
 
   SceneObject& accuracy = at("Accuracy", nullptr, {trayHome - 0.7f, -0.6f, 0});
@@ -382,18 +420,25 @@ void buildGameScene() {
   accuracy.transform().setLocalScale({0.5f, 4, 1});
   gc.accuracy = &accuracy.transform();
 
-  // The cue ball, the cue and the guide: objects for the cue's components to take over.
+  // The balls: the cue ball in the scene and the template the rack copies per level ball.
+  SceneObject& shadowTemplate = at("BallShadow", nullptr, {0, 0, kClothZ});
+  worldSprite(shadowTemplate, "ball_shadow", {0.62f, 0.62f}, "Default", 5, {1, 1, 1, 0.85f});
+  shadowTemplate.setActive(false);
   SceneObject& white = at("WhiteBall", nullptr, {-3, -0.8f, kBallPlaneZ});
+  buildBall(white, "ball_cue", kLayerCueBall, shadowTemplate, landings);
   white.setTag("WhiteBall");
-  white.setLayer(8);
-  white.transform().setLocalScale({0.38f, 0.38f, 0.38f});
-  {
-    auto m = Material::create(ShaderKind::Lit, "ball_cue");
-    m->mainTexture = Texture::load("ball_cue");
-    auto& mesh = white.addComponent<MeshDrawer>(MeshShape::Sphere, m);
-    mesh.setSortingLayerName("tableLayer");
-  }
+  white.addComponent<TimeBody>();
   gc.White_Ball = &white;
+  SceneObject& ballTemplate = at("Ball", nullptr, {0, 0, kBallPlaneZ});
+  buildBall(ballTemplate, "ball_1", kLayerObjectBall, shadowTemplate, landings);
+  ballTemplate.setActive(false);
+
+  SceneObject& rackObj = SceneObject::create("SpawnBalls");
+  auto& rack = rackObj.addComponent<SpawnBalls>();
+  rack.ballTemplate = &ballTemplate;
+  rack.whiteBall = &white;
+  for (int n = 1; n <= 15; ++n)
+    rack.texturesArray.push_back(Texture::load("ball_" + std::to_string(n)));
 
   SceneObject& cueObj = at("Cue", nullptr, {-3, -0.8f, -0.5f});
   {
@@ -444,6 +489,7 @@ void buildGameScene() {
       box.setTrigger(true);
     }
   }
+  hide.addComponent<ballhide>();
   gc.ballHide = &hide;
 
   // The power control on the left: the slot, the power cue, its end mark and the indicator.
@@ -732,7 +778,7 @@ void buildGameScene() {
   for (int i = 0; i < content::kCueCount; ++i)
     gc.cues.push_back(Sprite::load("cue_" + std::to_string(i)));
 
-  buildCueAndShot(gc, cam, cvObj);
+  buildCueAndShot(gc, cam, cvObj, tablesPots);
 
   gcObj.setActive(true);
 }
