@@ -222,8 +222,10 @@ void buildCueAndShot(GameController& gc, Camera& cam, SceneObject& canvas,
   }
   if (SceneObject* ind = power.findChild("Indicator"))
     ps.shotColorIndicator = ind->getComponent<SpriteDrawer>();
+  // The slot's touch box stands in front of the ball-hiding volume that rings the table.
   auto& slot = power.addComponent<BoxCollider>();
   slot.setSize({1.3f, 7.6f, 0.6f});
+  slot.setCenter({0, 0, -2.f});
 
   buildSpinPanel(gc, cc);
   buildTutorial(gc, canvas, cue);

@@ -3,15 +3,14 @@
 // FILE). main.cpp hands unknown options here and calls the hooks at start and at exit.
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
-
-#include <nlohmann/json.hpp>
 
 namespace p8 {
 
 struct GameAutomation {
-  std::optional<int> level;             // --level N
+  std::optional<int> level;              // --level N
   std::optional<std::string> levelFile;  // --level-file FILE
   std::string dumpState;                 // --dump-state FILE
 };

@@ -38,12 +38,22 @@ const std::set<std::string> kKinds{"down", "move",  "up",   "wait",       "aim",
 constexpr float kAimRowOffset = 150.f;
 constexpr float kAimMaxStep = 40.f;
 constexpr float kAimLeft = 170.f, kAimRight = 1110.f;
+// Centre distance of two touching balls.
+constexpr float kGhostDistance = 0.38f;
 
 float wrapSigned(float deg) {
   float d = std::fmod(deg, 360.f);
   if (d > 180.f) d -= 360.f;
   if (d <= -180.f) d += 360.f;
   return d;
+}
+
+// A ball in play by its name ("WhiteBall", "1" .. "15"), else any object of that name (the
+// table's markers are named by number too, so the balls come first).
+SceneObject* findNamed(const std::string& name) {
+  for (const auto& b : GameManager::Instance().balls)
+    if (SceneObject* o = b.get(); o && o->name() == name) return o;
+  return SceneObject::find(name);
 }
 
 Camera* camera() {
@@ -128,8 +138,10 @@ std::optional<std::string> ScenarioRunner::check(const Step& s) {
   } else if (s.kind == "aim") {
     const bool towards =
         a.contains("towards") && (isNumberPair(a["towards"]) || a["towards"].is_string());
-    if (!num("degrees") && !towards)
-      return "needs \"degrees\" or \"towards\": [x, y] or an object name";
+    const bool ghost = str("ball") && a.contains("into") && isNumberPair(a["into"]);
+    if (!num("degrees") && !towards && !ghost)
+      return "needs \"degrees\", \"towards\" ([x, y] or an object name) or \"ball\" with "
+             "\"into\": [x, y]";
     if (num("degrees") && !std::isfinite(a["degrees"].get<double>()))
       return "\"degrees\" must be finite";
   } else if (s.kind == "pull") {
@@ -275,7 +287,7 @@ int ScenarioRunner::tickPointer(const Step& s) {
     at = toScreen({a["world"][0].get<float>(), a["world"][1].get<float>(), 0});
   } else {
     const std::string name = a["object"].get<std::string>();
-    SceneObject* o = SceneObject::find(name);
+    SceneObject* o = findNamed(name);
     if (!o) {
       fail("no object named \"" + name + "\"");
       return kDoneNow;
@@ -318,10 +330,23 @@ int ScenarioRunner::tickAim(const Step& s) {
     const json& t = s.args.contains("towards") ? s.args["towards"] : json();
     if (s.args.contains("degrees")) {
       target_ = s.args["degrees"].get<float>();
+    } else if (s.args.contains("ball")) {
+      // The ghost ball: where the cue ball's centre must be at contact to send the ball
+      // along the line of centres to the point.
+      SceneObject* o = findNamed(s.args["ball"].get<std::string>());
+      if (!o) {
+        fail("no ball named \"" + s.args["ball"].get<std::string>() + "\"");
+        return kDoneNow;
+      }
+      const Vec3 B = o->transform().position();
+      const Vec3 into{s.args["into"][0].get<float>(), s.args["into"][1].get<float>(), B.z};
+      const Vec3 u = Vec3{into.x - B.x, into.y - B.y, 0}.normalized();
+      const Vec3 ghost = B - u * kGhostDistance;
+      target_ = std::atan2(ghost.y - ball.y, ghost.x - ball.x) * kRad2Deg;
     } else {
       Vec3 to;
       if (t.is_string()) {
-        SceneObject* o = SceneObject::find(t.get<std::string>());
+        SceneObject* o = findNamed(t.get<std::string>());
         if (!o) {
           fail("no object named \"" + t.get<std::string>() + "\"");
           return kDoneNow;

@@ -13,8 +13,8 @@ namespace {
 constexpr float kRailWidth = 0.55f;
 constexpr Color kCushionTint{0.72f, 0.76f, 0.72f, 1};
 
-SpriteDrawer& sprite(SceneObject& o, std::string_view tex, Vec2 size, const char* layer,
-                     int order, Color c = {1, 1, 1, 1}) {
+SpriteDrawer& sprite(SceneObject& o, std::string_view tex, Vec2 size, const char* layer, int order,
+                     Color c = {1, 1, 1, 1}) {
   auto& s = o.addComponent<SpriteDrawer>(Sprite::load(tex), c);
   s.setSize(size);
   s.setSortingLayerName(layer);
@@ -133,7 +133,11 @@ BuiltTable buildTable(const TableLayoutData& t, int index, SceneObject& parent, 
   }
   const float outerW = t.clothSize.x + 2 * (d + kRailWidth);
   const float outerH = t.clothSize.y + 2 * (d + kRailWidth);
-  struct Rail { Vec2 pos; Vec2 size; float angle; };
+  struct Rail {
+    Vec2 pos;
+    Vec2 size;
+    float angle;
+  };
   const Rail rails[4] = {
       {{c.x, c.y + h.y + d + kRailWidth / 2}, {outerW, kRailWidth}, 0},
       {{c.x, c.y - h.y - d - kRailWidth / 2}, {outerW, kRailWidth}, 180},

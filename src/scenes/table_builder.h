@@ -41,7 +41,7 @@ struct BuiltTable {
 
 // Builds layout `index` under `parent` (inactive); the pocket set and the triangle go under
 // `parent` too, the landing point under `tray`.
-BuiltTable buildTable(const TableLayoutData& layout, int index, SceneObject& parent, SceneObject& tray,
-                      SpriteDrawer& cloth);
+BuiltTable buildTable(const TableLayoutData& layout, int index, SceneObject& parent,
+                      SceneObject& tray, SpriteDrawer& cloth);
 
 }  // namespace p8
