@@ -204,6 +204,7 @@ int main(int argc, char** argv) {
       cl.game.level = scenario->level();
       cl.game.levelFile = scenario->levelFile();
     }
+    if (cl.scene.empty() && scenario->scene()) cl.scene = *scenario->scene();
   }
 
   int exitCode = 0;

@@ -13,11 +13,14 @@
 #include "cue/cue_controller.h"
 #include "cue/cue_spin_controller.h"
 #include "cue/shot_power_script.h"
+#include "cue/tutorial_an.h"
 #include "platform/camera.h"
 #include "platform/input.h"
 #include "platform/invoke.h"
 #include "platform/render.h"
 #include "platform/time.h"
+#include "platform/ui_canvas.h"
+#include "platform/ui_rect.h"
 #include "play/game_controller.h"
 #include "play/game_manager.h"
 #include "scenes/game_automation.h"
@@ -66,6 +69,17 @@ Vec2 toScreen(Vec3 world) {
   if (!cam) return {};
   const Vec3 s = cam->worldToScreenPoint(world);
   return {s.x, s.y};
+}
+
+// Where a finger touches an object: the middle of an interface element's rectangle, or the
+// screen point of a scene object's position.
+Vec2 screenOf(SceneObject& o) {
+  if (Canvas* c = Canvas::of(o); c && o.getComponent<RectTransform>()) {
+    Canvas::forceUpdateCanvases();
+    const Rect r = rectOf(o).rect();
+    return c->localToScreen(o.transform()).multiplyPoint({r.center().x, r.center().y, 0}).xy();
+  }
+  return toScreen(o.transform().position());
 }
 
 bool isNumberPair(const json& j) {
@@ -211,6 +225,10 @@ std::optional<ScenarioRunner> ScenarioRunner::parse(const std::string& text,
     if (!j["levelFile"].is_string()) return bad("\"levelFile\" is a file name");
     r.levelFile_ = r.path(j["levelFile"].get<std::string>());
   }
+  if (j.contains("scene")) {
+    if (!j["scene"].is_string()) return bad("\"scene\" is a scene name");
+    r.scene_ = j["scene"].get<std::string>();
+  }
   if (!j.contains("steps") || !j["steps"].is_array()) return bad("\"steps\" must be a list");
   std::size_t n = 0;
   for (const json& s : j["steps"]) {
@@ -292,7 +310,7 @@ int ScenarioRunner::tickPointer(const Step& s) {
       fail("no object named \"" + name + "\"");
       return kDoneNow;
     }
-    at = toScreen(o->transform().position());
+    at = screenOf(*o);
   }
   const bool touch = a.value("touch", true);
   Input& in = Input::get();
@@ -584,6 +602,13 @@ json ScenarioRunner::dumpJson() {
   cue["hasCueInHand"] = GameManager::Instance().hasCueInHand;
   cue["spinShowed"] = cc->spinShowed;
   j["cue"] = cue;
+  json tut = nullptr;
+  if (SceneObject* host = SceneObject::find("Tutorial"))
+    if (auto* t = host->getComponent<tutorialAn>(); t && host->activeInHierarchy())
+      tut = {{"windowOpen", t->tutWindow && t->tutWindow->activeSelf()},
+             {"powerShown", t->tutIsComplete},
+             {"showsPower", t->TutHand2 && t->TutHand2->activeSelf()}};
+  j["tutorial"] = tut;
   return j;
 }
 

@@ -29,6 +29,7 @@ class ScenarioRunner {
   // The scenario's own set-up, for the command line to apply before the first scene.
   std::optional<int> level() const { return level_; }
   std::optional<std::string> levelFile() const { return levelFile_; }
+  std::optional<std::string> scene() const { return scene_; }
 
   // Called before every frame. Nothing while the scenario runs; its exit status once it is done.
   std::optional<int> beforeFrame();
@@ -67,6 +68,7 @@ class ScenarioRunner {
   std::string baseDir_;
   std::optional<int> level_;
   std::optional<std::string> levelFile_;
+  std::optional<std::string> scene_;
   std::size_t index_ = 0;
   std::optional<int> result_;
 
