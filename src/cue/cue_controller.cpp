@@ -20,8 +20,8 @@
 #include "play/game_controller.h"
 #include "play/game_manager.h"
 #include "play/global_game_handler.h"
-#include "play/stored_keys.h"
 #include "shell/sound_manager.h"
+#include "shell/stored_keys.h"
 #include "table/ball_controller.h"
 #include "table/spawn_balls.h"
 

@@ -13,8 +13,8 @@
 #include "platform/ui_text.h"
 #include "play/game_controller.h"
 #include "play/global_variable.h"
-#include "play/stored_keys.h"
 #include "scenes/game_scene.h"
+#include "shell/stored_keys.h"
 
 namespace p8 {
 

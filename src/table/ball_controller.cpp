@@ -14,7 +14,7 @@
 #include "play/game_controller.h"
 #include "play/global_game_handler.h"
 #include "play/notfication_manager.h"
-#include "play/stored_keys.h"
+#include "shell/stored_keys.h"
 
 namespace p8 {
 
