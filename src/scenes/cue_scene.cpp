@@ -84,25 +84,25 @@ SceneObject& buildSpinPanel(GameController& gc, CueController& cc) {
   const Vec3 iconAt{8.8f, -4.7f, -2.f};
 
   SceneObject& big = at("CueSpinBallBig", &panel, {iconAt.x, iconAt.y, -7.5f});
-  sprite(big, "spin_ball", {kFace, kFace}, "UIEffects", 1);
+  sprite(big, "spin_ball", {kFace, kFace}, "Foreground", 20 + 1);
   big.transform().setLocalScale({kClosed, kClosed, kClosed});
   SceneObject& dot1 = SceneObject::create("Dot", &big);
   dot1.transform().setLocalPosition({0, 0, 1});
-  sprite(dot1, "spin_dot", {0.5f, 0.5f}, "UIEffects", 3);
+  sprite(dot1, "spin_dot", {0.5f, 0.5f}, "Foreground", 20 + 3);
 
   SceneObject& small = at("CueSpinBall", &panel, iconAt);
-  sprite(small, "spin_ball", {kFace, kFace}, "UIEffects", 2);
+  sprite(small, "spin_ball", {kFace, kFace}, "Foreground", 20 + 2);
   small.transform().setLocalScale({kClosed, kClosed, kClosed});
   SceneObject& dot2 = SceneObject::create("Dot", &small);
   dot2.transform().setLocalPosition({0, 0, 1});
-  sprite(dot2, "spin_dot", {0.5f, 0.5f}, "UIEffects", 4);
+  sprite(dot2, "spin_dot", {0.5f, 0.5f}, "Foreground", 20 + 4);
   small.addComponent<BoxCollider>().setSize({kFace, kFace, 1});
   auto& show = small.addComponent<CueSpinShow>();
   show.ii = &csc;
 
   // In front of everything (the camera is at z = -10), so while open it takes every touch.
   SceneObject& bg = at("SpinBackground", &panel, {0, 0, -5});
-  auto& dim = sprite(bg, "white", {22, 12}, "UIEffects", 0, {0, 0, 0, 0});
+  auto& dim = sprite(bg, "white", {22, 12}, "Foreground", 20 + 0, {0, 0, 0, 0});
   auto& box = bg.addComponent<BoxCollider>();
   box.setSize({22, 12, 0.2f});
   box.setEnabled(false);
