@@ -177,6 +177,9 @@ void BallController::movePosition() {
       if (b->rigid) {
         b->rigid->setPosition({at.x, at.y, 5.f});
         b->rigid->setKinematic(false);
+        // It enters the tray from rest: the speed of its fall under the table is long gone.
+        b->rigid->setVelocity({});
+        b->rigid->setAngularVelocity({});
       }
       if (MeshDrawer* m = b->mesh()) m->setEnabled(true);
       g->timeBetweenPoted -= kTraySlot;
