@@ -181,7 +181,7 @@ void buildTutorial(GameController& gc, SceneObject& canvas, SceneObject& cue) {
 }  // namespace
 
 void buildCueAndShot(GameController& gc, Camera& cam, SceneObject& canvas,
-                     const std::vector<SceneObject*>& tablesPots) {
+                     const CueSceneParts& parts) {
   SceneObject& white = need("WhiteBall");
   SceneObject& cue = need("Cue");
   SceneObject& guide = need("TargetLine");
@@ -198,11 +198,11 @@ void buildCueAndShot(GameController& gc, Camera& cam, SceneObject& canvas,
   cc.posDetector = cue.findChild("posDetector");
   cc.circle = guide.findChild("Circle");
   cc.layerMask = kGuideMask;
-  cc.ballHand = SceneObject::find("BallHand");
-  cc.wrongBall = SceneObject::find("WrongBall");
+  cc.ballHand = parts.ballHand;
+  cc.wrongBall = parts.wrongBall;
   cc.audioController = &sounds;
   cc.ShotPowerInd = &power;
-  cc.TablesPots = tablesPots;
+  cc.TablesPots = parts.tablesPots;
   for (int n = 1; n <= 15; ++n) {
     auto m = Material::create(ShaderKind::Sprite, "guide_" + std::to_string(n));
     m->color = kBallColors[std::size_t(n <= 8 ? n - 1 : n - 9)];

@@ -11,9 +11,13 @@ class GameController;
 class SceneObject;
 
 // Called by the game scene builder once the table, the cue ball, the cue, the guide, the
-// power control and the interface canvas exist. `tablesPots` holds each layout's pocket
-// covers for the cue ball in hand.
+// power control and the interface canvas exist.
+struct CueSceneParts {
+  std::vector<SceneObject*> tablesPots;  // per layout: the pocket covers for the ball in hand
+  SceneObject* ballHand = nullptr;       // the hand icon (inactive until a ball is in hand)
+  SceneObject* wrongBall = nullptr;
+};
 void buildCueAndShot(GameController& gc, Camera& cam, SceneObject& canvas,
-                     const std::vector<SceneObject*>& tablesPots);
+                     const CueSceneParts& parts);
 
 }  // namespace p8

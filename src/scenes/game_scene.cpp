@@ -778,7 +778,7 @@ void buildGameScene() {
   for (int i = 0; i < content::kCueCount; ++i)
     gc.cues.push_back(Sprite::load("cue_" + std::to_string(i)));
 
-  buildCueAndShot(gc, cam, cvObj, tablesPots);
+  buildCueAndShot(gc, cam, cvObj, {tablesPots, &hand, &wrong});
 
   gcObj.setActive(true);
 }

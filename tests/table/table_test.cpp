@@ -23,7 +23,7 @@
 #include "play/game_manager.h"
 #include "play/global_game_handler.h"
 #include "play/global_variable.h"
-#include "play/stored_keys.h"
+#include "shell/stored_keys.h"
 #include "scenes/game_automation.h"
 #include "scenes/game_scene.h"
 #include "table/ball_controller.h"
