@@ -117,6 +117,11 @@ void CueController::start() {
   if (SceneObject* l = SceneObject::find("Line3")) lineRenderer3 = l->getComponent<LineDrawer>();
   // 6.
   gm.showTargetLines = true;
+  // The level play controller shows and hides the cue and the guide through these.
+  if (gc) {
+    gc->tableCue = cue;
+    gc->cueTargetLine = targetLine;
+  }
   // 7. The cast radius is the ball's own.
   if (auto* sc = getComponent<SphereCollider>())
     radius = sc->radius() * transform().localScale().x;

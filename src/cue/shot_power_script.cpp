@@ -33,6 +33,13 @@ void ShotPowerScript::start() {
   if (cue) initialPos = cue->transform().position();
   setIndicatorColor();
   if (shotColorIndicator) initColor = shotColorIndicator->color();
+  // The level play controller shows and hides the control and its table cue through these.
+  if (GameController* gc = GameController::instance) {
+    gc->powerControl = &object();
+    if (cueMain)
+      if (SceneObject* art = cueMain->findChild("CueSprite"))
+        gc->powerCueMain = art->getComponent<SpriteDrawer>();
+  }
 }
 
 float ShotPowerScript::pointerWorldY() const {

@@ -446,7 +446,6 @@ void buildGameScene() {
     gc.cueSprite = &worldSprite(art, "cue_0", {5.f, 0.17f}, "Foreground", 5);
     at("posDetector", &cueObj, {-4, -0.8f, -0.5f});
   }
-  gc.tableCue = &cueObj;
 
   SceneObject& guide = at("TargetLine", nullptr, {0, 0, 0});
   for (const char* name : {"Line", "Line3"}) {
@@ -465,7 +464,6 @@ void buildGameScene() {
     ld.setSortingLayerName("Foreground");
   }
   gc.targetLines = &guide;
-  gc.cueTargetLine = &guide;
 
   SceneObject& hand = at("BallHand", nullptr, {-3, -0.8f, -0.7218f});
   worldSprite(hand, "hand", {0.7f, 0.7f}, "Foreground", 8);
@@ -507,8 +505,6 @@ void buildGameScene() {
     worldSprite(ind, "circle", {0.5f, 0.5f}, "Foreground", 2,
                 {80 / 255.f, 80 / 255.f, 80 / 255.f, 1});
   }
-  gc.powerControl = &power;
-  gc.powerCueMain = gc.cueSprite;
 
   // ---------------------------------------------------------------------------- interface
   SceneObject& cvObj = SceneObject::create("Canvas");

@@ -184,6 +184,24 @@ TEST_F(ShotTest, ShotAtACushionLeavesTheCueBallOnItsLayerAndTheCheckIdle) {
   EXPECT_FALSE(cc.lineRenderer3->enabled());
 }
 
+// A soft strike at a far ball stops short of it: the cue ball would stay on the aimed layer,
+// which passes through balls, so the shot's end puts it back on the layer of normal play.
+TEST_F(ShotTest, CueBallStoppingShortOfTheAimedBallReturnsToNormalPlay) {
+  open(22);
+  CueController& cc = *CueController::instance;
+  GameController& gc = *GameController::instance;
+  ASSERT_EQ(play(R"([{"do":"wait","seconds":2,"clock":"real"},{"do":"aim","towards":"3"},
+                     {"do":"pull","power":1},{"do":"wait","frames":3}])"),
+            ScenarioRunner::kPassed);
+  EXPECT_EQ(cc.object().layer(), kLayerCueBallAimed);
+  ASSERT_EQ(play(R"([{"do":"until","shotEnded":true,"timeout":60}])"), ScenarioRunner::kPassed);
+  EXPECT_EQ(cc.object().layer(), kLayerCueBall);
+  EXPECT_EQ(gc.remainingLives, 4) << "a shot that pots nothing costs one life";
+  SceneObject* b = ball("3");
+  ASSERT_NE(b, nullptr);
+  EXPECT_GT(Vec3::distance(b->transform().position(), cc.transform().position()), 1.f);
+}
+
 // A drag circling the ball turns the cue with it: the same horizontal drag turns it one way
 // below the ball and the other way above it; vertical drags right and left of it likewise.
 TEST_F(ShotTest, DragsOnOppositeSidesOfTheBallTurnTheCueOppositeWays) {
