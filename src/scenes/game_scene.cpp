@@ -444,7 +444,8 @@ void buildGameScene() {
   {
     SceneObject& art = at("CueSprite", &cueObj, {-3 - 0.3f - 2.5f, -0.8f, -0.5f});
     gc.cueSprite = &worldSprite(art, "cue_0", {5.f, 0.17f}, "Foreground", 5);
-    at("posDetector", &cueObj, {-4, -0.8f, -0.5f});
+    // On the ball plane: the strike's direction then has no depth part and full length.
+    at("posDetector", &cueObj, {-4, -0.8f, kBallPlaneZ});
   }
 
   SceneObject& guide = at("TargetLine", nullptr, {0, 0, 0});
