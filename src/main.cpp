@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,7 @@
 #endif
 #include "scenes/run_services.h"
 #include "shell/ad_manager.h"
+#include "scenes/scenario_runner.h"
 
 namespace p8 {
 // Scene builders (src/scenes/). Each registers its scenes by name in the current app.
@@ -53,6 +55,7 @@ struct CommandLine {
   bool banner = false;
   // More options go here (and in parse() and kUsage), e.g. the level to open.
   p8::GameAutomation game;  // --level, --level-file, --dump-state
+  std::string scenario;     // --scenario FILE
 };
 
 constexpr const char* kUsage =
@@ -75,6 +78,8 @@ constexpr const char* kUsage =
     "  --stats             print frame times (median, 99th percentile) and peak memory\n"
     "  --version           print the version\n"
     "  --banner            show the advertisement banner along the bottom of the screen\n"
+    "  --scenario FILE     play the scripted scenario in FILE (docs/scenarios.md) and exit with\n"
+    "                      0 when it passes, 1 when a check fails, 2 for a bad script\n"
     "  --help              show this text\n"
     "\n"
     "Keys: F11 or Alt+Enter toggles fullscreen; O saves a screenshot; Escape is the back key.\n";
@@ -168,6 +173,10 @@ int parse(int argc, char** argv, CommandLine& cl) {
         return 2;
       }
       cl.dataDir = v;
+    } else if (a == "--scenario") {
+      const char* v = value("a file name");
+      if (!v) return 2;
+      cl.scenario = v;
     } else if (a == "--seed") {
       const char* v = value("a number");
       if (!v || !parseNumber(v, cl.seed)) {
@@ -223,6 +232,24 @@ int main(int argc, char** argv) {
   IMG_Init(IMG_INIT_PNG);
   if (!cl.store.empty()) PlayerPrefs::open(cl.store);
 
+  std::optional<ScenarioRunner> scenario;
+  if (!cl.scenario.empty()) {
+    std::string why;
+    scenario = ScenarioRunner::load(cl.scenario, &why);
+    if (!scenario) {
+      std::fprintf(stderr, "pocket-eight: scenario %s: %s\n", cl.scenario.c_str(), why.c_str());
+      PlayerPrefs::close();
+      SDL_Quit();
+      return 2;
+    }
+    // The scenario's own level, unless the command line names one.
+    if (!cl.game.level && !cl.game.levelFile) {
+      cl.game.level = scenario->level();
+      cl.game.levelFile = scenario->levelFile();
+    }
+    if (cl.scene.empty() && scenario->scene()) cl.scene = *scenario->scene();
+  }
+
   int exitCode = 0;
   {
     AppOptions opts;
@@ -260,6 +287,12 @@ int main(int argc, char** argv) {
           const double t = app.headless() ? app.clocks().unscaledTime : wall();
           if (t >= cl.seconds - 1e-9) break;
         }
+        if (scenario) {
+          if (auto rc = scenario->beforeFrame()) {
+            exitCode = *rc;
+            break;
+          }
+        }
         const double t0 = wall();
         app.frame();
         ++frame;
@@ -272,6 +305,11 @@ int main(int argc, char** argv) {
           const double wait = nextDue - wall();
           if (wait > 0.0005) SDL_Delay(Uint32(wait * 1000));
         }
+      }
+      if (scenario && !scenario->finished()) {
+        std::fprintf(stderr, "pocket-eight: the run ended at step %zu of the scenario\n",
+                     scenario->stepIndex() + 1);
+        exitCode = 1;
       }
       if (!cl.game.dumpState.empty() && !writeGameState(cl.game.dumpState)) {
         std::fprintf(stderr, "pocket-eight: could not write the state to %s\n",

@@ -1,19 +1,67 @@
 #include "cue/cue_controller.h"
 
-#include <cmath>
+#include <SDL.h>
 
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "cue/cue_spin_controller.h"
+#include "cue/shot_power_script.h"
+#include "platform/audio.h"
 #include "platform/camera.h"
 #include "platform/input.h"
 #include "platform/invoke.h"
-#include "platform/physics.h"
+#include "platform/line.h"
+#include "platform/physics_config.h"
+#include "platform/routine.h"
+#include "platform/sprite.h"
+#include "platform/time.h"
 #include "play/game_controller.h"
 #include "play/game_manager.h"
+#include "play/global_game_handler.h"
+#include "shell/sound_manager.h"
+#include "shell/stored_keys.h"
 #include "table/ball_controller.h"
 #include "table/spawn_balls.h"
 
 namespace p8 {
 
 CueController* CueController::instance = nullptr;
+
+namespace {
+
+// Unit vector, or zero for a length of 1e-5 or less (the aim has no direction then).
+Vec3 unitOrZero(Vec3 v) {
+  const float l = v.length();
+  return l > 1e-5f ? v / l : Vec3{};
+}
+
+float wrapDegrees(float deg) {
+  float d = std::fmod(deg, 360.f);
+  return d < 0 ? d + 360.f : d;
+}
+
+// The cue ball's name as an object-ball number, or 0 when it is not a number.
+int ballNumber(const std::string& name) {
+  try {
+    std::size_t used = 0;
+    const int n = std::stoi(name, &used);
+    return used == name.size() ? n : 0;
+  } catch (...) {
+    return 0;
+  }
+}
+
+}  // namespace
+
+const NamedOps* CueController::namedOps() const {
+  static const NamedOps ops = opsOf<CueController>({
+      {"ShowAllControllers", &CueController::ShowAllControllers},
+      {"getNewWhiteBallPosition", &CueController::getNewWhiteBallPosition},
+  });
+  return &ops;
+}
 
 CueController::~CueController() {
   if (instance == this) instance = nullptr;
@@ -24,25 +72,334 @@ void CueController::awake() {
   GameManager::Instance().cueController = this;
 }
 
+void CueController::registerWithRack() {
+  SpawnBalls* rack = SpawnBalls::instnace;
+  if (!rack) return;
+  SpawnBalls::CueHooks& h = rack->cueHooks;
+  h.owner = this;
+  h.shotUnresolved = [this] { return dataSent; };
+  h.opponentBallsStoped = [this] { return opponentBallsStoped; };
+  h.endMotion = [this] {
+    ballsInMovement = false;
+    dataSent = false;
+    shotMyTurnDone = false;
+  };
+  h.cue = [this] { return cue ? &cue->transform() : nullptr; };
+  h.setTurnOffline = [this] { setTurnOffline(); };
+}
+
+float CueController::cueAngle() const {
+  return cue ? wrapDegrees(cue->transform().eulerAngles().z) : 0.f;
+}
+
 void CueController::start() {
-  if (SpawnBalls* rack = SpawnBalls::instnace) {
-    SpawnBalls::CueHooks& h = rack->cueHooks;
-    h.owner = this;
-    h.shotUnresolved = [this] { return dataSent; };
-    h.opponentBallsStoped = [this] { return opponentBallsStoped; };
-    h.endMotion = [this] {
-      ballsInMovement = false;
-      dataSent = false;
-      shotMyTurnDone = false;
-    };
-    h.cue = [this] { return cue ? &cue->transform() : nullptr; };
-    h.setTurnOffline = [this] { setTurnOffline(); };
+  GameManager& gm = GameManager::Instance();
+  // 1. Sounds: the shared game sounds for everyone, the cue ball's own for the strike.
+  gm.audioSources.clear();
+  if (audioController)
+    for (AudioSource* s : audioController->getComponents<AudioSource>())
+      gm.audioSources.push_back(s);
+  audioSources = object().getComponents<AudioSource>();
+  // 2. Game-wide handles.
+  gm.ballHand = ballHand;
+  gm.cueController = this;
+  // 3. The power control.
+  ShotPowerIndicator = ShotPowerInd ? ShotPowerInd->getComponent<ShotPowerScript>() : nullptr;
+  // 4. The hand icon on the start spot.
+  GameController* gc = GameController::instance;
+  if (ballHand && gc && gc->White_Ball_Pos) {
+    const Vec3 p = gc->White_Ball_Pos->transform().position();
+    ballHand->transform().setPosition({p.x, p.y, -0.7218f});
+  }
+  // 5. The guide.
+  targetLine = SceneObject::find("TargetLine");
+  if (SceneObject* l = SceneObject::find("Line")) lineRenderer = l->getComponent<LineDrawer>();
+  if (SceneObject* l = SceneObject::find("Line3")) lineRenderer3 = l->getComponent<LineDrawer>();
+  // 6.
+  gm.showTargetLines = true;
+  // The level play controller shows and hides the cue and the guide through these.
+  if (gc) {
+    gc->tableCue = cue;
+    gc->cueTargetLine = targetLine;
+  }
+  // 7. The cast radius is the ball's own.
+  if (auto* sc = getComponent<SphereCollider>())
+    radius = sc->radius() * transform().localScale().x;
+  else
+    SDL_Log("CueController: the cue ball has no sphere collider; the guide casts a point");
+  // 8.
+  rb = getComponent<Rigidbody>();
+  // 9. The cue on the ball.
+  if (cue) {
+    const Vec3 b = transform().position();
+    cue->transform().setPosition({b.x, b.y, cue->transform().position().z});
+  }
+  // 10, 11.
+  opponentBallsStoped = true;
+  if (ballHand) ballHand->setActive(false);
+  // The rack's motion watch reaches the shot state and the shot end through these.
+  registerWithRack();
+}
+
+void CueController::update() {
+  GameController* gc = GameController::instance;
+  if (gc && (gc->gameOver || gc->gamePaused)) return;
+  const bool powerHeld = ShotPowerScript::instance && ShotPowerScript::instance->mouseDown;
+  if (!spinShowed && !powerHeld) rotateCue();
+  if (Input::getMouseButtonDown(0)) {
+    steps = 0;
+    displayTouched = true;
+    isFirstTouch = true;
+    touchMousePos = {};
+  }
+  if (Input::getMouseButtonUp(0)) displayTouched = false;
+}
+
+void CueController::rotateCue() {
+  if (movingWhiteBall || ballsInMovement || !cue) return;
+  const Vec3 e = cue->transform().eulerAngles();
+  const bool powerHeld = ShotPowerScript::instance && ShotPowerScript::instance->mouseDown;
+  float t = 0;
+  if (powerHeld || !displayTouched || isFirstTouch) {
+    isFirstTouch = false;
+  } else if (cam) {
+    const float mx = Input::getAxis("Mouse X");
+    const float my = Input::getAxis("Mouse Y");
+    const Vec2 s = Input::mousePosition();
+    const Vec3 w = cam->screenToWorldPoint({s.x, s.y, 0});
+    const Vec3 b = transform().position();
+    // Circling the ball turns the cue with the drag: the sign flips across the ball.
+    float a;
+    if (std::fabs(mx) > std::fabs(my))
+      a = w.y > b.y ? -mx : mx;
+    else
+      a = w.x < b.x ? -my : my;
+    const float d = std::hypot(w.x - touchMousePos.x, w.y - touchMousePos.y);
+    const float f = std::min(std::max(d * 300.f, 1.5f) * 0.05f, 6.f);
+    t = a * f;
+    touchMousePos = w;
+  }
+  if (displayTouched) {
+    const float z = wrapDegrees(e.z) + t * Time::deltaTime() * 3.2f;
+    cue->transform().setEulerAngles({wrapDegrees(e.x), wrapDegrees(e.y), z});
+  }
+  drawTargetLines();
+}
+
+void CueController::drawTargetLines() {
+  if (ballsInMovement || !posDetector) return;
+  const Vec3 P = transform().position();
+  const Vec3 Q = posDetector->transform().position();
+  const Vec3 D = unitOrZero({P.x - Q.x, P.y - Q.y, 0});
+  if (lineRenderer) lineRenderer->setPosition(0, {P.x, P.y, zPos});
+  hitInfo = PhysicsWorld::current().sphereCast(P, radius, D, 20.f, layerMask, false,
+                                               getComponent<SphereCollider>());
+  if (!hitInfo || !hitInfo->object) return;
+  const float dist = hitInfo->distance;
+  endPosition = {P.x + D.x * dist, P.y + D.y * dist, -3.f};
+  if (circle) circle->transform().setPosition(endPosition);
+  if (lineRenderer) lineRenderer->setPosition(1, {endPosition.x, endPosition.y, zPos});
+  if (hitInfo->object->tag().find("Ball") != std::string::npos) {
+    const int n = ballNumber(hitInfo->object->name());
+    if (lineRenderer3 && n >= 1 && std::size_t(n) <= line3Materials.size())
+      lineRenderer3->setSharedMaterial(line3Materials[std::size_t(n - 1)]);
+    drawLine({P.x, P.y, zPos});
+  } else {
+    if (wrongBall) wrongBall->setActive(false);
+    ballCollideFirst = false;
+    if (lineRenderer3) lineRenderer3->setEnabled(false);
   }
 }
 
-void CueController::setTurnOffline() {}
+void CueController::drawLine(Vec3 /*linePos*/) {
+  if (wrongBall) wrongBall->setActive(false);
+  const Vec3 B = hitInfo->object->transform().position();
+  if (lineRenderer3) {
+    lineRenderer3->setPosition(0, {B.x, B.y, zPos});
+    const Vec3 V = B - endPosition;
+    lineRenderer3->setPosition(1, {B.x + V.x * 3, B.y + V.y * 3, zPos});
+  }
+  ballCollideFirst = true;
+  if (lineRenderer3 && GameManager::Instance().showTargetLines) lineRenderer3->setEnabled(true);
+}
 
-// ------------------------------------------------------------------------------ placement
+void CueController::setCueDrawing(bool on) {
+  if (!cue) return;
+  for (auto* d : cue->getComponentsInChildren<SpriteDrawer>(true)) d->setEnabled(on);
+}
+
+SceneObject* CueController::tablePots() const {
+  GameController* gc = GameController::instance;
+  if (!gc || gc->tableMeshNumb < 0 || std::size_t(gc->tableMeshNumb) >= TablesPots.size())
+    return nullptr;
+  return TablesPots[std::size_t(gc->tableMeshNumb)];
+}
+
+void CueController::HideAllControllers() {
+  if (targetLine) targetLine->setActive(false);
+  setCueDrawing(false);
+}
+
+// ------------------------------------------------------------------ the cue ball in hand
+
+void CueController::onPointerDown() {
+  if (!GameManager::Instance().hasCueInHand) return;
+  if (ballHand) ballHand->setActive(false);
+  HideAllControllers();
+  movingWhiteBall = true;
+}
+
+void CueController::onPointerDrag() {
+  if (!GameManager::Instance().hasCueInHand || !cam || !rb) return;
+  object().setLayer(kLayerCueBallInHand);
+  if (SceneObject* pots = tablePots()) pots->setActive(true);
+  const Ray r = cam->screenPointToRay(Input::mousePosition());
+  const Vec3 p = transform().position();
+  const Vec3 T = r.getPoint(Vec3::distance(p, cam->transform().position()) * 0.5f);
+  rb->setVelocity(T - p);
+  rb->setConstraints(kFreezePositionZ | kFreezeRotation);
+}
+
+void CueController::onPointerUp() {
+  if (SceneObject* pots = tablePots()) pots->setActive(false);
+  if (rb) {
+    rb->setVelocity({});
+    rb->setAngularVelocity({});
+  }
+  if (!GameManager::Instance().hasCueInHand) return;
+  checkIfColideWithPos();
+  WaitExtantion::Wait(*this, 0.1f, [this] {
+    if (rb) rb->setConstraints(kFreezePositionZ);
+    ShowAllControllers();
+    movingWhiteBall = false;
+  });
+}
+
+void CueController::onTriggerEnter(Collider& other) {
+  if (other.object().compareTag("bumper") && GameManager::Instance().hasCueInHand)
+    GlobalGameHandler::isBumper = true;
+}
+
+void CueController::onTriggerExit(Collider& other) {
+  if (other.object().compareTag("bumper")) GlobalGameHandler::isBumper = false;
+}
+
+// ------------------------------------------------------------------ strike
+
+void CueController::fixedUpdate() {
+  checkFirstCollision();
+  shotMyTurn();
+}
+
+void CueController::shotMyTurn() {
+  if (!shouldShot || steps < 1 || !rb || !posDetector) return;
+  shotMyTurnDone = true;
+  opponentBallsStoped = false;
+  for (const auto& b : GameManager::Instance().balls)
+    if (b)
+      if (auto* body = b->getComponent<Rigidbody>()) body->setMaxAngularVelocity(150.f);
+  rb->setVelocity({});
+  const Vec3 P = transform().position();
+  const Vec3 n = unitOrZero(P - posDetector->transform().position());
+  const Vec3 D{n.x, n.y, 0};
+  const Vec3 S = trickShotAdd;
+  if (ballCollideFirst) object().setLayer(kLayerCueBallAimed);
+  initShotPos = P;
+  circleShotPos = circle ? circle->transform().position() : endPosition;
+  shotDirection = D;
+  const Vec3 F = D * (float(steps) * kImpulsePerStep);
+  if (!audioSources.empty() && audioSources.back()) {
+    AudioSource* strike = audioSources.back();
+    strike->setVolume((std::fabs(F.x) + std::fabs(F.y) + std::fabs(F.z)) / 1.8f);
+    if (stored::soundVolume() > 0) strike->play();
+  }
+  rb->addForceAtPosition(F, P + S, ForceMode::Impulse);
+  ballsInMovement = true;
+  GameManager::Instance().hasCueInHand = false;
+  if (targetLine) targetLine->setActive(false);
+  dataSent = true;
+  shouldShot = false;
+}
+
+// ------------------------------------------------------------------ resolution
+
+void CueController::checkFirstCollision() {
+  if (!ballCollideFirst || object().layer() != kLayerCueBallAimed) return;
+  const Vec3 p = transform().position();
+  const float s = Vec3::distance(initShotPos, p);
+  const auto hit = PhysicsWorld::current().sphereCast(
+      initShotPos, radius, shotDirection, s, layerMask, false, getComponent<SphereCollider>());
+  if (!hit || !hit->collider || hit->collider->isTrigger() || !hit->object ||
+      hit->object->tag() == object().tag())
+    return;
+  const Vec3 at{circleShotPos.x, circleShotPos.y, p.z};
+  if (rb)
+    rb->setPosition(at);
+  else
+    transform().setPosition(at);
+  object().setLayer(kLayerCueBall);
+}
+
+void CueController::setTurnOffline() {
+  checkShot();
+  if (stored::soundVolume() > 0) {
+    const auto& sources = GameManager::Instance().audioSources;
+    if (!sources.empty() && sources[0]) sources[0]->play();
+  }
+  if (cueSpinObject)
+    if (auto* spin = cueSpinObject->getComponent<CueSpinController>()) spin->resetPositions();
+  trickShotAdd = {};
+  ballsInMovement = false;
+  invoke(*this, "ShowAllControllers", 0.25f);
+}
+
+void CueController::checkShot() {
+  // A strike aimed at a ball whose cue ball stopped short of it is still on the aimed layer,
+  // which passes through balls: it would go through them on the next shot.
+  if (object().layer() == kLayerCueBallAimed) object().setLayer(kLayerCueBall);
+  GameController* gc = GameController::instance;
+  if (gc && gc->whiteBallIsPoted) getNewWhiteBallPosition();
+  opponentBallsStoped = true;
+}
+
+void CueController::ShowAllControllers() {
+  GameController* gc = GameController::instance;
+  if (!gc) return;
+  auto penalty = [&](int lives) {
+    if (cam) cam->shake(1.f, {0.3f, 0.3f, 0.3f}, 10, 90.f);
+    gc->setRaminingLives(-lives);
+    if (SoundManager::instance) SoundManager::instance->playSound(7, 1);
+  };
+  if (gc->whiteBallIsPoted) {
+    penalty(2);
+    gc->whiteBallIsPoted = false;
+  }
+  if (GlobalGameHandler::isShoot) {
+    if (!GlobalGameHandler::isballPocket) penalty(1);
+    GlobalGameHandler::isballPocket = false;
+    GlobalGameHandler::isShoot = false;
+  }
+  if (gc->remainingLives <= 0) {
+    gc->showWindow("LoseWindow");
+    return;
+  }
+  if (gc->EightBallPoted && gc->potedBalls == gc->totalBalls) {
+    gc->setFillStars();
+    gc->showWindow("WinWindow");
+    return;
+  }
+  gc->ballHideOn();
+  if (targetLine) targetLine->setActive(true);
+  const auto& balls = GameManager::Instance().balls;
+  if (cue && !balls.empty() && balls[0]) {
+    const Vec3 b = balls[0]->transform().position();
+    cue->transform().setPosition({b.x, b.y, cue->transform().position().z});
+  }
+  setCueDrawing(true);
+  if (!gc->firstGameRun) startRoutine(*this, gc->HidePotedBallObj());
+}
+
+// ------------------------------------------------------------------ placement
 
 Vec3 CueController::freeSpot(Vec3 start, const std::vector<Vec3>& others) {
   Vec3 p = start;

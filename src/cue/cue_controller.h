@@ -1,20 +1,30 @@
-// The cue ball's controller: aims and strikes the cue, judges the shot once the balls rest, and
-// puts a potted cue ball back in hand on a free spot. One per game scene, on the object
-// "WhiteBall".
+// The cue ball's controller: turns the cue when the player drags, draws the guide from the
+// physics' own sphere cast, lets the player drag the cue ball while it is in hand, strikes
+// with the power and spin chosen on their controls, and judges the shot once every ball rests.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "platform/math.h"
 #include "platform/object.h"
+#include "platform/physics.h"
 #include "platform/render.h"
 
 namespace p8 {
 
+class AudioSource;
 class Camera;
+class LineDrawer;
+class Rigidbody;
+class ShotPowerScript;
 
 class CueController : public Component {
  public:
+  // Impulse per power step: full power (50) gives 1.55.
+  static constexpr float kImpulsePerStep = 0.031f;
+
   // The controller of the current game scene; null when none is loaded.
   static CueController* instance;
 
@@ -23,6 +33,60 @@ class CueController : public Component {
 
   // After the level play controller (which places the cue ball) and the rack.
   int executionOrder() const override { return -40; }
+
+  // --- scene references (set by the scene builder) ---
+  Camera* cam = nullptr;
+  SceneObject* cue = nullptr;          // the cue on the table, turned about the depth axis
+  SceneObject* posDetector = nullptr;  // on the cue's axis behind the ball: aim = it -> ball
+  SceneObject* circle = nullptr;       // ring marker at the first contact
+  std::uint32_t layerMask = 0;         // what the guide cast sees
+  SceneObject* ballHand = nullptr;
+  SceneObject* wrongBall = nullptr;
+  SceneObject* audioController = nullptr;   // holder of the shared game sounds
+  SceneObject* ShotPowerInd = nullptr;      // the power control
+  SceneObject* cueSpinObject = nullptr;     // the spin panel (its CueSpinController)
+  std::vector<SceneObject*> TablesPots;     // per table layout: the pocket covers for hand drags
+  std::vector<MaterialRef> line3Materials;  // one per object-ball number, for the guide
+
+  // --- aiming ---
+  ShotPowerScript* ShotPowerIndicator = nullptr;
+  SceneObject* targetLine = nullptr;
+  LineDrawer* lineRenderer = nullptr;
+  LineDrawer* lineRenderer3 = nullptr;
+  float radius = 0;
+  float zPos = -0.22f;
+  Vec3 endPosition;
+  std::optional<RaycastHit> hitInfo;
+  bool ballCollideFirst = false;
+  bool displayTouched = false;
+  bool isFirstTouch = false;
+  Vec3 touchMousePos;
+  bool movingWhiteBall = false;
+  bool ballsInMovement = false;
+  bool spinShowed = false;
+  int steps = 0;
+  bool opponentBallsStoped = false;
+
+  // --- strike and resolution ---
+  bool shouldShot = false;
+  Vec3 trickShotAdd;  // strike-point offset from the spin selector (x always 0)
+  Vec3 initShotPos, circleShotPos, shotDirection;
+  bool shotMyTurnDone = false;
+  bool dataSent = false;
+  std::vector<AudioSource*> audioSources;  // the cue ball's own; the last is the strike
+
+  // Cue angle about the depth axis in degrees, 0..360 (what the aim drags turn).
+  float cueAngle() const;
+
+  void rotateCue();
+  void drawTargetLines();
+  void drawLine(Vec3 linePos);
+  void HideAllControllers();
+  void ShowAllControllers();
+  void shotMyTurn();
+  void checkFirstCollision();
+  void setTurnOffline();
+  void checkShot();
 
   // --- cue-ball placement ---
   // Puts the cue ball in hand: on the level's start spot, moved along -x until no other ball
@@ -37,27 +101,23 @@ class CueController : public Component {
   // The free-spot search from `start` past the balls at `others` (only x changes).
   static Vec3 freeSpot(Vec3 start, const std::vector<Vec3>& others);
 
-  // --- shot end ---
-  // Called by the rack's motion watch once every ball in play rests after a strike.
-  void setTurnOffline();
-
-  // --- shot state (read and cleared by the rack's motion watch) ---
-  bool dataSent = false;            // a strike has not been resolved yet
-  bool opponentBallsStoped = true;  // no struck shot awaits its end
-  bool ballsInMovement = false;     // a shot is in progress
-  bool shotMyTurnDone = false;
-  Vec3 trickShotAdd;  // strike-point offset from the spin selector
-
-  // --- scene references (set by the scene builder) ---
-  Camera* cam = nullptr;
-  SceneObject* cue = nullptr;       // the cue drawn on the table
-  SceneObject* ballHand = nullptr;  // hand icon shown while the cue ball is in hand
-  SceneObject* targetLine = nullptr;
-  std::vector<SceneObject*> TablesPots;     // per table layout: the pocket covers for hand drags
-  std::vector<MaterialRef> line3Materials;  // one per object-ball number, for the guide
-
+  // --- engine hooks ---
+  const NamedOps* namedOps() const override;
   void awake() override;
   void start() override;
+  void update() override;
+  void fixedUpdate() override;
+  void onPointerDown() override;
+  void onPointerDrag() override;
+  void onPointerUp() override;
+  void onTriggerEnter(Collider& other) override;
+  void onTriggerExit(Collider& other) override;
+
+ private:
+  void setCueDrawing(bool on);
+  void registerWithRack();
+  SceneObject* tablePots() const;
+  Rigidbody* rb = nullptr;
 };
 
 }  // namespace p8

@@ -124,10 +124,13 @@ class GameController : public Component {
   SceneObject* cuePosition = nullptr;
   SceneObject* cuePositionCercle = nullptr;
   SceneObject* cuePositionUi = nullptr;
-  SceneObject* powerControl = nullptr;   // the object of the shot power control
-  SpriteDrawer* powerCueMain = nullptr;  // its table cue drawer (`cueMain`)
-  SceneObject* tableCue = nullptr;       // the cue object on the table
-  SceneObject* cueTargetLine = nullptr;  // the cue's guide-line object (`targetLine`)
+  // Handles the cue's own components hand over at their set-up (they own these objects):
+  // the power control's object and its table cue's drawer (`cueMain`), the cue on the table
+  // and the guide-line object (`targetLine`).
+  SceneObject* powerControl = nullptr;
+  SpriteDrawer* powerCueMain = nullptr;
+  SceneObject* tableCue = nullptr;
+  SceneObject* cueTargetLine = nullptr;
   // Heads-up display.
   Text* Level = nullptr;
   Text* remainingLivesTxt = nullptr;

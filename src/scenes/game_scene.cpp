@@ -24,6 +24,7 @@
 #include "play/notfication_manager.h"
 #include "play/star_controller.h"
 #include "play/table_layout.h"
+#include "scenes/cue_scene.h"
 #include "scenes/scene_ui.h"
 #include "scenes/table_builder.h"
 #include "shell/sound_manager.h"
@@ -346,9 +347,9 @@ void buildGameScene() {
   {
     SceneObject& art = at("CueSprite", &cueObj, {-3 - 0.3f - 2.5f, -0.8f, -0.5f});
     gc.cueSprite = &worldSprite(art, "cue_0", {5.f, 0.17f}, "Foreground", 5);
-    at("posDetector", &cueObj, {-4, -0.8f, -0.5f});
+    // On the ball plane: the strike's direction then has no depth part and full length.
+    at("posDetector", &cueObj, {-4, -0.8f, kBallPlaneZ});
   }
-  gc.tableCue = &cueObj;
 
   SceneObject& guide = at("TargetLine", nullptr, {0, 0, 0});
   for (const char* name : {"Line", "Line3"}) {
@@ -371,19 +372,10 @@ void buildGameScene() {
     ring.addComponent<CircleLineRenderer>();
   }
   gc.targetLines = &guide;
-  gc.cueTargetLine = &guide;
 
   SceneObject& hand = at("BallHand", nullptr, {-3, -0.8f, -0.7218f});
   worldSprite(hand, "hand", {0.7f, 0.7f}, "Foreground", 8);
   hand.setActive(false);
-  {
-    auto& cc = white.addComponent<CueController>();
-    cc.cam = &cam;
-    cc.cue = &cueObj;
-    cc.ballHand = &hand;
-    cc.targetLine = &guide;
-    cc.TablesPots = tablesPots;
-  }
   SceneObject& wrong = at("WrongBall", nullptr, {0, 0, -0.6f});
   worldSprite(wrong, "wrong_ball", {0.45f, 0.45f}, "Foreground", 7);
   wrong.setActive(false);
@@ -421,8 +413,6 @@ void buildGameScene() {
     worldSprite(ind, "circle", {0.5f, 0.5f}, "Foreground", 2,
                 {80 / 255.f, 80 / 255.f, 80 / 255.f, 1});
   }
-  gc.powerControl = &power;
-  gc.powerCueMain = gc.cueSprite;
 
   // ---------------------------------------------------------------------------- interface
   SceneObject& cvObj = SceneObject::create("Canvas");
@@ -473,14 +463,9 @@ void buildGameScene() {
         &text("Balls", hud, "0/0", 40, {1, 0.5f}, {140, 50}, {-20, 0}, TextAnchor::MiddleCenter);
   }
   {
-    Image& spin = image("SpinIcon", cvObj, "ui_ball_cue", {1, 0}, {100, 100}, {-30, 10});
-    // The markers go to the icon's centre (moved there in world space by the level set-up).
+    // The spin panel's slot: the cue's scene part puts the small cue-ball icon here.
+    RectTransform& spin = node("SpinIcon", cvObj, {1, 0}, {100, 100}, {-30, 10});
     gc.cuePositionUi = &node("SpinAnchor", spin.object(), {0.5f, 0.5f}, {4, 4}).object();
-    Image& ring = image("cuePositionCercle", cvObj, "ring", {0.5f, 0.5f}, {32, 32}, {},
-                        {1, 0.3f, 0.3f, 0.9f});
-    Image& dot = image("cuePosition", cvObj, "spin_dot", {0.5f, 0.5f}, {22, 22});
-    gc.cuePosition = &dot.object();
-    gc.cuePositionCercle = &ring.object();
   }
 
   // Toasts: the template (inactive) and the parent the clones rise in. A toast rises 3 units
@@ -661,6 +646,8 @@ void buildGameScene() {
   // Cue sprites by the stored "Cue".
   for (int i = 0; i < content::kCueCount; ++i)
     gc.cues.push_back(Sprite::load("cue_" + std::to_string(i)));
+
+  buildCueAndShot(gc, cam, cvObj, {tablesPots, &hand, &wrong});
 
   gcObj.setActive(true);
 }

@@ -1,0 +1,38 @@
+// The spin panel: opens the enlarged cue-ball picture over a darkened screen, closes it back
+// onto the small icon, and after every shot puts the dots in the centre and the spin to zero.
+#pragma once
+
+#include "platform/math.h"
+#include "platform/object.h"
+
+namespace p8 {
+
+class BoxCollider;
+class SpriteDrawer;
+
+class CueSpinController : public Component {
+ public:
+  static CueSpinController* instance;
+  static constexpr float kOpenSeconds = 0.25f;
+
+  // --- scene references ---
+  SceneObject* cueSpinBallBig = nullptr;
+  SceneObject* cueSpinBall = nullptr;
+  SceneObject* cueSpinBallCercle = nullptr;   // dot on the enlarged ball
+  SceneObject* cueSpinBallCercle2 = nullptr;  // dot on the small icon
+  SpriteDrawer* BackgroundAlpha = nullptr;
+  BoxCollider* BackgroundAlphaBoxColider = nullptr;
+
+  // The closed layout, recorded 1 s of real time after the scene starts.
+  Vec3 movePos1, movePos2, scale1, scale2;
+
+  void show();
+  void hide();
+  void resetPositions();
+
+  void awake() override;
+  void start() override;
+  void onDestroy() override;
+};
+
+}  // namespace p8

@@ -1,0 +1,20 @@
+// The small cue-ball icon's touch target: opens the spin panel when no shot is in progress.
+#pragma once
+
+#include "platform/object.h"
+
+namespace p8 {
+
+class CueController;
+class CueSpinController;
+
+class CueSpinShow : public Component {
+ public:
+  CueSpinController* ii = nullptr;
+  CueController* cueControllerScript = nullptr;
+
+  void start() override;
+  void onPointerDown() override;
+};
+
+}  // namespace p8

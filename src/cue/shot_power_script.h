@@ -1,0 +1,54 @@
+// The power control: a second cue beside the table that the player pulls down and lets go.
+// The pull gives the shot power 0..50; while it is held the table cue slides back from the
+// ball and the indicator grows lighter. A release with power of at least 1 arms the strike.
+#pragma once
+
+#include "platform/math.h"
+#include "platform/object.h"
+#include "platform/render.h"
+
+namespace p8 {
+
+class Camera;
+class CueController;
+class SpriteDrawer;
+
+class ShotPowerScript : public Component {
+ public:
+  static ShotPowerScript* instance;
+
+  // --- scene references (set by the scene builder) ---
+  Camera* cam = nullptr;
+  SceneObject* cue = nullptr;            // the power cue that follows the finger
+  SceneObject* posEnd = nullptr;         // its lowest place: full power
+  SceneObject* cueMain = nullptr;        // the cue on the table
+  SceneObject* cueMainMoveTo = nullptr;  // where the table cue slides while pulled
+  SpriteDrawer* shotColorIndicator = nullptr;
+
+  CueController* cueScript = nullptr;
+  Color initColor;
+  Vec3 initialPos;
+  float initYPos = 0;
+  Vec3 initMainCuePos;
+  Vec3 initMainCouPositionDetector;
+  bool mouseDown = false;
+  bool deactivateDone = false;
+
+  // The power a release would give now: the pull as a fraction of rest-to-end, times 50.
+  int powerOfPull() const;
+  void setIndicatorColor();
+  void deactivate();
+
+  const NamedOps* namedOps() const override;
+  void awake() override;
+  void start() override;
+  void update() override;
+  void onDestroy() override;
+  void onPointerDown() override;
+  void onPointerUp() override;
+
+ private:
+  float pointerWorldY() const;
+};
+
+}  // namespace p8

@@ -1,0 +1,237 @@
+#include "scenes/cue_scene.h"
+
+#include <SDL.h>
+
+#include <array>
+#include <string>
+
+#include "cue/cue_controller.h"
+#include "cue/cue_spin_background_controller.h"
+#include "cue/cue_spin_controller.h"
+#include "cue/cue_spin_show.h"
+#include "cue/shot_power_script.h"
+#include "cue/spin_controller.h"
+#include "cue/tutorial_an.h"
+#include "platform/audio.h"
+#include "platform/camera.h"
+#include "platform/physics.h"
+#include "platform/sprite.h"
+#include "platform/ui_canvas.h"
+#include "platform/ui_graphic.h"
+#include "platform/ui_text.h"
+#include "platform/ui_widgets.h"
+#include "play/game_controller.h"
+
+namespace p8 {
+namespace {
+
+// The guide's layers: cushions and frame (Default) and the object balls in play.
+constexpr std::uint32_t kGuideMask = (1u << 0) | (1u << 10);
+
+// Colours of the object balls 1..8 (9..15 repeat 1..7 as stripes). The eight ball's path is
+// drawn light grey: black would vanish on the cloth.
+constexpr std::array<Color, 8> kBallColors{{{1.f, 0.84f, 0.1f, 0.9f},
+                                            {0.2f, 0.45f, 1.f, 0.9f},
+                                            {1.f, 0.25f, 0.2f, 0.9f},
+                                            {0.7f, 0.35f, 0.95f, 0.9f},
+                                            {1.f, 0.55f, 0.15f, 0.9f},
+                                            {0.2f, 0.85f, 0.4f, 0.9f},
+                                            {0.85f, 0.3f, 0.3f, 0.9f},
+                                            {0.85f, 0.85f, 0.85f, 0.9f}}};
+
+SceneObject& need(const char* name) {
+  SceneObject* o = SceneObject::find(name);
+  if (!o) {
+    SDL_Log("game scene: no object '%s' for the cue", name);
+    o = &SceneObject::create(name);
+  }
+  return *o;
+}
+
+SceneObject& at(const std::string& name, SceneObject* parent, Vec3 world) {
+  SceneObject& o = SceneObject::create(name, parent);
+  o.transform().setPosition(world);
+  return o;
+}
+
+SpriteDrawer& sprite(SceneObject& o, const char* tex, Vec2 size, const char* layer, int order,
+                     Color c = {1, 1, 1, 1}) {
+  auto& s = o.addComponent<SpriteDrawer>(Sprite::load(tex), c);
+  s.setSize(size);
+  s.setSortingLayerName(layer);
+  s.setSortingOrder(order);
+  return s;
+}
+
+Image& uiImage(const std::string& name, SceneObject& parent, const char* tex, Vec2 anchor,
+               Vec2 size, Vec2 pos, Color c = {1, 1, 1, 1}) {
+  RectTransform& r = createRect(name, &parent);
+  r.place(anchor, size, pos);
+  auto& img = r.object().addComponent<Image>();
+  img.setSprite(tex);
+  img.setColor(c);
+  img.setRaycastTarget(false);
+  return img;
+}
+
+// The spin panel: the small icon over the heads-up display's spin slot, the enlarged ball
+// that opens in the middle, their dots, and the darkened background that takes the drags.
+SceneObject& buildSpinPanel(GameController& gc, CueController& cc) {
+  SceneObject& panel = SceneObject::create("CueSpin");
+  auto& csc = panel.addComponent<CueSpinController>();
+  constexpr float kFace = 4.f;      // the face's size when open (world units)
+  constexpr float kClosed = 0.36f;  // its scale on the icon
+  const Vec3 iconAt{8.8f, -4.7f, -2.f};
+
+  SceneObject& big = at("CueSpinBallBig", &panel, {iconAt.x, iconAt.y, -7.5f});
+  sprite(big, "spin_ball", {kFace, kFace}, "Foreground", 20 + 1);
+  big.transform().setLocalScale({kClosed, kClosed, kClosed});
+  SceneObject& dot1 = SceneObject::create("Dot", &big);
+  dot1.transform().setLocalPosition({0, 0, 1});
+  sprite(dot1, "spin_dot", {0.5f, 0.5f}, "Foreground", 20 + 3);
+
+  SceneObject& small = at("CueSpinBall", &panel, iconAt);
+  sprite(small, "spin_ball", {kFace, kFace}, "Foreground", 20 + 2);
+  small.transform().setLocalScale({kClosed, kClosed, kClosed});
+  SceneObject& dot2 = SceneObject::create("Dot", &small);
+  dot2.transform().setLocalPosition({0, 0, 1});
+  sprite(dot2, "spin_dot", {0.5f, 0.5f}, "Foreground", 20 + 4);
+  small.addComponent<BoxCollider>().setSize({kFace, kFace, 1});
+  auto& show = small.addComponent<CueSpinShow>();
+  show.ii = &csc;
+
+  // In front of everything (the camera is at z = -10), so while open it takes every touch.
+  SceneObject& bg = at("SpinBackground", &panel, {0, 0, -5});
+  auto& dim = sprite(bg, "white", {22, 12}, "Foreground", 20 + 0, {0, 0, 0, 0});
+  auto& box = bg.addComponent<BoxCollider>();
+  box.setSize({22, 12, 0.2f});
+  box.setEnabled(false);
+  bg.addComponent<CueSpinBackgroundController>();
+  auto& spin = bg.addComponent<SpinController>();
+  spin.circle1 = &dot1;
+  spin.circle2 = &dot2;
+  spin.ii = &csc;
+
+  csc.cueSpinBallBig = &big;
+  csc.cueSpinBall = &small;
+  csc.cueSpinBallCercle = &dot1;
+  csc.cueSpinBallCercle2 = &dot2;
+  csc.BackgroundAlpha = &dim;
+  csc.BackgroundAlphaBoxColider = &box;
+  cc.cueSpinObject = &panel;
+  // The level set-up moves the closed icon and face onto the heads-up display's slot.
+  gc.cuePosition = &small;
+  gc.cuePositionCercle = &big;
+  return panel;
+}
+
+// The tutorial: its controller rides on the tutorial table (active only on the first run);
+// its popup is a window of the interface.
+void buildTutorial(GameController& gc, SceneObject& canvas, SceneObject& cue) {
+  if (gc.tableObject.size() < 10 || !gc.tableObject[9]) {
+    SDL_Log("game scene: no tutorial table; the tutorial popups are left out");
+    return;
+  }
+  RectTransform& root = createRect("TutorialWindow", &canvas);
+  root.stretch();
+  SceneObject& w = root.object();
+  auto& dim = w.addComponent<Image>();
+  dim.setSprite("white");
+  dim.setColor({0, 0, 0, 0.45f});
+  dim.setRaycastTarget(true);
+  // The hands slide 3 units (193 points) right and 4.5 units (289 points) up: the panel is
+  // laid out so both slides stay on it.
+  Image& p = uiImage("Popup", w, "ui/Panel", {0.5f, 0.5f}, {600, 500}, {0, 0},
+                     {0.13f, 0.17f, 0.28f, 0.97f});
+  p.setType(ImageType::Sliced);
+  p.setRaycastTarget(true);
+  SceneObject& po = p.object();
+  auto& group = po.addComponent<CanvasGroup>();
+  group.setAlpha(0);
+  po.transform().setLocalScale({1, 1, 0});
+  Image& pic = uiImage("TutImage", po, "ui_ball_cue", {0.5f, 0.5f}, {160, 280}, {-170, 60});
+  pic.setPreserveAspect(true);
+  Image& hand = uiImage("TutHand", po, "hand", {0.5f, 0.5f}, {110, 110}, {-70, -100});
+  Image& hand2 = uiImage("TutHand2", po, "hand", {0.5f, 0.5f}, {110, 110}, {150, -100});
+  hand2.object().setActive(false);
+  {
+    RectTransform& r = createRect("Caption", &po);
+    r.place({0.5f, 0}, {420, 80}, {-60, 55});
+    auto& t = r.object().addComponent<Text>();
+    t.setText("Drag around the ball to aim. Pull the power cue down and let go to shoot.");
+    t.setFontSize(22);
+    t.setFont("DejaVuSans-Bold");
+    t.setAlignment(TextAnchor::MiddleCenter);
+    t.setWrap(true);
+    t.setRaycastTarget(false);
+  }
+  Image& ok = uiImage("OkBtn", po, "icon_play", {1, 0}, {84, 84}, {-65, 55});
+  ok.setRaycastTarget(true);
+  w.setActive(false);
+
+  SceneObject& host = SceneObject::create("Tutorial", gc.tableObject[9]);
+  auto& tut = host.addComponent<tutorialAn>();
+  tut.cue = &cue;
+  tut.TutHand = &hand.object();
+  tut.TutHand2 = &hand2.object();
+  tut.tutWindow = &w;
+  tut.popup = &group;
+  tut.TutImage = &pic;
+  tut.ShotPower = Sprite::load("power_cue");
+  ok.object().addComponent<Button>().onClick.addListener([&tut] { tut.showTutWindow(0); });
+}
+
+}  // namespace
+
+void buildCueAndShot(GameController& gc, Camera& cam, SceneObject& canvas,
+                     const CueSceneParts& parts) {
+  SceneObject& white = need("WhiteBall");
+  SceneObject& cue = need("Cue");
+  SceneObject& guide = need("TargetLine");
+  SceneObject& power = need("ShotPower");
+
+  // The cue ball's own strike sound goes last, after the ball's contact sounds.
+  white.addComponent<AudioSource>(AudioClip::load("cue_strike"));
+  SceneObject& sounds = SceneObject::create("AudioController");
+  sounds.addComponent<AudioSource>(AudioClip::load("ui_click"), 0.6f);  // the turn sound
+
+  auto& cc = white.addComponent<CueController>();
+  cc.cam = &cam;
+  cc.cue = &cue;
+  cc.posDetector = cue.findChild("posDetector");
+  cc.circle = guide.findChild("Circle");
+  cc.layerMask = kGuideMask;
+  cc.ballHand = parts.ballHand;
+  cc.wrongBall = parts.wrongBall;
+  cc.audioController = &sounds;
+  cc.ShotPowerInd = &power;
+  cc.TablesPots = parts.tablesPots;
+  for (int n = 1; n <= 15; ++n) {
+    auto m = Material::create(ShaderKind::Sprite, "guide_" + std::to_string(n));
+    m->color = kBallColors[std::size_t(n <= 8 ? n - 1 : n - 9)];
+    cc.line3Materials.push_back(m);
+  }
+
+  // The power control: the slot takes the touch; the table cue slides back towards a mark on
+  // its own axis, so the slide follows the aim.
+  auto& ps = power.addComponent<ShotPowerScript>();
+  ps.cam = &cam;
+  ps.cue = power.findChild("PowerCue");
+  ps.posEnd = power.findChild("posEnd");
+  ps.cueMain = &cue;
+  if (SceneObject* mark = power.findChild("cueMainMoveTo")) {
+    mark->transform().setParent(&cue.transform(), true);
+    ps.cueMainMoveTo = mark;
+  }
+  if (SceneObject* ind = power.findChild("Indicator"))
+    ps.shotColorIndicator = ind->getComponent<SpriteDrawer>();
+  // The slot's touch box stands in front of the ball-hiding volume that rings the table.
+  auto& slot = power.addComponent<BoxCollider>();
+  slot.setSize({1.3f, 7.6f, 0.6f});
+  slot.setCenter({0, 0, -2.f});
+
+  buildSpinPanel(gc, cc);
+  buildTutorial(gc, canvas, cue);
+}
+
+}  // namespace p8

@@ -1,0 +1,23 @@
+// The cue-and-shot part of the game scene: the cue ball's controller, the power control, the
+// spin panel and the first run's tutorial popup, wired onto the objects the game scene built.
+#pragma once
+
+#include <vector>
+
+namespace p8 {
+
+class Camera;
+class GameController;
+class SceneObject;
+
+// Called by the game scene builder once the table, the cue ball, the cue, the guide, the
+// power control and the interface canvas exist.
+struct CueSceneParts {
+  std::vector<SceneObject*> tablesPots;  // per layout: the pocket covers for the ball in hand
+  SceneObject* ballHand = nullptr;       // the hand icon (inactive until a ball is in hand)
+  SceneObject* wrongBall = nullptr;
+};
+void buildCueAndShot(GameController& gc, Camera& cam, SceneObject& canvas,
+                     const CueSceneParts& parts);
+
+}  // namespace p8

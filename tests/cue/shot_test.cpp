@@ -1,0 +1,277 @@
+// The cue and the shot through the real game scene on the headless loop, driven by the
+// scenario runner's finger path: the guide's object-ball line against the path the physics
+// gives for five cut angles, the first-contact snap onto the ring, and the aiming drag's senses.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "cue/cue_controller.h"
+#include "platform/app.h"
+#include "platform/audio.h"
+#include "platform/camera.h"
+#include "platform/input.h"
+#include "platform/line.h"
+#include "platform/physics.h"
+#include "platform/physics_config.h"
+#include "platform/resources.h"
+#include "platform/scenes.h"
+#include "platform/store.h"
+#include "play/game_controller.h"
+#include "play/game_manager.h"
+#include "play/global_variable.h"
+#include "scenes/game_scene.h"
+#include "scenes/scenario_runner.h"
+#include "shell/stored_keys.h"
+
+namespace p8 {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr float kR = 0.19f;
+
+// Runs after the cue controller's fixed step and before the physics step: it sees the cue
+// ball where the first-contact check put it.
+class ContactProbe : public Component {
+ public:
+  int executionOrder() const override { return 50; }
+  void fixedUpdate() override {
+    CueController* cc = CueController::instance;
+    if (!cc) return;
+    const int layer = cc->object().layer();
+    if (lastLayer == kLayerCueBallAimed && layer == kLayerCueBall && !snapped) {
+      snapped = true;
+      at = cc->transform().position();
+      ring = cc->circleShotPos;
+    }
+    lastLayer = layer;
+  }
+  int lastLayer = -1;
+  bool snapped = false;
+  Vec3 at, ring;
+};
+
+class ShotTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    PlayerPrefs::open(Store::kMemoryPath);
+    AppOptions o;
+    o.mode = RunMode::Headless;
+    app = std::make_unique<App>(o);
+    Resources::setDataDir(P8_SOURCE_DATA_DIR);
+    AudioSystem::get();
+    registerGameScene();
+    dir = fs::temp_directory_path() / ("p8_shot_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+  }
+  void TearDown() override {
+    app.reset();
+    GameController::levelFileOverride.reset();
+    PlayerPrefs::close();
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+
+  // One object ball (number 3) on marker `marker` of the classic table.
+  void open(int marker) {
+    const fs::path p = dir / "level.json";
+    std::ofstream(p) << R"({"remainingLives":5,"tableMeshNumb":0,"tableNumber":0,"Time":300,)"
+                     << R"("totalBalls":1,"hasTriangle":false,"ballPos":[)" << marker
+                     << R"(],"ballNumb":[3]})";
+    stored::markTutorialStarted();
+    GlobalVariable::gameLevel = 1;
+    GameController::levelFileOverride = p.string();
+    SceneManager::loadScene("GameScene");
+    app->runFrames(2);
+    ASSERT_NE(CueController::instance, nullptr);
+  }
+
+  // Plays the steps through the runner until it is done; its exit status.
+  int play(const std::string& steps, int maxFrames = 20000) {
+    std::string why;
+    auto r = ScenarioRunner::parse(R"({"steps":)" + steps + "}", "", &why);
+    EXPECT_TRUE(r) << why;
+    if (!r) return -1;
+    for (int i = 0; i < maxFrames; ++i) {
+      if (auto rc = r->beforeFrame()) return *rc;
+      app->frame();
+    }
+    return -2;
+  }
+
+  static SceneObject* ball(const char* name) {
+    for (const auto& b : GameManager::Instance().balls)
+      if (b && b->name() == name) return b.get();
+    return nullptr;
+  }
+
+  std::unique_ptr<App> app;
+  fs::path dir;
+};
+
+// The aim for a cut of `cut` degrees on ball B from the cue ball at C: the line of centres at
+// contact makes that angle with the aim.
+float aimForCut(Vec3 C, Vec3 B, float cut) {
+  const float d = std::hypot(B.x - C.x, B.y - C.y);
+  const float base = std::atan2(B.y - C.y, B.x - C.x);
+  const float alpha = std::asin(2 * kR * std::sin(cut * kDeg2Rad) / d);
+  return (base + alpha) * kRad2Deg;
+}
+
+float angleBetween(Vec3 a, Vec3 b) {
+  const float c = (a.x * b.x + a.y * b.y) / (std::hypot(a.x, a.y) * std::hypot(b.x, b.y));
+  return std::acos(std::clamp(c, -1.f, 1.f)) * kRad2Deg;
+}
+
+TEST_F(ShotTest, ObjectBallLeavesAlongTheGuidesLineForFiveCuts) {
+  for (float cut : {0.f, 20.f, 40.f, 60.f, 80.f}) {
+    SCOPED_TRACE("cut " + std::to_string(cut));
+    open(22);  // (1.977, -1.029): five units from the start spot, room all round
+    SceneObject* b = ball("3");
+    ASSERT_NE(b, nullptr);
+    CueController& cc = *CueController::instance;
+    const Vec3 B0 = b->transform().position();
+    const float aim = aimForCut(cc.transform().position(), B0, cut);
+    char steps[256];
+    std::snprintf(steps, sizeof steps,
+                  R"([{"do":"wait","seconds":2,"clock":"real"},{"do":"aim","degrees":%.5f,)"
+                  R"("tolerance":0.001}])",
+                  static_cast<double>(aim));
+    ASSERT_EQ(play(steps), ScenarioRunner::kPassed);
+    ASSERT_TRUE(cc.ballCollideFirst);
+    ASSERT_NE(cc.lineRenderer3, nullptr);
+    const Vec3 guide = cc.lineRenderer3->getPosition(1) - cc.lineRenderer3->getPosition(0);
+    // The guide's own cut: between the aim and its line of centres.
+    const Vec3 aimDir{std::cos(aim * kDeg2Rad), std::sin(aim * kDeg2Rad), 0};
+    EXPECT_NEAR(angleBetween(aimDir, guide), cut, 0.05f);
+
+    auto& probe = cc.object().addComponent<ContactProbe>();
+    ASSERT_EQ(play(R"([{"do":"pull","power":12}])"), ScenarioRunner::kPassed);
+    // Follow the object ball for its first unit of travel (no cushion within reach).
+    Vec3 B1 = B0;
+    for (int i = 0; i < 2000 && std::hypot(B1.x - B0.x, B1.y - B0.y) < 1.f; ++i) {
+      app->frame();
+      B1 = b->transform().position();
+    }
+    ASSERT_GE(std::hypot(B1.x - B0.x, B1.y - B0.y), 1.f);
+    const float err = angleBetween(B1 - B0, guide);
+    std::printf("cut %4.0f deg: object ball off the guide's line by %.4f deg\n",
+                static_cast<double>(cut), static_cast<double>(err));
+    EXPECT_LT(err, 0.5f);
+    // The first contact happened exactly where the ring stood.
+    ASSERT_TRUE(probe.snapped);
+    EXPECT_NEAR(probe.at.x, probe.ring.x, 1e-4f);
+    EXPECT_NEAR(probe.at.y, probe.ring.y, 1e-4f);
+  }
+}
+
+TEST_F(ShotTest, ShotAtACushionLeavesTheCueBallOnItsLayerAndTheCheckIdle) {
+  open(22);
+  CueController& cc = *CueController::instance;
+  auto& probe = cc.object().addComponent<ContactProbe>();
+  ASSERT_EQ(play(R"([{"do":"wait","seconds":2,"clock":"real"},{"do":"aim","degrees":90},
+                     {"do":"pull","power":8},{"do":"wait","frames":3}])"),
+            ScenarioRunner::kPassed);
+  EXPECT_FALSE(cc.ballCollideFirst);
+  EXPECT_TRUE(cc.ballsInMovement);
+  EXPECT_EQ(cc.object().layer(), kLayerCueBall);
+  EXPECT_FALSE(probe.snapped);
+  ASSERT_NE(cc.lineRenderer3, nullptr);
+  EXPECT_FALSE(cc.lineRenderer3->enabled());
+}
+
+// Reads the cue ball's speed in the fixed step of the strike, right after the impulse.
+class StrikeProbe : public Component {
+ public:
+  int executionOrder() const override { return 50; }
+  void fixedUpdate() override {
+    CueController* cc = CueController::instance;
+    if (!cc || speed > 0 || !cc->ballsInMovement) return;
+    if (auto* rb = cc->getComponent<Rigidbody>()) speed = rb->velocity().length();
+  }
+  float speed = 0;
+};
+
+// Power 50 is a break: 1.55 of impulse on a ball of 0.0195 leaves at 79.5 units/s (12 m/s at
+// 6.649 units per metre); the speed is proportional to the power.
+TEST_F(ShotTest, FullPowerBreaksAtTwelveMetresPerSecond) {
+  for (int power : {50, 25, 1}) {
+    SCOPED_TRACE(power);
+    open(22);
+    auto& probe = CueController::instance->object().addComponent<StrikeProbe>();
+    char steps[160];
+    std::snprintf(steps, sizeof steps,
+                  R"([{"do":"wait","seconds":2,"clock":"real"},{"do":"aim","degrees":90},)"
+                  R"({"do":"pull","power":%d},{"do":"wait","frames":2}])",
+                  power);
+    ASSERT_EQ(play(steps), ScenarioRunner::kPassed);
+    const float expected = float(power) * CueController::kImpulsePerStep / 0.0195f;
+    EXPECT_NEAR(probe.speed, expected, expected * 0.01f);
+    std::printf("power %2d: the cue ball leaves at %.1f units/s (%.2f m/s)\n", power,
+                static_cast<double>(probe.speed), static_cast<double>(probe.speed / 6.649f));
+  }
+}
+
+// A soft strike at a far ball stops short of it: the cue ball would stay on the aimed layer,
+// which passes through balls, so the shot's end puts it back on the layer of normal play.
+TEST_F(ShotTest, CueBallStoppingShortOfTheAimedBallReturnsToNormalPlay) {
+  open(22);
+  CueController& cc = *CueController::instance;
+  GameController& gc = *GameController::instance;
+  ASSERT_EQ(play(R"([{"do":"wait","seconds":2,"clock":"real"},{"do":"aim","towards":"3"},
+                     {"do":"pull","power":1},{"do":"wait","frames":3}])"),
+            ScenarioRunner::kPassed);
+  EXPECT_EQ(cc.object().layer(), kLayerCueBallAimed);
+  ASSERT_EQ(play(R"([{"do":"until","shotEnded":true,"timeout":60}])"), ScenarioRunner::kPassed);
+  EXPECT_EQ(cc.object().layer(), kLayerCueBall);
+  EXPECT_EQ(gc.remainingLives, 4) << "a shot that pots nothing costs one life";
+  SceneObject* b = ball("3");
+  ASSERT_NE(b, nullptr);
+  EXPECT_GT(Vec3::distance(b->transform().position(), cc.transform().position()), 1.f);
+}
+
+// A drag circling the ball turns the cue with it: the same horizontal drag turns it one way
+// below the ball and the other way above it; vertical drags right and left of it likewise.
+TEST_F(ShotTest, DragsOnOppositeSidesOfTheBallTurnTheCueOppositeWays) {
+  struct Case {
+    const char* name;
+    Vec2 offset;  // from the cue ball, screen points
+    Vec2 move;    // per frame
+    int sense;    // +1 counter-clockwise
+  };
+  const Case cases[] = {{"below, rightwards", {0, -150}, {6, 0}, +1},
+                        {"above, rightwards", {0, 150}, {6, 0}, -1},
+                        {"right, upwards", {200, 0}, {0, 6}, +1},
+                        {"left, upwards", {-200, 0}, {0, 6}, -1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    open(22);
+    ASSERT_EQ(play(R"([{"do":"wait","seconds":2,"clock":"real"}])"), ScenarioRunner::kPassed);
+    CueController& cc = *CueController::instance;
+    const Vec3 s = cc.cam->worldToScreenPoint(cc.transform().position());
+    Vec2 at{s.x + c.offset.x, s.y + c.offset.y};
+    const float before = cc.cueAngle();
+    Input::get().injectPointerDown(at);
+    app->runFrames(3);
+    EXPECT_FLOAT_EQ(cc.cueAngle(), before) << "the press and the first aiming frame turn nothing";
+    for (int i = 0; i < 10; ++i) {
+      at = {at.x + c.move.x, at.y + c.move.y};
+      Input::get().injectPointerMove(at);
+      app->runFrames(1);
+    }
+    Input::get().injectPointerUp(at);
+    app->runFrames(1);
+    float turned = cc.cueAngle() - before;
+    if (turned > 180) turned -= 360;
+    if (turned < -180) turned += 360;
+    EXPECT_GT(turned * float(c.sense), 0.1f) << turned;
+  }
+}
+
+}  // namespace
+}  // namespace p8
