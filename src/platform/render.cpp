@@ -3,7 +3,10 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstring>
+#include <thread>
 #include <unordered_set>
 
 #include "platform/camera.h"
@@ -16,31 +19,45 @@ namespace p8 {
 // ============================================================================ textures
 
 struct TextureFactory {
-  static std::shared_ptr<Texture> make() { return std::shared_ptr<Texture>(new Texture()); }
-  static void setPixels(Texture& t, SDL_Surface* s, std::string name, bool placeholder) {
+  static std::shared_ptr<Texture> make() {
     static std::uint64_t nextSerial = 1;
-    t.serial_ = nextSerial++;
-    t.pixels_ = s;
-    t.opaque_ = true;
-    if (s) {
-      SDL_LockSurface(s);
-      for (int y = 0; y < s->h && t.opaque_; ++y) {
-        const auto* row = reinterpret_cast<const std::uint32_t*>(
-            static_cast<const Uint8*>(s->pixels) + y * s->pitch);
-        for (int x = 0; x < s->w; ++x)
-          if ((row[x] >> 24) != 0xFF) {
-            t.opaque_ = false;
-            break;
-          }
-      }
-      SDL_UnlockSurface(s);
-    }
-    t.w_ = s ? s->w : 0;
-    t.h_ = s ? s->h : 0;
+    auto t = std::shared_ptr<Texture>(new Texture());
+    t->serial_ = nextSerial++;
+    return t;
+  }
+  static void setPixels(Texture& t, SDL_Surface* s, std::string name, bool placeholder) {
     t.name_ = std::move(name);
     t.placeholder_ = placeholder;
+    t.adopt(s);
+  }
+  static void setFile(Texture& t, std::string file, std::string name, int w, int h) {
+    t.name_ = std::move(name);
+    t.file_ = std::move(file);
+    t.w_ = w;
+    t.h_ = h;
   }
 };
+
+void Texture::adopt(SDL_Surface* s) {
+  pixels_ = s;
+  if (!s) return;
+  w_ = s->w;
+  h_ = s->h;
+  if (scanned_) return;
+  scanned_ = true;
+  opaque_ = true;
+  SDL_LockSurface(s);
+  for (int y = 0; y < s->h && opaque_; ++y) {
+    const auto* row =
+        reinterpret_cast<const std::uint32_t*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
+    for (int x = 0; x < s->w; ++x)
+      if ((row[x] >> 24) != 0xFF) {
+        opaque_ = false;
+        break;
+      }
+  }
+  SDL_UnlockSurface(s);
+}
 
 namespace {
 
@@ -55,16 +72,37 @@ std::unordered_map<std::string, std::shared_ptr<Texture>>& textureCache() {
 }
 
 // A magenta and black checker: impossible to mistake for real art.
-SDL_Surface* placeholderSurface() {
-  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_ARGB8888);
+SDL_Surface* placeholderSurface(int w = 64, int h = 64) {
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
   if (!s) return nullptr;
   auto* px = static_cast<std::uint32_t*>(s->pixels);
   const std::uint32_t magenta = SDL_MapRGBA(s->format, 255, 0, 255, 255);
   const std::uint32_t dark = SDL_MapRGBA(s->format, 40, 0, 40, 255);
-  for (int y = 0; y < 64; ++y)
-    for (int x = 0; x < 64; ++x)
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
       px[y * (s->pitch / 4) + x] = (((x / 16) + (y / 16)) % 2) ? dark : magenta;
   return s;
+}
+
+// The size in a PNG file's header, read without decoding the image; false when the file is
+// not a PNG that can be opened.
+bool pngSize(const std::string& path, int& w, int& h) {
+  SDL_RWops* f = SDL_RWFromFile(path.c_str(), "rb");
+  if (!f) return false;
+  unsigned char head[24];
+  const bool read = SDL_RWread(f, head, 1, sizeof head) == sizeof head;
+  SDL_RWclose(f);
+  static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (!read || std::memcmp(head, kSignature, 8) != 0 || std::memcmp(head + 12, "IHDR", 4) != 0)
+    return false;
+  auto be = [&](int at) {
+    return (std::uint32_t(head[at]) << 24) | (std::uint32_t(head[at + 1]) << 16) |
+           (std::uint32_t(head[at + 2]) << 8) | std::uint32_t(head[at + 3]);
+  };
+  if (be(16) == 0 || be(20) == 0 || be(16) > 16384 || be(20) > 16384) return false;
+  w = int(be(16));
+  h = int(be(20));
+  return true;
 }
 
 // Every texture keeps its pixels as ARGB8888: the software renderer's own format, so blits
@@ -91,21 +129,53 @@ std::shared_ptr<Texture> Texture::load(std::string_view name) {
   std::string key(name);
   if (auto it = cache.find(key); it != cache.end()) return it->second;
   auto tex = TextureFactory::make();
-  SDL_Surface* s = nullptr;
   std::string rel = texturePath(name);
-  if (auto path = Resources::path(rel)) {
-    s = toRgba(IMG_Load(path->c_str()));
+  auto path = Resources::path(rel);
+  int w = 0, h = 0;
+  if (path && pngSize(*path, w, h)) {
+    // Only the size now: the pixels are read when something first draws it.
+    TextureFactory::setFile(*tex, *path, key, w, h);
+  } else {
+    SDL_Surface* s = path ? toRgba(IMG_Load(path->c_str())) : nullptr;
     static std::unordered_set<std::string> warned;  // once per name, also after a cache trim
-    if (!s && warned.insert(key).second)
+    if (path && !s && warned.insert(key).second)
       SDL_Log("texture '%s': cannot load %s (%s); drawing a placeholder", key.c_str(),
               path->c_str(), IMG_GetError());
+    const bool placeholder = !s;
+    if (!s) s = placeholderSurface();
+    TextureFactory::setPixels(*tex, s, key, placeholder);
+    if (!placeholder) tex->file_ = *path;
   }
-  const bool placeholder = !s;
-  if (!s) s = placeholderSurface();
-  TextureFactory::setPixels(*tex, s, key, placeholder);
   liveTextures().insert(tex.get());
   cache[key] = tex;
   return tex;
+}
+
+SDL_Surface* Texture::readFile() const { return toRgba(IMG_Load(file_.c_str())); }
+
+void Texture::decode(std::span<Texture* const> textures) {
+  std::vector<Texture*> todo;
+  for (Texture* t : textures)
+    if (t && !t->pixels_ && !t->file_.empty() &&
+        std::find(todo.begin(), todo.end(), t) == todo.end())
+      todo.push_back(t);
+  if (todo.empty()) return;
+  // Initialised here, once: the image loader's lazy set-up is not safe across threads.
+  IMG_Init(IMG_INIT_PNG);
+  std::vector<SDL_Surface*> out(todo.size(), nullptr);
+  std::atomic<std::size_t> next{0};
+  auto work = [&] {
+    for (std::size_t i; (i = next++) < todo.size();) out[i] = todo[i]->readFile();
+  };
+  const unsigned n = std::min<unsigned>(unsigned(todo.size()),
+                                        std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+  std::vector<std::thread> pool;
+  for (unsigned k = 1; k < n; ++k) pool.emplace_back(work);
+  work();
+  for (std::thread& t : pool) t.join();
+  for (std::size_t i = 0; i < todo.size(); ++i)
+    if (out[i]) todo[i]->adopt(out[i]);  // a failure is logged by pixels() below
+  for (Texture* t : todo) t->pixels();
 }
 
 std::shared_ptr<Texture> Texture::fromSurface(SDL_Surface* surface, std::string name) {
@@ -164,11 +234,18 @@ Texture::~Texture() {
 }
 
 SDL_Surface* Texture::pixels() {
-  if (!pixels_) {
-    // File textures drop their pixels after the first upload; read them again when needed.
-    if (auto path = Resources::path(texturePath(name_))) pixels_ = toRgba(IMG_Load(path->c_str()));
-    if (!pixels_) pixels_ = placeholderSurface();
+  if (pixels_) return pixels_;
+  // File textures are read on first use, and again after a GPU upload dropped them.
+  SDL_Surface* s = file_.empty() ? nullptr : readFile();
+  if (!s) {
+    if (!file_.empty())
+      SDL_Log("texture '%s': cannot load %s (%s); drawing a placeholder", name_.c_str(),
+              file_.c_str(), IMG_GetError());
+    s = placeholderSurface(std::max(1, w_), std::max(1, h_));
+    placeholder_ = true;
+    file_.clear();
   }
+  adopt(s);
   return pixels_;
 }
 
@@ -189,8 +266,7 @@ SDL_Texture* Texture::sdlTexture(SDL_Renderer* r) {
   SDL_RendererInfo info{};
   SDL_GetRendererInfo(r, &info);
   const bool software = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
-  if (!software && !placeholder_ && !name_.empty() && name_[0] != '#' &&
-      textureCache().count(name_) && Resources::exists(texturePath(name_))) {
+  if (!software && !placeholder_ && !file_.empty()) {
     SDL_FreeSurface(pixels_);
     pixels_ = nullptr;
   }
@@ -856,6 +932,28 @@ class SdlDrawContext final : public DrawContext {
 
 }  // namespace
 
+namespace {
+
+// The textures a frame would draw, collected without drawing.
+class TextureCollector final : public DrawContext {
+ public:
+  explicit TextureCollector(Camera* cam) : cam_(cam) {}
+  Camera* camera() const override { return cam_; }
+  void triangles(Texture* tex, std::span<const Vertex>, std::span<const int>, Blend) override {
+    if (tex && !tex->decoded() &&
+        std::find(textures.begin(), textures.end(), tex) == textures.end())
+      textures.push_back(tex);
+  }
+  void pushClip(Rect) override {}
+  void popClip() override {}
+  std::vector<Texture*> textures;
+
+ private:
+  Camera* cam_;
+};
+
+}  // namespace
+
 // ============================================================================ render system
 
 RenderSystem::RenderSystem() = default;
@@ -933,8 +1031,9 @@ SDL_Texture* RenderSystem::scaledCopy(Texture& tex, const SDL_Rect& src, int dw,
   if (fresh) e.firstSeen = frameNo_;
   e.lastUsed = frameNo_;
   if (e.tex) return e.tex;
-  // A size seen for the first time may be an animation passing through: wait a frame.
-  if (e.firstSeen == frameNo_) return nullptr;
+  // A size seen for the first time may be an animation passing through: wait a frame
+  // (except in the first frame of a scene, when everything is new).
+  if (e.firstSeen == frameNo_ && !eager_) return nullptr;
   SDL_Surface* px = tex.pixels();
   if (!px) return nullptr;
   SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, dw, dh, 32, SDL_PIXELFORMAT_ARGB8888);
@@ -1024,10 +1123,20 @@ void RenderSystem::drawFrame() {
     return a.second->drawSeq_ < b.second->drawSeq_;
   });
   ++frameNo_;
+  if (prefetch_) {
+    // The first frame of a scene: read every image it draws at once, in parallel, and make
+    // its scaled copies now rather than over the next frames.
+    prefetch_ = false;
+    eager_ = true;
+    TextureCollector collect(cam);
+    for (auto& [key, d] : sorted_) d->draw(collect);
+    Texture::decode(collect.textures);
+  }
   SdlDrawContext dc(renderer_, cam, software_ ? this : nullptr);
   for (auto& [key, d] : sorted_) d->draw(dc);
   SDL_RenderSetClipRect(renderer_, nullptr);
   trimScaled();
+  eager_ = false;
   stats_.drawables = int(sorted_.size());
   stats_.triangles = dc.trianglesThisFrame;
   frameDrawn_ = true;
@@ -1118,6 +1227,9 @@ void RenderSystem::render() {
 
 void RenderSystem::endFrame() {}
 
-void RenderSystem::sceneLoaded() { Texture::trimCache(); }
+void RenderSystem::sceneLoaded() {
+  Texture::trimCache();
+  prefetch_ = true;
+}
 
 }  // namespace p8

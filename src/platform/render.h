@@ -87,23 +87,35 @@ class Texture {
   int height() const { return h_; }
   const std::string& name() const { return name_; }
   bool isPlaceholder() const { return placeholder_; }
-  // Every pixel fully opaque (drawn without blending when its tint is opaque too).
-  bool opaque() const { return opaque_; }
+  // Every pixel fully opaque (drawn without blending when its tint is opaque too); decodes.
+  bool opaque() {
+    pixels();
+    return opaque_;
+  }
+  // Whether its pixels are in memory (a file texture is decoded on first use).
+  bool decoded() const { return pixels_ != nullptr; }
+  // Decodes the file textures among these that are not in memory yet, in parallel.
+  static void decode(std::span<Texture* const> textures);
   // The renderer's copy, uploaded on first use; nullptr when it cannot be made.
   SDL_Texture* sdlTexture(SDL_Renderer* r);
   // Drops the renderer's copy (the render target is going away).
   void releaseGpu();
   // Unique for the life of the process (a freed texture's address may be reused).
   std::uint64_t serial() const { return serial_; }
-  // Its pixels (ARGB8888), reloaded from the file when they were dropped; nullptr when gone.
+  // Its pixels (ARGB8888), read from the file on first use and again when they were
+  // dropped; a placeholder of the same size when the file cannot be read.
   SDL_Surface* pixels();
 
  private:
   Texture() = default;
+  SDL_Surface* readFile() const;
+  void adopt(SDL_Surface* s);
   std::string name_;
+  std::string file_;  // the image file, for textures that can be read again
   int w_ = 0, h_ = 0;
   bool placeholder_ = false;
   bool opaque_ = false;
+  bool scanned_ = false;           // opaque_ is known
   SDL_Surface* pixels_ = nullptr;  // kept until uploaded, and for later targets
   SDL_Texture* gpu_ = nullptr;
   SDL_Renderer* gpuOwner_ = nullptr;
@@ -444,6 +456,8 @@ class RenderSystem : public App::System {
   std::unordered_map<ScaledKey, Scaled, ScaledKeyHash> scaled_;
   std::size_t scaledPixels_ = 0;
   bool software_ = false;
+  bool prefetch_ = true;  // the next frame is the first of a scene
+  bool eager_ = false;    // drawing that frame
   void trimScaled();
 };
 
