@@ -10,6 +10,7 @@
 #include <unordered_set>
 
 #include "platform/camera.h"
+#include "platform/draw_queue.h"
 #include "platform/input.h"
 #include "platform/resources.h"
 #include "platform/window.h"
@@ -46,15 +47,17 @@ void Texture::adopt(SDL_Surface* s) {
   if (scanned_) return;
   scanned_ = true;
   opaque_ = true;
+  uniform_ = s->w * s->h <= 4096;
   SDL_LockSurface(s);
-  for (int y = 0; y < s->h && opaque_; ++y) {
+  uniformColor_ = *static_cast<const std::uint32_t*>(s->pixels);
+  for (int y = 0; y < s->h && (opaque_ || uniform_); ++y) {
     const auto* row =
         reinterpret_cast<const std::uint32_t*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
-    for (int x = 0; x < s->w; ++x)
-      if ((row[x] >> 24) != 0xFF) {
-        opaque_ = false;
-        break;
-      }
+    for (int x = 0; x < s->w; ++x) {
+      if ((row[x] >> 24) != 0xFF) opaque_ = false;
+      if (row[x] != uniformColor_) uniform_ = false;
+      if (!opaque_ && !uniform_) break;
+    }
   }
   SDL_UnlockSurface(s);
 }
@@ -676,7 +679,10 @@ SDL_BlendMode toSdl(Blend b) {
 
 class SdlDrawContext final : public DrawContext {
  public:
-  SdlDrawContext(SDL_Renderer* r, Camera* cam, RenderSystem* rs) : r_(r), cam_(cam), rs_(rs) {}
+  // rs: the render system for scaled copies (software renderer only); fast: the software
+  // renderer's shortcuts (solid fills, baked turns, whole-pixel copies).
+  SdlDrawContext(SDL_Renderer* r, DrawQueue& q, Camera* cam, RenderSystem* rs, bool fast)
+      : r_(r), q_(q), cam_(cam), rs_(rs), fast_(fast) {}
   Camera* camera() const override { return cam_; }
 
   void triangles(Texture* tex, std::span<const Vertex> verts, std::span<const int> idx,
@@ -692,13 +698,13 @@ class SdlDrawContext final : public DrawContext {
     }
     SDL_Texture* t = tex ? tex->sdlTexture(r_) : nullptr;
     if (tex && !t) return;
-    const SDL_BlendMode mode = toSdl(blend);
-    if (t)
-      SDL_SetTextureBlendMode(t, mode);
-    else
-      SDL_SetRenderDrawBlendMode(r_, mode);
+    DrawCommand geometry;
+    geometry.kind = DrawCommand::Kind::Geometry;
+    geometry.tex = t;
+    geometry.texId = tex ? tex->serial() : 0;
+    geometry.mode = toSdl(blend);
     if (idx.empty()) {
-      SDL_RenderGeometry(r_, t, buf_.data(), int(buf_.size()), nullptr, 0);
+      q_.submit(geometry, buf_);
       trianglesThisFrame += std::int64_t(verts.size() / 3);
       return;
     }
@@ -709,8 +715,7 @@ class SdlDrawContext final : public DrawContext {
     pending_.clear();
     auto flush = [&] {
       if (pending_.empty()) return;
-      SDL_RenderGeometry(r_, t, buf_.data(), int(buf_.size()), pending_.data(),
-                         int(pending_.size()));
+      q_.submit(geometry, buf_, pending_);
       pending_.clear();
     };
     std::size_t i = 0;
@@ -737,25 +742,30 @@ class SdlDrawContext final : public DrawContext {
     const Vec2 far = c[0] + e1 + e2;
     const bool rect = w > 1e-3f && h > 1e-3f && std::fabs(Vec2::dot(e1, e2)) < 1e-3f * w * h &&
                       (far - c[2]).sqrLength() < 0.25f;
-    SDL_Texture* t = tex ? tex->sdlTexture(r_) : nullptr;
-    if (!rect || (tex && !t)) {
+    if (!rect) {
       DrawContext::quad(tex, c, uv0, uv1, col, blend);
       return;
     }
-    const SDL_Color sc = toSdl(col, alpha());
+    SDL_Color sc = toSdl(col, alpha());
     if (sc.a == 0 && blend != Blend::None) return;
+    SDL_Color texel;
+    if (fast_ && tex && std::fabs(e1.y) < 1e-3f * w && e1.x > 0 && tex->uniform(texel)) {
+      // One colour all over (fades, dims, plain panels): a fill, not a stretched texture.
+      auto m = [](Uint8 a, Uint8 b) { return Uint8((unsigned(a) * b + 127) / 255); };
+      sc = SDL_Color{m(sc.r, texel.r), m(sc.g, texel.g), m(sc.b, texel.b), m(sc.a, texel.a)};
+      tex = nullptr;
+      if (sc.a == 0 && blend != Blend::None) return;
+    }
     const bool mirrored = e1.x * e2.y - e1.y * e2.x < 0;
     const float angle = -std::atan2(e1.y, e1.x) * kRad2Deg;
     const Vec2 mid = (c[0] + c[2]) * 0.5f;
     const SDL_FRect dst{mid.x - w * 0.5f, float(kDesignHeight) - mid.y - h * 0.5f, w, h};
-    if (!t) {
-      SDL_SetRenderDrawBlendMode(r_, toSdl(blend));
-      SDL_SetRenderDrawColor(r_, sc.r, sc.g, sc.b, sc.a);
+    if (!tex) {
       if (std::fabs(angle) < 0.01f) {
-        SDL_RenderFillRectF(r_, &dst);
+        fill(dst, sc, toSdl(blend));
         trianglesThisFrame += 2;
       } else {
-        DrawContext::quad(tex, c, uv0, uv1, col, blend);
+        DrawContext::quad(nullptr, c, uv0, uv1, col, blend);
       }
       return;
     }
@@ -770,8 +780,7 @@ class SdlDrawContext final : public DrawContext {
     if (uv0.y < uv1.y) flip |= SDL_FLIP_VERTICAL;
     SDL_BlendMode mode = toSdl(blend);
     if (mode == SDL_BLENDMODE_BLEND && tex->opaque() && sc.a == 255) mode = SDL_BLENDMODE_NONE;
-    copy(tex, t, src, dst, angle, SDL_RendererFlip(flip), mode, sc);
-    SDL_SetTextureBlendMode(t, toSdl(blend));
+    copy(tex, nullptr, src, dst, angle, SDL_RendererFlip(flip), mode, sc);
     trianglesThisFrame += 2;
   }
 
@@ -858,14 +867,21 @@ class SdlDrawContext final : public DrawContext {
   void drawRect(Texture* tex, SDL_Texture* t, Blend blend) {
     const SDL_Color c = rect_.color;
     if (!t) {
-      SDL_SetRenderDrawColor(r_, c.r, c.g, c.b, c.a);
-      SDL_RenderFillRectF(r_, &rect_.dst);
+      fill(rect_.dst, c, toSdl(blend));
       return;
     }
     SDL_BlendMode mode = toSdl(blend);
     if (mode == SDL_BLENDMODE_BLEND && tex->opaque() && c.a == 255) mode = SDL_BLENDMODE_NONE;
     copy(tex, t, rect_.src, rect_.dst, 0, rect_.flip, mode, c);
-    SDL_SetTextureBlendMode(t, toSdl(blend));
+  }
+
+  void fill(const SDL_FRect& dst, SDL_Color c, SDL_BlendMode mode) {
+    DrawCommand f;
+    f.kind = DrawCommand::Kind::Fill;
+    f.dst = dst;
+    f.color = c;
+    f.mode = mode;
+    q_.submit(f);
   }
 
   void pushClip(Rect r) override {
@@ -886,39 +902,77 @@ class SdlDrawContext final : public DrawContext {
 
  private:
   void apply() {
+    DrawCommand c;
+    c.kind = DrawCommand::Kind::Clip;
+    c.clipOn = !clips_.empty();
     if (clips_.empty())
-      SDL_RenderSetClipRect(r_, nullptr);
-    else if (clips_.back().w <= 0 || clips_.back().h <= 0) {
+      c.clip = SDL_Rect{};
+    else if (clips_.back().w <= 0 || clips_.back().h <= 0)
       // SDL treats an empty clip as "no clip": clip to a point outside the frame instead.
-      SDL_Rect off{-10, -10, 1, 1};
-      SDL_RenderSetClipRect(r_, &off);
-    } else
-      SDL_RenderSetClipRect(r_, &clips_.back());
+      c.clip = SDL_Rect{-10, -10, 1, 1};
+    else
+      c.clip = clips_.back();
+    q_.submit(c);
   }
-  // Copies a texture region to dst, through a pre-scaled copy when the renderer needs one.
+  // Copies a texture region to dst (before its turn by `angle` degrees clockwise about its
+  // centre), through a scaled copy when the software renderer needs one: that copy has the
+  // tint, and in fast mode a right-angle turn and the flips, baked in, and is placed on whole
+  // pixels so that it goes through the blitter's 1:1 path. `t` may be null: the texture's
+  // own copy is then made only when no scaled copy serves.
   void copy(Texture* tex, SDL_Texture* t, const SDL_Rect& src, const SDL_FRect& dst, double angle,
             SDL_RendererFlip flip, SDL_BlendMode mode, SDL_Color c) {
-    SDL_Texture* use = t;
-    SDL_Rect from = src;
+    DrawCommand k;
+    k.kind = DrawCommand::Kind::Copy;
+    k.src = src;
+    k.dst = dst;
+    k.angle = angle;
+    k.flip = flip;
+    k.mode = mode;
+    k.color = c;
     const int dw = int(std::lround(dst.w)), dh = int(std::lround(dst.h));
     const bool tinted = c.r != 255 || c.g != 255 || c.b != 255 || c.a != 255;
-    if (rs_ && tex && (dw != src.w || dh != src.h || tinted))
-      if (SDL_Texture* scaled = rs_->scaledCopy(*tex, src, dw, dh, c)) {
-        use = scaled;
-        from = SDL_Rect{0, 0, dw, dh};
-        c = SDL_Color{255, 255, 255, 255};
+    int turn = -1;  // quarter turns clockwise, when angle is a right angle
+    if (fast_) {
+      const double q = angle / 90, rq = std::round(q);
+      if (std::fabs(q - rq) < 1e-4) turn = (int(rq) % 4 + 4) % 4;
+    }
+    const bool bake = turn > 0 || (turn == 0 && flip != SDL_FLIP_NONE);
+    if (rs_ && tex && (dw != src.w || dh != src.h || tinted || bake)) {
+      const int q = bake ? turn : 0;
+      std::uint64_t id = 0;
+      if (SDL_Texture* scaled =
+              rs_->scaledCopy(*tex, src, dw, dh, c, q, bake ? flip : SDL_FLIP_NONE, &id)) {
+        const int ow = q % 2 ? dh : dw, oh = q % 2 ? dw : dh;
+        k.tex = scaled;
+        k.texId = id;
+        k.src = SDL_Rect{0, 0, ow, oh};
+        k.color = SDL_Color{255, 255, 255, 255};
+        if (bake) {
+          k.angle = 0;
+          k.flip = SDL_FLIP_NONE;
+        }
+        if (k.angle == 0) {
+          // On whole pixels: SDL would truncate a fractional size and scale the copy again.
+          const float cx = dst.x + dst.w * 0.5f, cy = dst.y + dst.h * 0.5f;
+          k.dst = SDL_FRect{std::round(cx - float(ow) * 0.5f), std::round(cy - float(oh) * 0.5f),
+                            float(ow), float(oh)};
+        }
       }
-    SDL_SetTextureBlendMode(use, mode);
-    SDL_SetTextureColorMod(use, c.r, c.g, c.b);
-    SDL_SetTextureAlphaMod(use, c.a);
-    SDL_RenderCopyExF(r_, use, &from, &dst, angle, nullptr, flip);
-    SDL_SetTextureColorMod(use, 255, 255, 255);
-    SDL_SetTextureAlphaMod(use, 255);
+    }
+    if (!k.tex) {
+      if (!t) t = tex ? tex->sdlTexture(r_) : nullptr;
+      if (!t) return;
+      k.tex = t;
+      k.texId = tex ? tex->serial() : 0;
+    }
+    q_.submit(k);
   }
 
   SDL_Renderer* r_;
+  DrawQueue& q_;
   Camera* cam_;
   RenderSystem* rs_;
+  bool fast_;
   std::vector<SDL_Vertex> buf_;
   std::vector<int> pending_;
   struct {
@@ -960,6 +1014,7 @@ RenderSystem::RenderSystem() = default;
 
 RenderSystem::~RenderSystem() {
   alive_.reset();
+  queue_.reset();
   for (auto& [k, e] : scaled_)
     if (e.tex) SDL_DestroyTexture(e.tex);
   scaled_.clear();
@@ -1016,21 +1071,27 @@ bool RenderSystem::ensureTarget() {
 
 std::size_t RenderSystem::ScaledKeyHash::operator()(const ScaledKey& k) const {
   std::size_t h = std::hash<std::uint64_t>()(k.texture);
-  for (int v : {k.sx, k.sy, k.sw, k.sh, k.dw, k.dh}) h = h * 1000003u ^ std::hash<int>()(v);
-  return h;
+  for (int v : {k.sx, k.sy, k.sw, k.sh, k.dw, k.dh, k.turn, k.flip})
+    h = h * 1000003u ^ std::hash<int>()(v);
+  return h ^ std::hash<std::uint32_t>()(k.tint);
 }
 
 SDL_Texture* RenderSystem::scaledCopy(Texture& tex, const SDL_Rect& src, int dw, int dh,
-                                      SDL_Color tint) {
+                                      SDL_Color tint, int turn, SDL_RendererFlip flip,
+                                      std::uint64_t* id) {
   if (dw <= 0 || dh <= 0 || dw > 4096 || dh > 4096) return nullptr;
   const std::uint32_t packed = (std::uint32_t(tint.r) << 24) | (std::uint32_t(tint.g) << 16) |
                                (std::uint32_t(tint.b) << 8) | tint.a;
-  const ScaledKey key{tex.serial(), src.x, src.y, src.w, src.h, dw, dh, packed};
+  turn &= 3;
+  const ScaledKey key{tex.serial(), src.x, src.y, src.w, src.h, dw, dh, turn, int(flip), packed};
   auto [it, fresh] = scaled_.try_emplace(key);
   Scaled& e = it->second;
   if (fresh) e.firstSeen = frameNo_;
   e.lastUsed = frameNo_;
-  if (e.tex) return e.tex;
+  if (e.tex) {
+    if (id) *id = e.id;
+    return e.tex;
+  }
   // A size seen for the first time may be an animation passing through: wait a frame
   // (except in the first frame of a scene, when everything is new).
   if (e.firstSeen == frameNo_ && !eager_) return nullptr;
@@ -1062,8 +1123,38 @@ SDL_Texture* RenderSystem::scaledCopy(Texture& tex, const SDL_Rect& src, int dw,
       }
     }
   }
+  if (turn || flip != SDL_FLIP_NONE) {
+    // The flips, then the quarter turns clockwise, baked in.
+    const int ow = turn % 2 ? dh : dw, oh = turn % 2 ? dw : dh;
+    SDL_Surface* turned = SDL_CreateRGBSurfaceWithFormat(0, ow, oh, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!turned) {
+      SDL_FreeSurface(out);
+      return nullptr;
+    }
+    const bool fx = flip & SDL_FLIP_HORIZONTAL, fy = flip & SDL_FLIP_VERTICAL;
+    auto at = [&](int x, int y) {
+      if (fx) x = dw - 1 - x;
+      if (fy) y = dh - 1 - y;
+      return reinterpret_cast<const std::uint32_t*>(static_cast<const Uint8*>(out->pixels) +
+                                                    std::ptrdiff_t(y) * out->pitch)[x];
+    };
+    for (int y = 0; y < oh; ++y) {
+      auto* row = reinterpret_cast<std::uint32_t*>(static_cast<Uint8*>(turned->pixels) +
+                                                   std::ptrdiff_t(y) * turned->pitch);
+      for (int x = 0; x < ow; ++x)
+        row[x] = turn == 0   ? at(x, y)
+                 : turn == 1 ? at(y, dh - 1 - x)
+                 : turn == 2 ? at(dw - 1 - x, dh - 1 - y)
+                             : at(dw - 1 - y, x);
+    }
+    SDL_FreeSurface(out);
+    out = turned;
+  }
   e.tex = SDL_CreateTextureFromSurface(renderer_, out);
   SDL_FreeSurface(out);
+  static std::uint64_t nextId = 1;
+  e.id = (std::uint64_t(1) << 63) | nextId++;
+  if (id) *id = e.id;
   if (e.tex) scaledPixels_ += std::size_t(dw) * std::size_t(dh);
   return e.tex;
 }
@@ -1107,10 +1198,8 @@ bool RenderSystem::captureScreenshot(std::string path) {
 void RenderSystem::drawFrame() {
   Camera* cam = Camera::main();
   Color bg = cam ? cam->backgroundColor() : Color{0, 0, 0, 1};
-  SDL_RenderSetClipRect(renderer_, nullptr);
-  SDL_SetRenderDrawColor(renderer_, Uint8(clamp01(bg.r) * 255), Uint8(clamp01(bg.g) * 255),
-                         Uint8(clamp01(bg.b) * 255), 255);
-  SDL_RenderClear(renderer_);
+  const SDL_Color clear{Uint8(clamp01(bg.r) * 255), Uint8(clamp01(bg.g) * 255),
+                        Uint8(clamp01(bg.b) * 255), 255};
 
   sorted_.clear();
   for (Drawable* d : drawables_) sorted_.emplace_back(d->drawKey(), d);
@@ -1132,9 +1221,13 @@ void RenderSystem::drawFrame() {
     for (auto& [key, d] : sorted_) d->draw(collect);
     Texture::decode(collect.textures);
   }
-  SdlDrawContext dc(renderer_, cam, software_ ? this : nullptr);
+  if (!queue_) queue_ = std::make_unique<DrawQueue>();
+  // The layer is kept off-screen only: a window's frame is redrawn whole.
+  queue_->begin(renderer_, window_ ? nullptr : surface_, clear, fast_ && software_);
+  SdlDrawContext dc(renderer_, *queue_, cam, software_ ? this : nullptr, fast_ && software_);
   for (auto& [key, d] : sorted_) d->draw(dc);
-  SDL_RenderSetClipRect(renderer_, nullptr);
+  queue_->end();
+  stats_.reused = int(queue_->reusedLastFrame());
   trimScaled();
   eager_ = false;
   stats_.drawables = int(sorted_.size());

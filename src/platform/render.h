@@ -33,6 +33,7 @@
 namespace p8 {
 
 class Camera;
+class DrawQueue;
 class Window;
 
 // The design frame every scene is laid out for; the window scales it to fit.
@@ -92,6 +93,13 @@ class Texture {
     pixels();
     return opaque_;
   }
+  // Whether every pixel has the same colour (checked for small textures only); decodes.
+  bool uniform(SDL_Color& c) {
+    pixels();
+    c = SDL_Color{Uint8(uniformColor_ >> 16), Uint8(uniformColor_ >> 8), Uint8(uniformColor_),
+                  Uint8(uniformColor_ >> 24)};
+    return uniform_;
+  }
   // Whether its pixels are in memory (a file texture is decoded on first use).
   bool decoded() const { return pixels_ != nullptr; }
   // Decodes the file textures among these that are not in memory yet, in parallel.
@@ -115,8 +123,10 @@ class Texture {
   int w_ = 0, h_ = 0;
   bool placeholder_ = false;
   bool opaque_ = false;
-  bool scanned_ = false;           // opaque_ is known
-  SDL_Surface* pixels_ = nullptr;  // kept until uploaded, and for later targets
+  bool scanned_ = false;  // opaque_ and uniform_ are known
+  bool uniform_ = false;
+  std::uint32_t uniformColor_ = 0;  // ARGB
+  SDL_Surface* pixels_ = nullptr;   // kept until uploaded, and for later targets
   SDL_Texture* gpu_ = nullptr;
   SDL_Renderer* gpuOwner_ = nullptr;
   std::uint64_t serial_ = 0;
@@ -368,6 +378,7 @@ class Drawer : public Component, public Drawable {
 struct RenderStats {
   int drawables = 0;
   std::int64_t triangles = 0;
+  int reused = 0;  // draws of the last frame kept from the frame before (off-screen)
 };
 
 // The engine service that owns the render target (a window, an off-screen surface, or none
@@ -406,6 +417,12 @@ class RenderSystem : public App::System {
 
   const RenderStats& stats() const { return stats_; }
 
+  // The software renderer's shortcuts: the unchanged bottom of the frame kept as a layer,
+  // solid colours filled, turns and flips baked into scaled copies placed on whole pixels, no
+  // clear under a full-frame picture. On by default; off draws every call through SDL as it
+  // comes (the reference the shortcuts are checked against).
+  void setFastDrawing(bool on) { fast_ = on; }
+
   // App::System
   void render() override;
   void endFrame() override;
@@ -439,23 +456,31 @@ class RenderSystem : public App::System {
   struct ScaledKey {
     std::uint64_t texture;
     int sx, sy, sw, sh, dw, dh;
+    int turn, flip;      // quarter turns clockwise and SDL flips, baked in after scaling
     std::uint32_t tint;  // RGBA8888 colour baked in
     bool operator==(const ScaledKey&) const = default;
   };
   struct ScaledKeyHash {
     std::size_t operator()(const ScaledKey& k) const;
   };
-  SDL_Texture* scaledCopy(Texture& tex, const SDL_Rect& src, int dw, int dh, SDL_Color tint);
+  // The region scaled to dw x dh and tinted, then flipped and turned; its id (unique for the
+  // process) in *id. Null when it cannot be made or the size is new this frame.
+  SDL_Texture* scaledCopy(Texture& tex, const SDL_Rect& src, int dw, int dh, SDL_Color tint,
+                          int turn = 0, SDL_RendererFlip flip = SDL_FLIP_NONE,
+                          std::uint64_t* id = nullptr);
 
  private:
   struct Scaled {
     SDL_Texture* tex = nullptr;  // null until the size has held for two frames
+    std::uint64_t id = 0;
     std::int64_t lastUsed = 0;
     std::int64_t firstSeen = 0;
   };
   std::unordered_map<ScaledKey, Scaled, ScaledKeyHash> scaled_;
   std::size_t scaledPixels_ = 0;
   bool software_ = false;
+  bool fast_ = true;
+  std::unique_ptr<DrawQueue> queue_;
   bool prefetch_ = true;  // the next frame is the first of a scene
   bool eager_ = false;    // drawing that frame
   void trimScaled();

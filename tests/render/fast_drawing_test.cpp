@@ -1,0 +1,40 @@
+// The software renderer's shortcuts (the kept bottom layer, solid fills, baked turns, whole
+// pixels, no clear under the background) against drawing every call through SDL as it comes:
+// the same frames, pixel for pixel, but for edges moved by at most one pixel.
+#include "fast_drawing.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/app.h"
+#include "platform/input.h"
+#include "platform/render.h"
+#include "platform/scenes.h"
+
+namespace p8 {
+void registerShowcaseScene();
+
+namespace {
+
+TEST(FastDrawing, ShowcaseFramesMatchTheReferenceWhileTheBreakRolls) {
+  AppOptions o;
+  o.mode = RunMode::Offscreen;
+  App app(o);
+  registerShowcaseScene();
+  SceneManager::loadScene("Showcase");
+  app.runFrames(20);
+  int reusedFrames = 0;
+  for (int round = 0; round < 4; ++round) {
+    app.runFrames(7);
+    reusedFrames += RenderSystem::get().stats().reused > 0;
+    const FrameDiff d = compareWithReference();
+    // SDL turns a picture by resampling its edges half a pixel over; the baked turn is exact.
+    // That leaves a few faint edge pixels of the turned rails, nothing more.
+    EXPECT_LE(d.offByMore, kDesignWidth * kDesignHeight / 1000)
+        << "round " << round << ": " << d.describe();
+    EXPECT_LE(d.worst, 32) << "round " << round << ": " << d.describe();
+  }
+  EXPECT_GT(reusedFrames, 0) << "the kept layer was never used";
+}
+
+}  // namespace
+}  // namespace p8
