@@ -6,31 +6,30 @@
 #include <cmath>
 
 #include "platform/physics_shot.h"
-#include "platform/resources.h"
+#include "play/table_layout.h"
 
 namespace {
 
-p8::ShotSpec tableShot() {
-  p8::ShotSpec shotSpec;
-  auto j = p8::Resources::loadJson("tables/layout00");
-  std::string error;
-  if (j) shotSpec.table = p8::parseTableLayout(*j, &error);
-  if (!shotSpec.table) {
-    std::fprintf(stderr, "bench: data/tables/layout00.json missing (%s)\n", error.c_str());
+const p8::TableLayoutData& classic() {
+  static const auto layout = p8::TableLayoutData::load(0);
+  if (!layout) {
+    std::fprintf(stderr, "bench: data/tables/layout00.json is missing or malformed\n");
     std::abort();
   }
+  return *layout;
+}
+
+p8::ShotSpec tableShot() {
+  p8::ShotSpec shotSpec;
+  shotSpec.table = p8::physicsLayout(classic());
   return shotSpec;
 }
 
 p8::ShotSpec breakShot() {
   p8::ShotSpec shotSpec = tableShot();
-  auto j = p8::Resources::loadJson("tables/layout00");
-  const auto& markers = (*j)["markers"];
-  shotSpec.balls.push_back(
-      {"cue", {(*j)["whiteBallPos"][0].get<float>(), (*j)["whiteBallPos"][1].get<float>()}});
+  shotSpec.balls.push_back({"cue", classic().whiteBallPos});
   for (int i = 0; i < 15; ++i)
-    shotSpec.balls.push_back(
-        {std::to_string(i + 1), {markers[i][0].get<float>(), markers[i][1].get<float>()}});
+    shotSpec.balls.push_back({std::to_string(i + 1), classic().markers.at(std::size_t(i))});
   shotSpec.velocity = {static_cast<float>(12.0 * p8::kWorldPerMetre), 0.02f, 0};
   shotSpec.maxTime = 60;
   return shotSpec;

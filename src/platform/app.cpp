@@ -5,8 +5,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/audio.h"
+#include "platform/input.h"
+#include "platform/physics.h"
+#include "platform/render.h"
 #include "platform/resources.h"
 #include "platform/services.h"
+#include "platform/ui_canvas.h"
 
 namespace p8 {
 
@@ -28,6 +33,13 @@ App::App(AppOptions options) : options_(std::move(options)) {
   clocks_.timeScale = std::max(0.f, options_.timeScale);
   if (!options_.dataDir.empty()) Resources::setDataDir(options_.dataDir);
   Random::seed(options_.seed);
+  // The engine systems, once the data folder is known (the physics reads its layer matrix).
+  // The interface hooks itself into the input as it is made, so the input comes first.
+  addSystem(std::make_unique<Input>());
+  addSystem(std::make_unique<EventSystem>());
+  addSystem(std::make_unique<PhysicsWorld>());
+  addSystem(std::make_unique<AudioSystem>());
+  addSystem(std::make_unique<RenderSystem>());
 }
 
 App::~App() {
@@ -190,8 +202,8 @@ void App::runUpdates() {
 // ---------------------------------------------------------------- objects
 SceneObject& App::newObject(std::string name, SceneObject* parent) {
   const int scene = parent ? parent->sceneId() : activeScene_;
-  objects_.push_back(std::unique_ptr<SceneObject>(
-      new SceneObject(std::move(name), nextObjectId_++, scene)));
+  objects_.push_back(
+      std::unique_ptr<SceneObject>(new SceneObject(std::move(name), nextObjectId_++, scene)));
   SceneObject& o = *objects_.back();
   if (parent) {
     if (parent->isDestroyed()) o.markDestroyed(), destroyPending_ = true;
@@ -227,13 +239,15 @@ void App::requestDestroy(Component& c) {
 void App::freeDestroyed() {
   if (!destroyPending_) return;
   destroyPending_ = false;
-  // Hooks first, while everything is still in memory. A hook may destroy more; those are
-  // handled in the next round, so every freed component has had its hooks.
-  for (int round = 0; round < 16; ++round) {
+  // Routines, then hooks, while everything is still in memory. A hook (or a routine's locals
+  // as its frame goes) may destroy more; rounds go on until nothing is dying, so every freed
+  // component has had its hooks and lost its routines.
+  for (;;) {
     std::vector<Component*> dying;
     for (Component* c : components_)
       if (c->destroyed_ && c->life_->alive) dying.push_back(c);
     if (dying.empty()) break;
+    routines_.dropDestroyedHosts();
     for (Component* c : dying)
       if (c->enabledCalled_) {
         c->enabledCalled_ = false;
@@ -268,9 +282,10 @@ void App::freeDestroyed() {
       sib.erase(std::remove(sib.begin(), sib.end(), &o->transform_), sib.end());
     }
   }
-  objects_.erase(std::remove_if(objects_.begin(), objects_.end(),
-                                [](const std::unique_ptr<SceneObject>& o) { return o->destroyed_; }),
-                 objects_.end());
+  objects_.erase(
+      std::remove_if(objects_.begin(), objects_.end(),
+                     [](const std::unique_ptr<SceneObject>& o) { return o->destroyed_; }),
+      objects_.end());
 }
 
 void App::unloadActiveScene() {

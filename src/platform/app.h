@@ -30,6 +30,23 @@ namespace p8 {
 
 enum class RunMode { Headless, Offscreen, Window };
 
+// Where each engine system runs within a frame step (App::System::order): lower first. The
+// app makes all five when it starts, so the order never depends on which was used first.
+// Systems of the game itself are made on first use (App::system) and run at kGameSystems.
+//   beginFrame:      Input (OS events) < AudioSystem
+//   fixedStep:       PhysicsWorld (the step, then contact and trigger events)
+//   dispatchInput:   EventSystem (the interface) < Input (colliders under the pointer)
+//   render/endFrame: RenderSystem, after the game's systems
+//   sceneWillUnload: EventSystem < Input < AudioSystem
+namespace system_order {
+inline constexpr int kInterface = -150;  // EventSystem
+inline constexpr int kInput = -100;      // Input
+inline constexpr int kPhysics = -50;     // PhysicsWorld
+inline constexpr int kAudio = -40;       // AudioSystem
+inline constexpr int kGameSystems = 0;
+inline constexpr int kRender = 100;  // RenderSystem
+}  // namespace system_order
+
 struct AppOptions {
   RunMode mode = RunMode::Headless;
   float timeScale = kDefaultTimeScale;
@@ -41,18 +58,20 @@ struct AppOptions {
 
 class App {
  public:
-  // An engine service that takes part in the frame. Systems are created on first use.
+  // An engine service that takes part in the frame. The engine's own exist from the app's
+  // start; others are created on first use.
   class System {
    public:
     virtual ~System() = default;
-    virtual void beginFrame() {}        // step 1, after the clocks (poll OS events here)
-    virtual void fixedStep(float) {}    // step 3, after the fixed-step hooks
-    virtual void dispatchInput() {}     // step 4
-    virtual void render() {}            // step 7
-    virtual void endFrame() {}          // step 8, after objects are freed
-    virtual void sceneWillUnload() {}   // before the active scene's objects are freed
-    virtual void sceneLoaded() {}       // after a new scene was built
-    virtual int order() const { return 0; }  // lower first, within each step
+    virtual void beginFrame() {}       // step 1, after the clocks (poll OS events here)
+    virtual void fixedStep(float) {}   // step 3, after the fixed-step hooks
+    virtual void dispatchInput() {}    // step 4
+    virtual void render() {}           // step 7
+    virtual void endFrame() {}         // step 8, after objects are freed
+    virtual void sceneWillUnload() {}  // before the active scene's objects are freed
+    virtual void sceneLoaded() {}      // after a new scene was built
+    // Lower first, within each step; see system_order.
+    virtual int order() const { return system_order::kGameSystems; }
   };
 
   explicit App(AppOptions options = {});
@@ -152,7 +171,7 @@ class App {
   std::vector<std::unique_ptr<SceneObject>> objects_;
   std::vector<Component*> components_;  // live components, creation order
   bool componentsSorted_ = true;
-  std::vector<Component*> ordered_;     // by execution order, then creation
+  std::vector<Component*> ordered_;  // by execution order, then creation
   std::vector<Component*> scratch_;
   std::vector<Component*> pendingStart_;
   bool destroyPending_ = false;

@@ -108,7 +108,7 @@ class AudioSystem : public App::System {
 
   void beginFrame() override;
   void sceneWillUnload() override;
-  int order() const override { return -50; }
+  int order() const override { return system_order::kAudio; }
 
  private:
   bool mixerOpen_ = false;

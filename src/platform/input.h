@@ -31,7 +31,7 @@ constexpr float kPointerAxisScale = 0.15f;
 
 class Input : public App::System {
  public:
-  static Input& get();  // of the current app (created on first use)
+  static Input& get();  // of the current app
 
   // --- queries, valid for the whole frame ---
   static Vec2 mousePosition();                  // primary pointer, screen points
@@ -83,7 +83,7 @@ class Input : public App::System {
   void beginFrame() override;
   void dispatchInput() override;
   void sceneWillUnload() override;
-  int order() const override { return -100; }
+  int order() const override { return system_order::kInput; }
 
  private:
   void apply(const SDL_Event& e);

@@ -3,11 +3,17 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <typeinfo>
 
 #include "platform/app.h"
 
 namespace p8 {
+
+void weakDereferencedEmpty() {
+  SDL_Log("Weak: dereferenced a handle whose target is gone or was never set");
+  std::abort();
+}
 
 // ---------------------------------------------------------------- Mat4
 Mat4 Mat4::trs(Vec3 t, Quat q, Vec3 s) {

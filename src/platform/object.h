@@ -30,7 +30,12 @@ struct Life {
   bool alive = true;
 };
 
+// Debug builds stop here when an empty or dead Weak is dereferenced (see Weak::operator->).
+[[noreturn]] void weakDereferencedEmpty();
+
 // A handle that reports a destroyed target: get() gives nullptr once the target is freed.
+// `->` and `*` expect a live target; check the handle (or use get()) where it may be gone.
+// Debug builds log and abort on an empty handle instead of reading through null.
 template <class T>
 class Weak {
  public:
@@ -39,13 +44,23 @@ class Weak {
     if (target) life_ = target->life();
   }
   T* get() const { return (ptr_ && life_ && life_->alive) ? ptr_ : nullptr; }
-  T* operator->() const { return get(); }
-  T& operator*() const { return *get(); }
+  T* operator->() const { return live(); }
+  T& operator*() const { return *live(); }
   explicit operator bool() const { return get() != nullptr; }
   bool operator==(const Weak& o) const { return get() == o.get(); }
-  void reset() { ptr_ = nullptr; life_.reset(); }
+  void reset() {
+    ptr_ = nullptr;
+    life_.reset();
+  }
 
  private:
+  T* live() const {
+    T* t = get();
+#ifndef NDEBUG
+    if (!t) weakDereferencedEmpty();
+#endif
+    return t;
+  }
   T* ptr_ = nullptr;
   std::shared_ptr<Life> life_;
 };
@@ -63,7 +78,8 @@ struct Mat4 {
 // Named operations of a component class, for delayed calls by name.
 using NamedOps = std::unordered_map<std::string, std::function<void(Component&)>>;
 
-// Builds a class's table from member functions: `opsOf<Ball>({{"deactiveWhite", &Ball::deactiveWhite}})`.
+// Builds a class's table from member functions:
+//   opsOf<Ball>({{"deactiveWhite", &Ball::deactiveWhite}})
 template <class T>
 NamedOps opsOf(std::initializer_list<std::pair<const char*, void (T::*)()>> list) {
   NamedOps ops;
@@ -162,14 +178,14 @@ class Component {
   T* getComponent() const;
 
   // Lifecycle hooks.
-  virtual void awake() {}      // once, when the object is first active with this component
-  virtual void onEnable() {}   // whenever it becomes active and enabled
-  virtual void onDisable() {}  // whenever it stops being active and enabled
-  virtual void start() {}      // once, before its first frame hook
-  virtual void update() {}     // every frame
-  virtual void lateUpdate() {}  // every frame, after all frame hooks
+  virtual void awake() {}        // once, when the object is first active with this component
+  virtual void onEnable() {}     // whenever it becomes active and enabled
+  virtual void onDisable() {}    // whenever it stops being active and enabled
+  virtual void start() {}        // once, before its first frame hook
+  virtual void update() {}       // every frame
+  virtual void lateUpdate() {}   // every frame, after all frame hooks
   virtual void fixedUpdate() {}  // every fixed step, before the physics step
-  virtual void onDestroy() {}  // when freed (only if awake ran)
+  virtual void onDestroy() {}    // when freed (only if awake ran)
 
   // Physics events, raised after each fixed step.
   virtual void onCollisionEnter(const Collision&) {}

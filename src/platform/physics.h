@@ -174,7 +174,7 @@ class PhysicsWorld : public App::System {
   static PhysicsWorld& current();  // of App::current()
 
   void fixedStep(float dt) override;
-  int order() const override { return -50; }
+  int order() const override { return system_order::kPhysics; }
 
   // Casts against the colliders as they stand now (changed transforms are read first). What
   // they do with colliders at their origin and with triggers: CastOptions in physics_sim.h.

@@ -4,8 +4,6 @@
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "platform/physics_cloth.h"
 
@@ -85,90 +83,6 @@ bool readUnits(const nlohmann::json& j, bool& si, std::string* error) {
 
 }  // namespace
 
-std::optional<TableLayout> parseTableLayout(const nlohmann::json& j, std::string* error) {
-  if (!j.is_object()) {
-    if (error) *error = "a table layout is a JSON object";
-    return std::nullopt;
-  }
-  bool si = false;
-  if (!readUnits(j, si, error)) return std::nullopt;
-  const float k = si ? static_cast<float>(kWorldPerMetre) : 1.f;
-  TableLayout t;
-  if (auto it = j.find("name"); it != j.end() && it->is_string()) t.name = *it;
-  if (!readNumber(j, "ballRadius", t.ballRadius, error)) return std::nullopt;
-  if (!readNumber(j, "cushionDepth", t.cushionDepth, error)) return std::nullopt;
-  t.ballRadius *= k;
-  t.cushionDepth *= k;
-  if (!(t.ballRadius > 0)) {
-    if (error) *error = "\"ballRadius\" must be positive";
-    return std::nullopt;
-  }
-  if (auto it = j.find("cloth"); it != j.end() && !it->is_null()) {
-    if (!readVec2(*it, "center", t.clothCenter, error) ||
-        !readVec2(*it, "size", t.clothSize, error))
-      return std::nullopt;
-    t.clothCenter = t.clothCenter * k;
-    t.clothSize = t.clothSize * k;
-    t.hasCloth = true;
-  }
-  auto readList = [&](const char* key, bool pockets) -> bool {
-    auto it = j.find(key);
-    if (it == j.end() || it->is_null()) return true;
-    if (!it->is_array()) {
-      if (error) *error = std::string("\"") + key + "\" is not a list";
-      return false;
-    }
-    int n = 0;
-    for (auto& item : *it) {
-      const std::string name = std::string(key == std::string("cushions")  ? "cushion"
-                                           : key == std::string("frame")   ? "frame"
-                                           : key == std::string("pockets") ? "pocket"
-                                                                           : "obstacle") +
-                               " " + std::to_string(n++);
-      if (!item.is_object()) {
-        if (error) *error = name + " is not an object";
-        return false;
-      }
-      const std::string shape = item.value("shape", std::string(pockets ? "circle" : "box"));
-      if (shape == "circle" || pockets) {
-        TableLayout::Circle c;
-        c.name = item.value("name", name);
-        if (!readVec2(item, "center", c.center, error) ||
-            !readNumber(item, "radius", c.radius, error, true))
-          return false;
-        c.center = c.center * k;
-        c.radius *= k;
-        if (!(c.radius > 0)) {
-          if (error) *error = name + ": radius must be positive";
-          return false;
-        }
-        (pockets ? t.pockets : t.posts).push_back(c);
-      } else if (shape == "box") {
-        TableLayout::Box b;
-        b.name = item.value("name", name);
-        if (!readVec2(item, "center", b.center, error) || !readVec2(item, "size", b.size, error) ||
-            !readNumber(item, "angle", b.angleDeg, error))
-          return false;
-        b.center = b.center * k;
-        b.size = b.size * k;
-        if (!(b.size.x > 0 && b.size.y > 0)) {
-          if (error) *error = name + ": size must be positive";
-          return false;
-        }
-        t.cushions.push_back(b);
-      } else {
-        if (error) *error = name + ": unknown shape '" + shape + "'";
-        return false;
-      }
-    }
-    return true;
-  };
-  if (!readList("cushions", false) || !readList("frame", false) || !readList("obstacles", false) ||
-      !readList("pockets", true))
-    return std::nullopt;
-  return t;
-}
-
 std::optional<ShotSpec> parseShot(const nlohmann::json& j, const std::string& baseDir,
                                   std::string* error) {
   auto fail = [&](const std::string& why) -> std::optional<ShotSpec> {
@@ -185,15 +99,7 @@ std::optional<ShotSpec> parseShot(const nlohmann::json& j, const std::string& ba
     if (!it->is_string()) return fail("\"table\" must be a file name");
     std::filesystem::path p(it->get<std::string>());
     if (p.is_relative()) p = std::filesystem::path(baseDir) / p;
-    std::ifstream in(p);
-    if (!in) return fail("table layout " + p.string() + " cannot be read");
-    std::stringstream ss;
-    ss << in.rdbuf();
-    auto tj = nlohmann::json::parse(ss.str(), nullptr, false);
-    if (tj.is_discarded()) return fail("table layout " + p.string() + " is not JSON");
-    std::string why;
-    s.table = parseTableLayout(tj, &why);
-    if (!s.table) return fail("table layout " + p.string() + ": " + why);
+    s.tableFile = p.string();
   }
 
   auto balls = j.find("balls");

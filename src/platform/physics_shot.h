@@ -1,6 +1,6 @@
 // One shot on a table, simulated from a fresh world: what the shot lab runs and what the
-// physics tests check. Reads shots in the shot lab's JSON (docs/shotlab.md) and table layouts
-// in the game's format (docs/tables.md, read as docs/table-format.md describes).
+// physics tests check. Reads shots in the shot lab's JSON (docs/shotlab.md); the table comes
+// parsed, from the game's layout reader (play/table_layout.h, format in docs/tables.md).
 #pragma once
 
 #include <functional>
@@ -13,7 +13,7 @@
 
 namespace p8 {
 
-// The parts of a table layout the physics uses, in world units.
+// The parts of a table layout the physics uses, in world units (see physicsLayout).
 struct TableLayout {
   struct Box {
     std::string name;
@@ -35,10 +35,6 @@ struct TableLayout {
   std::vector<Circle> pockets;  // triggers
 };
 
-// Parses a layout (docs/tables.md); "units": "si" in the file means metres. nullopt with
-// `error` set for anything malformed.
-std::optional<TableLayout> parseTableLayout(const nlohmann::json& j, std::string* error);
-
 struct ShotBall {
   std::string id;
   Vec2 pos;  // world units
@@ -46,6 +42,7 @@ struct ShotBall {
 
 // One shot, in world units and seconds.
 struct ShotSpec {
+  std::string tableFile;             // the layout file "table" names, resolved; read by the caller
   std::optional<TableLayout> table;  // none: open cloth without cushions
   std::vector<ShotBall> balls;       // the first is the cue ball
   bool strikeByImpulse = false;
@@ -59,8 +56,9 @@ struct ShotSpec {
   bool si = false;  // report in metres (the input was converted already)
 };
 
-// Reads the shot lab's JSON. Relative table paths are taken from `baseDir`. nullopt with
-// `error` set for anything malformed.
+// Reads the shot lab's JSON. A "table" is only named here (tableFile, relative paths taken
+// from `baseDir`); the caller reads it into `table`. nullopt with `error` set for anything
+// malformed.
 std::optional<ShotSpec> parseShot(const nlohmann::json& j, const std::string& baseDir,
                                   std::string* error);
 

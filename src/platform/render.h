@@ -388,7 +388,7 @@ class RenderSystem : public App::System {
   RenderSystem();
   ~RenderSystem() override;
 
-  static RenderSystem& get();  // of the current app (created on first use)
+  static RenderSystem& get();  // of the current app
 
   // The window (Window mode); nullptr otherwise.
   Window* window() const { return window_.get(); }
@@ -427,7 +427,7 @@ class RenderSystem : public App::System {
   void render() override;
   void endFrame() override;
   void sceneLoaded() override;
-  int order() const override { return 100; }
+  int order() const override { return system_order::kRender; }
 
  private:
   void createTarget();

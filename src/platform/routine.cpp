@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <exception>
 
 #include "platform/app.h"
@@ -73,9 +74,23 @@ void stopAllRoutines(Component& host) { App::current().routines().stopAll(host);
 
 RoutineScheduler::~RoutineScheduler() { clear(); }
 
+namespace {
+// Empties the entry's handle before freeing the frame: the destructors of the routine's locals
+// may stop routines themselves, and must not find this one again.
+void freeEntry(Routine::Handle& handle) {
+  Routine::Handle h = handle;
+  handle = {};
+  destroyTree(h);
+}
+}  // namespace
+
 void RoutineScheduler::clear() {
-  for (auto& e : entries_) destroyTree(e.handle);
-  entries_.clear();
+  // A routine's locals may start or stop routines as they go; take batches until none is left.
+  while (!entries_.empty()) {
+    std::vector<Entry> batch;
+    batch.swap(entries_);
+    for (auto& e : batch) freeEntry(e.handle);
+  }
 }
 
 RoutineId RoutineScheduler::start(Component& host, Routine routine) {
@@ -88,30 +103,55 @@ RoutineId RoutineScheduler::start(Component& host, Routine routine) {
     return {};
   }
   const std::uint64_t id = nextId_++;
-  const std::uint32_t epoch = host.routineEpoch_;
-  h.resume();  // up to the first wait, inside this call, like any function call
-  if (h.done()) {
-    destroyTree(h);
-    return {id};
-  }
-  entries_.push_back({id, Weak<Component>(&host), epoch, h});
+  entries_.push_back({id, Weak<Component>(&host), host.routineEpoch_, h});
+  // Up to the first wait, inside this call, like any function call.
+  run(entries_.size() - 1, [](Routine::Handle top) {
+    top.resume();
+    return top.done();
+  });
   return {id};
 }
 
+template <class Advance>
+void RoutineScheduler::run(std::size_t index, Advance advance) {
+  // Entries are only appended while a routine runs (never erased), so the index holds.
+  Routine::Handle h = entries_[index].handle;
+  running_.push_back(h);
+  const bool finished = advance(h);
+  running_.pop_back();
+  Entry& e = entries_[index];
+  if (e.handle == h && (finished || e.stopRequested)) freeEntry(e.handle);
+}
+
+void RoutineScheduler::end(Entry& e) {
+  if (!e.handle) return;
+  if (std::find(running_.begin(), running_.end(), e.handle) != running_.end()) {
+    e.stopRequested = true;  // its frame is on the stack; it ends at its next wait
+    return;
+  }
+  freeEntry(e.handle);
+}
+
 void RoutineScheduler::stop(RoutineId id) {
-  for (auto& e : entries_)
-    if (e.id == id.value && e.handle) {
-      destroyTree(e.handle);
-      e.handle = {};
-    }
+  for (std::size_t i = 0; i < entries_.size(); ++i)
+    if (entries_[i].id == id.value) end(entries_[i]);
 }
 
 void RoutineScheduler::stopAll(const Component& host) {
-  for (auto& e : entries_)
-    if (e.handle && e.host.get() == &host) {
-      destroyTree(e.handle);
-      e.handle = {};
-    }
+  for (std::size_t i = 0; i < entries_.size(); ++i)
+    if (entries_[i].handle && entries_[i].host.get() == &host) end(entries_[i]);
+}
+
+void RoutineScheduler::dropDestroyedHosts() {
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    if (!entries_[i].handle) continue;
+    const Component* host = entries_[i].host.get();
+    if (!host || host->isDestroyed()) end(entries_[i]);
+  }
+  if (running_.empty())
+    entries_.erase(
+        std::remove_if(entries_.begin(), entries_.end(), [](const Entry& e) { return !e.handle; }),
+        entries_.end());
 }
 
 bool RoutineScheduler::alive(const Entry& e) const {
@@ -133,12 +173,24 @@ bool RoutineScheduler::step(Routine::Handle h, bool endOfFrame) {
   bool due = false;
   using K = RoutineWait::Kind;
   switch (p.wait.kind) {
-    case K::None: due = !endOfFrame; break;
-    case K::GameTime: due = !endOfFrame && c.time + 1e-9 >= p.wait.until; break;
-    case K::RealTime: due = !endOfFrame && c.unscaledTime + 1e-9 >= p.wait.until; break;
-    case K::Until: due = !endOfFrame && p.wait.predicate && p.wait.predicate(); break;
-    case K::NextFrame: due = !endOfFrame; break;
-    case K::EndOfFrame: due = endOfFrame; break;
+    case K::None:
+      due = !endOfFrame;
+      break;
+    case K::GameTime:
+      due = !endOfFrame && c.time + 1e-9 >= p.wait.until;
+      break;
+    case K::RealTime:
+      due = !endOfFrame && c.unscaledTime + 1e-9 >= p.wait.until;
+      break;
+    case K::Until:
+      due = !endOfFrame && p.wait.predicate && p.wait.predicate();
+      break;
+    case K::NextFrame:
+      due = !endOfFrame;
+      break;
+    case K::EndOfFrame:
+      due = endOfFrame;
+      break;
   }
   if (!due) return false;
   p.wait = {};
@@ -150,24 +202,16 @@ void RoutineScheduler::pass(bool endOfFrame) {
   // Routines started during this pass wait for the next one.
   const std::size_t n = entries_.size();
   for (std::size_t i = 0; i < n; ++i) {
-    Routine::Handle h = entries_[i].handle;
-    if (!h) continue;
+    if (!entries_[i].handle) continue;
     if (!alive(entries_[i])) {
-      destroyTree(h);
-      entries_[i].handle = {};
+      freeEntry(entries_[i].handle);
       continue;
     }
-    if (step(h, endOfFrame)) {
-      // The entry may have been stopped from inside the routine itself.
-      if (entries_[i].handle == h) {
-        destroyTree(h);
-        entries_[i].handle = {};
-      }
-    }
+    run(i, [&](Routine::Handle top) { return step(top, endOfFrame); });
   }
-  entries_.erase(std::remove_if(entries_.begin(), entries_.end(),
-                                [](const Entry& e) { return !e.handle; }),
-                 entries_.end());
+  entries_.erase(
+      std::remove_if(entries_.begin(), entries_.end(), [](const Entry& e) { return !e.handle; }),
+      entries_.end());
 }
 
 void RoutineScheduler::resumeDue() { pass(false); }

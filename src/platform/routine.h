@@ -5,7 +5,10 @@
 //
 // A routine runs at once until its first wait, then resumes when the wait is over. It is
 // dropped (never resumed again) when its host component is destroyed or its object is
-// deactivated. Waits name their clock: waitSeconds is game time, waitRealtime real time.
+// deactivated; a destroyed host's routines are freed with it, before its memory goes, so the
+// locals of a routine may refer to the host to the end. A routine stopped while it runs (by
+// itself, or by stopAllRoutines on its host from inside its body) goes on to its next wait and
+// ends there. Waits name their clock: waitSeconds is game time, waitRealtime real time.
 #pragma once
 
 #include <coroutine>
@@ -95,6 +98,9 @@ class RoutineScheduler {
   // Resumes routines waiting for the end of the frame.
   void resumeEndOfFrame();
   std::size_t count() const { return entries_.size(); }
+  // Frees at once every routine whose host is marked destroyed; the app calls it after the
+  // hosts' destroy hooks and before their memory goes.
+  void dropDestroyedHosts();
   void clear();
 
  private:
@@ -103,12 +109,20 @@ class RoutineScheduler {
     Weak<Component> host;
     std::uint32_t epoch;
     Routine::Handle handle;
+    bool stopRequested = false;  // stopped while running: ends at its next wait
   };
   void pass(bool endOfFrame);
   bool alive(const Entry& e) const;
+  // Ends the entry's routine, or, while it runs, asks it to end at its next wait.
+  void end(Entry& e);
+  // Resumes the entry through `advance`, marked as running; frees it when it has finished or
+  // was stopped meanwhile. Looks the entry up by id afterwards: the list may have grown.
+  template <class Advance>
+  void run(std::size_t index, Advance advance);
   // Advances a routine tree; returns true when the top routine has finished.
   bool step(Routine::Handle h, bool endOfFrame);
   std::vector<Entry> entries_;
+  std::vector<Routine::Handle> running_;  // top routines resumed right now, outermost first
   std::uint64_t nextId_ = 1;
 };
 

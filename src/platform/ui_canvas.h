@@ -150,7 +150,7 @@ class EventSystem : public App::System {
   // App::System
   void dispatchInput() override;
   void sceneWillUnload() override;
-  int order() const override { return -150; }
+  int order() const override { return system_order::kInterface; }
 
   // --- used by canvases ---
   void add(Canvas& c);

@@ -8,7 +8,7 @@
 
 #include "platform/resources.h"
 #include "play/global_variable.h"
-#include "play/stored_keys.h"
+#include "shell/stored_keys.h"
 
 namespace p8 {
 namespace {

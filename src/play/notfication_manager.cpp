@@ -4,7 +4,7 @@
 #include "platform/ui_canvas.h"
 #include "platform/ui_graphic.h"
 #include "platform/ui_text.h"
-#include "play/stored_keys.h"
+#include "shell/stored_keys.h"
 
 namespace p8 {
 

@@ -1,7 +1,7 @@
 #include "play/star_controller.h"
 
 #include "platform/audio.h"
-#include "play/stored_keys.h"
+#include "shell/stored_keys.h"
 
 namespace p8 {
 

@@ -13,8 +13,8 @@
 #include "platform/ui_text.h"
 #include "play/game_controller.h"
 #include "play/global_variable.h"
-#include "play/stored_keys.h"
 #include "scenes/game_scene.h"
+#include "shell/stored_keys.h"
 
 namespace p8 {
 
@@ -92,7 +92,8 @@ std::set<std::string> storedKeys() {
         stored::kWin, stored::kX, stored::kY})
     if (PlayerPrefs::hasKey(k)) keys.insert(std::string(k));
   for (int stars = 1; stars <= 3; ++stars)
-    if (PlayerPrefs::hasKey(stored::playedLevelKey(stars))) keys.insert(stored::playedLevelKey(stars));
+    if (PlayerPrefs::hasKey(stored::playedLevelKey(stars)))
+      keys.insert(stored::playedLevelKey(stars));
   return keys;
 }
 
@@ -130,9 +131,15 @@ nlohmann::json gameStateJson() {
   Store& s = PlayerPrefs::store();
   for (const std::string& k : storedKeys()) {
     switch (s.typeOf(k).value_or(StoreType::Text)) {
-      case StoreType::Int: store[k] = s.getInt(k); break;
-      case StoreType::Float: store[k] = s.getFloat(k); break;
-      case StoreType::Text: store[k] = s.getString(k); break;
+      case StoreType::Int:
+        store[k] = s.getInt(k);
+        break;
+      case StoreType::Float:
+        store[k] = s.getFloat(k);
+        break;
+      case StoreType::Text:
+        store[k] = s.getString(k);
+        break;
     }
   }
   j["store"] = store;

@@ -22,10 +22,10 @@
 #include "play/global_variable.h"
 #include "play/notfication_manager.h"
 #include "play/star_controller.h"
-#include "play/stored_keys.h"
 #include "play/table_layout.h"
 #include "scenes/table_builder.h"
 #include "shell/sound_manager.h"
+#include "shell/stored_keys.h"
 
 namespace p8 {
 namespace {

@@ -7,7 +7,6 @@
 #include <SDL.h>
 
 #include <cmath>
-#include <nlohmann/json.hpp>
 #include <vector>
 
 #include "platform/app.h"
@@ -26,6 +25,7 @@
 #include "platform/services.h"
 #include "platform/sprite.h"
 #include "platform/tween.h"
+#include "play/table_layout.h"
 #include "scenes/showcase_ui.h"
 #include "scenes/table_builder.h"
 #include "shell/screen_capt.h"
@@ -38,62 +38,38 @@ namespace {
 constexpr float kR = kBallRadius;  // 0.19: the physics module's ball radius
 constexpr float kPpu = 50.f;       // design points per world unit (camera size 7.2)
 constexpr float kBallMass = 0.17f;
-constexpr int kLayerCueBall = 8, kLayerObjectBall = 10;
-
 // The showcase table: layout 0 when its file is there, else a plain six-pocket table.
-struct TableShape {
-  Vec2 clothCenter{0, -0.8f};
-  Vec2 clothSize{12, 6};
-  float cushion = 0.45f;
-  struct Box {
-    Vec2 centre, size;
-    float angle = 0;
-  };
-  std::vector<Box> cushions, frame;
-  std::vector<std::pair<Vec2, float>> pockets;  // centre, radius
-  std::vector<Vec2> markers;
-  Vec2 whiteBallPos{-3, -0.8f};
-};
-
-TableShape loadTable() {
-  TableShape t;
-  if (auto j = Resources::loadJson("tables/layout00")) {
-    try {
-      auto v2 = [](const nlohmann::json& a) {
-        return Vec2{a.at(0).get<float>(), a.at(1).get<float>()};
-      };
-      auto boxes = [&](const char* key, std::vector<TableShape::Box>& out) {
-        for (auto& b : j->at(key))
-          out.push_back({v2(b.at("center")), v2(b.at("size")), b.value("angle", 0.f)});
-      };
-      t.clothCenter = v2(j->at("cloth").at("center"));
-      t.clothSize = v2(j->at("cloth").at("size"));
-      t.cushion = j->value("cushionDepth", 0.45f);
-      boxes("cushions", t.cushions);
-      boxes("frame", t.frame);
-      for (auto& p : j->at("pockets"))
-        t.pockets.emplace_back(v2(p.at("center")), p.at("radius").get<float>());
-      for (auto& m : j->at("markers")) t.markers.push_back(v2(m));
-      t.whiteBallPos = v2(j->at("whiteBallPos"));
-    } catch (const std::exception& e) {
-      SDL_Log("showcase: table layout unreadable (%s); using the built-in one", e.what());
-      t = TableShape{};
-    }
+TableLayoutData showcaseTable() {
+  TableLayoutData t;
+  if (auto loaded = TableLayoutData::load(0)) {
+    t = std::move(*loaded);
+  } else {
+    SDL_Log("showcase: table layout 0 unreadable; using the built-in one");
+    t.clothCenter = {0, -0.8f};
+    t.clothSize = {12, 6};
+    t.whiteBallPos = {-3, -0.8f};
   }
   const Vec2 c = t.clothCenter, h = t.clothSize * 0.5f;
   if (t.cushions.empty()) {
-    const float d = t.cushion;
-    t.cushions = {{{c.x, c.y + h.y + d / 2}, {t.clothSize.x - 1, d}},
-                  {{c.x, c.y - h.y - d / 2}, {t.clothSize.x - 1, d}},
-                  {{c.x - h.x - d / 2, c.y}, {d, t.clothSize.y - 1}},
-                  {{c.x + h.x + d / 2, c.y}, {d, t.clothSize.y - 1}}};
+    const float d = t.cushionDepth;
+    auto box = [](Vec2 center, Vec2 size) {
+      LayoutShape s;
+      s.center = center;
+      s.size = size;
+      return s;
+    };
+    t.cushions = {box({c.x, c.y + h.y + d / 2}, {t.clothSize.x - 1, d}),
+                  box({c.x, c.y - h.y - d / 2}, {t.clothSize.x - 1, d}),
+                  box({c.x - h.x - d / 2, c.y}, {d, t.clothSize.y - 1}),
+                  box({c.x + h.x + d / 2, c.y}, {d, t.clothSize.y - 1})};
   }
   if (t.pockets.empty()) {
     for (float sx : {-1.f, 1.f})
       for (float sy : {-1.f, 1.f})
-        t.pockets.push_back({{c.x + sx * (h.x - 0.03f), c.y + sy * (h.y - 0.03f)}, 0.33f});
-    t.pockets.push_back({{c.x, c.y - h.y - 0.2f}, 0.18f});
-    t.pockets.push_back({{c.x, c.y + h.y + 0.2f}, 0.18f});
+        t.pockets.push_back(
+            {{c.x + sx * (h.x - 0.03f), c.y + sy * (h.y - 0.03f)}, 0.33f, "corner"});
+    t.pockets.push_back({{c.x, c.y - h.y - 0.2f}, 0.18f, "side"});
+    t.pockets.push_back({{c.x, c.y + h.y + 0.2f}, 0.18f, "side"});
   }
   if (t.markers.size() < 15) {
     t.markers.clear();
@@ -263,7 +239,8 @@ class Guide : public Component {
     const Vec3 p = cue->transform().position();
     std::optional<RaycastHit> hit;
     if (world && visible && cue->activeInHierarchy())
-      hit = world->sphereCast(p, kR, direction, 20.f, (1u << 0) | (1u << kLayerObjectBall), false,
+      hit = world->sphereCast(p, kR, direction, 20.f,
+                              (1u << kLayerDefault) | (1u << kLayerObjectBall), false,
                               cue->getComponent<Collider>());
     aim_->setEnabled(bool(hit));
     ring_->setEnabled(bool(hit));
@@ -424,14 +401,14 @@ AudioSource& sound(SceneObject& o, const char* clip, float volume) {
   return o.addComponent<AudioSource>(AudioClip::load(clip), volume);
 }
 
-void buildTableArt(const TableShape& table, const Rect& cloth) {
+void buildTableArt(const TableLayoutData& table, const Rect& cloth) {
   const Vec2 cc = table.clothCenter, half = table.clothSize * 0.5f;
   spriteObject("Bg", "bg_0", {0, 0, 5}, {25.6f, 14.4f}, "Background", 0);
   spriteObject("TableShadow", "table_shadow", {cc.x + 0.1f, cc.y - 0.3f, 2},
                {table.clothSize.x + 3.2f, table.clothSize.y + 3.2f}, "Default", -10,
                {1, 1, 1, 0.95f});
   // Rails: the long ones run the full width, the short ones fit between them.
-  const float c = table.cushion, railW = 0.55f;
+  const float c = table.cushionDepth, railW = 0.55f;
   const float outerX = half.x + c, outerY = half.y + c;
   struct Rail {
     Vec3 pos;
@@ -462,7 +439,7 @@ void buildTableArt(const TableShape& table, const Rect& cloth) {
     o.addComponent<MeshDrawer>(MeshShape::Quad, clothMat(size, shade)).setSortingOrder(order);
   };
   quad("Cloth", cc, table.clothSize + Vec2{2 * c, 2 * c}, 0, 1.f, -4);
-  for (const auto& b : table.cushions) quad("CushionArt", b.centre, b.size, b.angle, 0.68f, -3);
+  for (const auto& b : table.cushions) quad("CushionArt", b.center, b.size, b.angle, 0.68f, -3);
   {
     SceneObject& edge = SceneObject::create("CushionNose");
     auto& l = edge.addComponent<LineDrawer>();
@@ -475,9 +452,9 @@ void buildTableArt(const TableShape& table, const Rect& cloth) {
     l.setColor({0.8f, 1.f, 0.85f, 0.2f});
     l.setSortingOrder(-2);
   }
-  for (auto& [centre, radius] : table.pockets) {
-    const float s = radius > 0.25f ? radius * 2.7f : radius * 3.9f;
-    spriteObject("PocketArt", "pocket", {centre.x, centre.y, 0.3f}, {s, s}, "Default", -1);
+  for (const LayoutPocket& p : table.pockets) {
+    const float s = p.radius > 0.25f ? p.radius * 2.7f : p.radius * 3.9f;
+    spriteObject("PocketArt", "pocket", {p.center.x, p.center.y, 0.3f}, {s, s}, "Default", -1);
   }
   // Sights: three on each half of the long rails, three on the short ones.
   for (int i = 1; i <= 7; ++i) {
@@ -493,13 +470,13 @@ void buildTableArt(const TableShape& table, const Rect& cloth) {
   }
 }
 
-void buildTableColliders(const TableShape& table) {
+void buildTableColliders(const TableLayoutData& table) {
   PhysicsMaterial cushion;
   cushion.name = kCushionMaterial;
-  auto box = [&](const char* name, const TableShape::Box& b, bool bumper) {
+  auto box = [&](const char* name, const LayoutShape& b, bool bumper) {
     SceneObject& o = SceneObject::create(name);
     if (bumper) o.setTag("bumper");
-    o.transform().setPosition({b.centre.x, b.centre.y, kBallPlaneZ});
+    o.transform().setPosition({b.center.x, b.center.y, kBallPlaneZ});
     o.transform().setEulerAngles({0, 0, b.angle});
     auto& bc = o.addComponent<BoxCollider>();
     bc.setSize({b.size.x, b.size.y, kColliderDepth});
@@ -507,12 +484,12 @@ void buildTableColliders(const TableShape& table) {
   };
   for (const auto& b : table.cushions) box("Cushion", b, true);
   for (const auto& b : table.frame) box("Frame", b, false);
-  for (auto& [centre, radius] : table.pockets) {
+  for (const LayoutPocket& p : table.pockets) {
     SceneObject& o = SceneObject::create("Pot");
     o.setTag("Pot");
-    o.transform().setPosition({centre.x, centre.y, kBallPlaneZ});
+    o.transform().setPosition({p.center.x, p.center.y, kBallPlaneZ});
     auto& sc = o.addComponent<SphereCollider>();
-    sc.setRadius(radius);
+    sc.setRadius(p.radius);
     sc.setTrigger(true);
   }
 }
@@ -532,7 +509,7 @@ ParticleSystem& effect(const char* name, Vec3 at, ParticleSettings s, const char
 
 void buildShowcase() {
   Application::setTargetFrameRate(60);
-  const TableShape table = loadTable();
+  const TableLayoutData table = showcaseTable();
   const Vec2 cc = table.clothCenter, half = table.clothSize * 0.5f;
   const Rect cloth{cc.x - half.x, cc.y - half.y, table.clothSize.x, table.clothSize.y};
 

@@ -3,7 +3,7 @@
 #include <SDL.h>
 
 #include "platform/audio.h"
-#include "play/stored_keys.h"
+#include "shell/stored_keys.h"
 
 namespace p8 {
 

@@ -30,8 +30,8 @@
 #include "play/game_manager.h"
 #include "play/global_variable.h"
 #include "play/notfication_manager.h"
-#include "play/stored_keys.h"
 #include "shell/sound_manager.h"
+#include "shell/stored_keys.h"
 
 namespace p8 {
 namespace {

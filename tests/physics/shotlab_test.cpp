@@ -14,7 +14,7 @@ nlohmann::json runExample(const std::string& name) {
   if (!j) throw std::runtime_error("missing example " + name);
   std::string error;
   auto shotSpec = parseShot(*j, Resources::dataDir() + "/shots", &error);
-  if (!shotSpec) throw std::runtime_error(name + ": " + error);
+  if (!shotSpec || !readShotTable(*shotSpec, &error)) throw std::runtime_error(name + ": " + error);
   return shotResultToJson(runShot(*shotSpec), *shotSpec);
 }
 
@@ -81,7 +81,8 @@ TEST(ShotLab, MalformedShotsAreRefusedWithAReason) {
   };
   for (const Case& c : cases) {
     std::string error;
-    EXPECT_FALSE(parseShot(nlohmann::json::parse(c.json), ".", &error)) << c.json;
+    auto shot = parseShot(nlohmann::json::parse(c.json), ".", &error);
+    EXPECT_FALSE(shot && readShotTable(*shot, &error)) << c.json;
     EXPECT_NE(error.find(c.reason), std::string::npos) << c.json << " -> " << error;
   }
   std::string error;
@@ -90,23 +91,40 @@ TEST(ShotLab, MalformedShotsAreRefusedWithAReason) {
 
 TEST(ShotLab, MalformedLayoutsAreRefusedWithAReason) {
   const char* cases[][2] = {
-      {R"({"cushions": [{"center": [0, 0], "size": [1, -1]}]})", "size must be positive"},
+      {R"({"cushions": [{"center": [0, 0], "size": [1, -1]}]})", "size must be > 0"},
       {R"({"pockets": [{"center": [0, 0]}]})", "radius"},
-      {R"({"obstacles": [{"shape": "star", "center": [0, 0]}]})", "unknown shape"},
+      {R"({"obstacles": [{"shape": "star", "center": [0, 0]}]})", "shape must be"},
       {R"({"cloth": {"center": [0, 0]}})", "size"},
+      {R"({"units": "furlongs"})", "units"},
   };
   for (auto& c : cases) {
     std::string error;
-    EXPECT_FALSE(parseTableLayout(nlohmann::json::parse(c[0]), &error)) << c[0];
+    EXPECT_FALSE(TableLayoutData::parse(c[0], "case", LayoutUse::ShotLab, &error)) << c[0];
     EXPECT_NE(error.find(c[1]), std::string::npos) << error;
   }
+}
+
+// A bare shot-lab layout in metres: lengths become world units, unnamed shapes are called by
+// their list and place, and the game refuses such a layout for want of a cloth and markers.
+TEST(ShotLab, ShotLabLayoutsMayBeBareAndInMetres) {
+  const char* bare = R"({"units": "si", "cushions": [{"center": [1, 0], "size": [0.05, 1]},
+      {"name": "post", "shape": "circle", "center": [0, 1], "radius": 0.1}],
+      "pockets": [{"center": [0, 0], "radius": 0.05}]})";
   std::string error;
-  auto si = parseTableLayout(
-      nlohmann::json::parse(
-          R"({"units": "si", "cushions": [{"center": [1, 0], "size": [0.05, 1]}]})"),
-      &error);
-  ASSERT_TRUE(si) << error;
-  EXPECT_NEAR(si->cushions[0].center.x, kWorldPerMetre, 1e-4);
+  auto layout = TableLayoutData::parse(bare, "bare", LayoutUse::ShotLab, &error);
+  ASSERT_TRUE(layout) << error;
+  const TableLayout t = physicsLayout(*layout);
+  EXPECT_FALSE(t.hasCloth);
+  ASSERT_EQ(t.cushions.size(), 1u);
+  EXPECT_NEAR(t.cushions[0].center.x, kWorldPerMetre, 1e-4);
+  EXPECT_NEAR(t.ballRadius, kBallRadius, 1e-6);
+  EXPECT_EQ(t.cushions[0].name, "cushion 0");
+  ASSERT_EQ(t.posts.size(), 1u);
+  EXPECT_EQ(t.posts[0].name, "post");
+  EXPECT_NEAR(t.posts[0].radius, 0.1 * kWorldPerMetre, 1e-4);
+  EXPECT_EQ(t.pockets.at(0).name, "pocket 0");
+  EXPECT_FALSE(TableLayoutData::parse(bare, "bare", LayoutUse::Game, &error));
+  EXPECT_NE(error.find("cloth"), std::string::npos) << error;
 }
 
 }  // namespace

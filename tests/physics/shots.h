@@ -8,6 +8,7 @@
 
 #include "platform/physics_shot.h"
 #include "platform/resources.h"
+#include "play/table_layout.h"
 
 namespace p8::test {
 
@@ -48,11 +49,9 @@ inline double degrees(Vec3 v) { return std::atan2(v.y, v.x) * kRad2Deg; }
 
 // The game's Classic table (data/tables/layout00.json).
 inline TableLayout classicTable() {
-  auto j = Resources::loadJson("tables/layout00");
-  std::string error;
-  auto t = j ? parseTableLayout(*j, &error) : std::nullopt;
-  if (!t) throw std::runtime_error("layout00: " + error);
-  return *t;
+  auto t = TableLayoutData::load(0);
+  if (!t) throw std::runtime_error("layout00 is missing or malformed");
+  return physicsLayout(*t);
 }
 
 }  // namespace p8::test

@@ -8,8 +8,8 @@
 #include "platform/store.h"
 #include "play/game_manager.h"
 #include "play/global_game_handler.h"
-#include "play/stored_keys.h"
 #include "shell/player_prefs_extra.h"
+#include "shell/stored_keys.h"
 
 namespace p8 {
 namespace {

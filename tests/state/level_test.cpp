@@ -11,7 +11,7 @@
 #include "platform/resources.h"
 #include "platform/store.h"
 #include "play/global_variable.h"
-#include "play/stored_keys.h"
+#include "shell/stored_keys.h"
 
 namespace p8 {
 namespace {

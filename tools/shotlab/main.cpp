@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/physics_shot.h"
+#include "play/table_layout.h"
 
 namespace {
 int usage() {
@@ -49,6 +50,7 @@ int main(int argc, char** argv) {
   std::string error;
   const std::string base = std::filesystem::path(file).parent_path().string();
   auto shotSpec = p8::parseShot(j, base.empty() ? "." : base, &error);
+  if (shotSpec && !p8::readShotTable(*shotSpec, &error)) shotSpec.reset();
   if (!shotSpec) {
     std::fprintf(stderr, "shotlab: %s: %s\n", file.c_str(), error.c_str());
     return 1;

@@ -1,4 +1,4 @@
-#include "play/stored_keys.h"
+#include "shell/stored_keys.h"
 
 #include <SDL.h>
 

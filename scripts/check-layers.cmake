@@ -1,0 +1,38 @@
+# Checks that every source of src/ includes only its own folder and the folders below it.
+# The build's include roots already refuse most wrong-way includes; this also catches the ones
+# they cannot see: relative paths ("../play/x.h") and headers that no source of their own
+# folder includes. The build runs it; by hand:
+#   cmake -DSRC=<repo>/src -DLAYERS=platform,shell,play,table,cue,menu,scenes -P scripts/check-layers.cmake
+if(NOT SRC OR NOT LAYERS)
+  message(FATAL_ERROR "check-layers: pass -DSRC=<path to src> -DLAYERS=<folders, lowest first>")
+endif()
+string(REPLACE "," ";" layers "${LAYERS}")
+set(failures 0)
+foreach(layer ${layers})
+  list(FIND layers ${layer} rank)
+  file(GLOB files ${SRC}/${layer}/*.h ${SRC}/${layer}/*.cpp)
+  foreach(file ${files})
+    file(STRINGS ${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+    foreach(line ${includes})
+      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\".*" "\\1" path "${line}")
+      if(path MATCHES "\\.\\.")
+        message(SEND_ERROR "${file}: relative include \"${path}\"; name the folder instead")
+        math(EXPR failures "${failures} + 1")
+        continue()
+      endif()
+      if(NOT path MATCHES "^([a-z_]+)/")
+        continue()  # a file beside this one
+      endif()
+      set(target ${CMAKE_MATCH_1})
+      list(FIND layers ${target} target_rank)
+      if(target_rank GREATER rank)
+        message(SEND_ERROR "${file}: ${layer} includes \"${path}\" from ${target}, which sits above it")
+        math(EXPR failures "${failures} + 1")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+if(failures GREATER 0)
+  message(FATAL_ERROR "check-layers: ${failures} include(s) against the folder order")
+endif()
+message(STATUS "check-layers: every include follows ${layers}")
