@@ -9,7 +9,7 @@
 #include "platform/scenes.h"
 #include "platform/store.h"
 #include "play/global_variable.h"
-#include "play/stored_keys.h"
+#include "shell/stored_keys.h"
 #include "scenes/game_scene.h"
 
 namespace p8 {
