@@ -1,23 +1,37 @@
 #include "platform/draw_queue.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <string_view>
 
 namespace p8 {
 
-DrawQueue::~DrawQueue() {
-  if (snap_) SDL_FreeSurface(snap_);
+namespace {
+DrawQueue* gHolding = nullptr;  // the queue holding a frame's commands, if any
+
+SDL_Rect unite(const SDL_Rect& a, const SDL_Rect& b) {
+  if (a.w <= 0 || a.h <= 0) return b;
+  if (b.w <= 0 || b.h <= 0) return a;
+  SDL_Rect out;
+  SDL_UnionRect(&a, &b, &out);
+  return out;
 }
 
-void DrawQueue::reset() {
-  prev_.clear();
-  snapLen_ = 0;
+SDL_Rect outerBox(float x0, float y0, float x1, float y1) {
+  // One pixel of margin for SDL's rounding of fractional edges.
+  const int l = int(std::floor(x0)) - 1, t = int(std::floor(y0)) - 1;
+  return SDL_Rect{l, t, int(std::ceil(x1)) + 1 - l, int(std::ceil(y1)) + 1 - t};
+}
+}  // namespace
+
+DrawQueue::~DrawQueue() {
+  if (gHolding == this) gHolding = nullptr;
 }
 
 void DrawQueue::begin(SDL_Renderer* r, SDL_Surface* surface, SDL_Color clear, bool keepLayer) {
-  if (r != r_ || surface != surface_ || keepLayer != keep_) reset();
+  if (r != r_ || surface != surface_ || (keepLayer && surface) != keep_) reset();
   r_ = r;
   surface_ = surface;
   keep_ = keepLayer && surface != nullptr;
@@ -26,99 +40,173 @@ void DrawQueue::begin(SDL_Renderer* r, SDL_Surface* surface, SDL_Color clear, bo
   held_.clear();
   verts_.clear();
   idx_.clear();
-  SDL_RenderSetClipRect(r_, nullptr);
-  clipOn_ = false;
+  clipOn_ = damageOn_ = false;
+  setClip(false, {});
   needClear_ = true;
-  reused_ = 0;
-  holding_ = false;
-  if (!keep_) return;
-  DrawCommand c;
-  c.color = clear;
-  const std::uint64_t h = hash(c, {}, {});
-  cur_.push_back(h);
-  held_.push_back(c);
-  holding_ = !prev_.empty() && prev_[0] == h;
-  if (!holding_) snapLen_ = 0;
+  holding_ = keep_;
+  if (holding_) gHolding = this;
 }
 
 void DrawQueue::submit(const DrawCommand& c, std::span<const SDL_Vertex> verts,
                        std::span<const int> idx) {
-  if (keep_) {
-    const std::size_t at = cur_.size();
-    const std::uint64_t h = hash(c, verts, idx);
-    cur_.push_back(h);
-    if (holding_) {
-      if (at < prev_.size() && prev_[at] == h) {
-        DrawCommand& k = held_.emplace_back(c);
-        k.v0 = std::uint32_t(verts_.size());
-        k.nv = std::uint32_t(verts.size());
-        k.i0 = std::uint32_t(idx_.size());
-        k.ni = std::uint32_t(idx.size());
-        verts_.insert(verts_.end(), verts.begin(), verts.end());
-        idx_.insert(idx_.end(), idx.begin(), idx.end());
-        return;
+  if (!holding_) {
+    draw(c, verts, idx);
+    return;
+  }
+  cur_.push_back({hash(c, verts, idx), box(c, verts)});
+  DrawCommand& k = held_.emplace_back(c);
+  k.v0 = std::uint32_t(verts_.size());
+  k.nv = std::uint32_t(verts.size());
+  k.i0 = std::uint32_t(idx_.size());
+  k.ni = std::uint32_t(idx.size());
+  verts_.insert(verts_.end(), verts.begin(), verts.end());
+  idx_.insert(idx_.end(), idx.begin(), idx.end());
+}
+
+void DrawQueue::textureGoing(SDL_Texture* t) {
+  DrawQueue* q = gHolding;
+  if (!q || !q->holding_ || !t) return;
+  if (std::none_of(q->held_.begin(), q->held_.end(),
+                   [t](const DrawCommand& c) { return c.tex == t; }))
+    return;
+  // Draw what is held while the texture lives; the rest of the frame goes straight through,
+  // and the next frame is drawn whole.
+  q->holding_ = false;
+  gHolding = nullptr;
+  q->drawAll();
+  q->prevValid_ = false;
+}
+
+namespace {
+// Damaged areas: a few rectangles, merged where they meet (and the closest pair when too many).
+void addDamage(std::vector<SDL_Rect>& rects, SDL_Rect r, const SDL_Rect& frame) {
+  if (!SDL_IntersectRect(&r, &frame, &r)) return;
+  for (bool merged = true; merged;) {
+    merged = false;
+    for (std::size_t i = 0; i < rects.size(); ++i) {
+      const SDL_Rect grown{rects[i].x - 8, rects[i].y - 8, rects[i].w + 16, rects[i].h + 16};
+      if (SDL_HasIntersection(&grown, &r)) {
+        r = unite(r, rects[i]);
+        rects.erase(rects.begin() + std::ptrdiff_t(i));
+        merged = true;
+        break;
       }
-      settle(at);
     }
   }
-  draw(c, verts, idx);
+  rects.push_back(r);
+  constexpr std::size_t kMost = 8;
+  while (rects.size() > kMost) {
+    std::size_t bi = 0, bj = 1;
+    double best = 1e300;
+    for (std::size_t i = 0; i < rects.size(); ++i)
+      for (std::size_t j = i + 1; j < rects.size(); ++j) {
+        const SDL_Rect u = unite(rects[i], rects[j]);
+        const double growth =
+            double(u.w) * u.h - double(rects[i].w) * rects[i].h - double(rects[j].w) * rects[j].h;
+        if (growth < best) best = growth, bi = i, bj = j;
+      }
+    const SDL_Rect u = unite(rects[bi], rects[bj]);
+    rects.erase(rects.begin() + std::ptrdiff_t(bj));
+    rects.erase(rects.begin() + std::ptrdiff_t(bi));
+    addDamage(rects, u, frame);
+  }
 }
+}  // namespace
 
 void DrawQueue::end() {
-  if (holding_) settle(held_.size());
-  if (needClear_) clearTarget();
-  SDL_RenderSetClipRect(r_, nullptr);
-  clipOn_ = false;
-  if (keep_) prev_.swap(cur_);
-}
-
-// The target now shows the first `at` commands of this frame (all held back so far): from
-// the snapshot when it holds a part of them, else drawn from the clear on.
-void DrawQueue::settle(std::size_t at) {
-  holding_ = false;
-  std::size_t from = 1;
-  if (snap_ && snapLen_ >= 2 && snapLen_ <= at) {
-    SDL_RenderFlush(r_);
-    std::memcpy(surface_->pixels, snap_->pixels, std::size_t(surface_->pitch) * surface_->h);
-    needClear_ = false;
-    from = snapLen_;
-    reused_ = snapLen_ - 1;
-    // The clip the held-back commands left in force.
-    clipOn_ = false;
-    for (std::size_t i = 1; i < snapLen_; ++i)
-      if (held_[i].kind == DrawCommand::Kind::Clip) {
-        clipOn_ = held_[i].clipOn;
-        clip_ = held_[i].clip;
-      }
-    SDL_RenderSetClipRect(r_, clipOn_ ? &clip_ : nullptr);
-  }
-  for (std::size_t i = from; i < at; ++i) {
-    const DrawCommand& c = held_[i];
-    draw(c, std::span<const SDL_Vertex>(verts_).subspan(c.v0, c.nv),
-         std::span<const int>(idx_).subspan(c.i0, c.ni));
-  }
-  if (at >= 2 && at != snapLen_)
-    capture(at);
-  else if (at < 2)
-    snapLen_ = 0;
-}
-
-void DrawQueue::capture(std::size_t at) {
-  if (needClear_) clearTarget();
-  SDL_RenderFlush(r_);
-  if (!snap_ || snap_->w != surface_->w || snap_->h != surface_->h) {
-    if (snap_) SDL_FreeSurface(snap_);
-    snap_ =
-        SDL_CreateRGBSurfaceWithFormat(0, surface_->w, surface_->h, 32, surface_->format->format);
-    if (!snap_ || snap_->pitch != surface_->pitch) {
-      if (snap_) SDL_FreeSurface(snap_);
-      snap_ = nullptr;
-      snapLen_ = 0;
-      return;
+  if (holding_) {
+    holding_ = false;
+    gHolding = nullptr;
+    const int W = surface_->w, H = surface_->h;
+    const SDL_Rect frame{0, 0, W, H};
+    bool whole = !prevValid_ || prevClear_.r != clear_.r || prevClear_.g != clear_.g ||
+                 prevClear_.b != clear_.b;
+    damage_.clear();
+    if (!whole && prev_.size() == cur_.size()) {
+      for (std::size_t i = 0; i < cur_.size(); ++i)
+        if (cur_[i].hash != prev_[i].hash) {
+          addDamage(damage_, cur_[i].box, frame);
+          addDamage(damage_, prev_[i].box, frame);
+        }
+    } else if (!whole) {
+      // Commands came or went: all between the common start and the common end is damaged.
+      const std::size_t n = std::min(cur_.size(), prev_.size());
+      std::size_t head = 0, tail = 0;
+      while (head < n && cur_[head].hash == prev_[head].hash) ++head;
+      while (tail < n - head &&
+             cur_[cur_.size() - 1 - tail].hash == prev_[prev_.size() - 1 - tail].hash)
+        ++tail;
+      for (std::size_t i = head; i + tail < cur_.size(); ++i)
+        addDamage(damage_, cur_[i].box, frame);
+      for (std::size_t i = head; i + tail < prev_.size(); ++i)
+        addDamage(damage_, prev_[i].box, frame);
     }
+    double area = 0;
+    for (const SDL_Rect& r : damage_) area += double(r.w) * r.h;
+    if (area > 0.6 * W * H) whole = true;
+    if (whole) {
+      drawAll();
+      redrawn_ = 1;
+    } else {
+      // Only the damaged areas, each from the clear colour up by every command reaching it.
+      SDL_RenderFlush(r_);
+      needClear_ = false;
+      for (const SDL_Rect& d : damage_) {
+        SDL_FillRect(surface_, &d,
+                     SDL_MapRGBA(surface_->format, clear_.r, clear_.g, clear_.b, 255));
+        damageOn_ = true;
+        area_ = d;
+        setClip(false, {});
+        for (std::size_t i = 0; i < held_.size(); ++i) {
+          const DrawCommand& c = held_[i];
+          if (c.kind == DrawCommand::Kind::Clip || SDL_HasIntersection(&cur_[i].box, &d))
+            drawHeld(c);
+        }
+        damageOn_ = false;
+        SDL_RenderFlush(r_);
+      }
+      redrawn_ = area / (double(W) * H);  // 0: the same frame again, already shown
+    }
+    needClear_ = false;
+    prev_.swap(cur_);
+    prevValid_ = true;
+    prevClear_ = clear_;
+  } else {
+    if (needClear_) clearTarget();
+    if (keep_) prevValid_ = false;  // drawn partly straight through: not described by cur_
+    redrawn_ = 1;
   }
-  std::memcpy(snap_->pixels, surface_->pixels, std::size_t(surface_->pitch) * surface_->h);
-  snapLen_ = at;
+  clipOn_ = damageOn_ = false;
+  setClip(false, {});
+}
+
+void DrawQueue::drawAll() {
+  needClear_ = true;
+  clipOn_ = damageOn_ = false;
+  setClip(false, {});
+  for (const DrawCommand& c : held_) drawHeld(c);
+  if (needClear_) clearTarget();
+}
+
+void DrawQueue::drawHeld(const DrawCommand& c) {
+  draw(c, std::span<const SDL_Vertex>(verts_).subspan(c.v0, c.nv),
+       std::span<const int>(idx_).subspan(c.i0, c.ni));
+}
+
+// The renderer's clip: the commands' own, within the damaged area while that is drawn again.
+void DrawQueue::setClip(bool on, const SDL_Rect& r) {
+  clipOn_ = on;
+  clip_ = r;
+  if (!r_) return;
+  if (!on && !damageOn_) {
+    SDL_RenderSetClipRect(r_, nullptr);
+    return;
+  }
+  SDL_Rect eff = on ? r : area_;
+  if (on && damageOn_ && !SDL_IntersectRect(&r, &area_, &eff)) eff = SDL_Rect{};
+  // SDL takes an empty clip for no clip: clip to a point outside the frame instead.
+  if (eff.w <= 0 || eff.h <= 0) eff = SDL_Rect{-10, -10, 1, 1};
+  SDL_RenderSetClipRect(r_, &eff);
 }
 
 void DrawQueue::clearTarget() {
@@ -126,12 +214,16 @@ void DrawQueue::clearTarget() {
   SDL_RenderSetClipRect(r_, nullptr);
   SDL_SetRenderDrawColor(r_, clear_.r, clear_.g, clear_.b, 255);
   SDL_RenderClear(r_);
-  SDL_RenderSetClipRect(r_, clipOn_ ? &clip_ : nullptr);
+  setClip(clipOn_, clip_);
 }
 
 void DrawQueue::draw(const DrawCommand& c, std::span<const SDL_Vertex> verts,
                      std::span<const int> idx) {
-  if (needClear_ && c.kind != DrawCommand::Kind::Clip) {
+  if (c.kind == DrawCommand::Kind::Clip) {
+    setClip(c.clipOn, c.clip);
+    return;
+  }
+  if (needClear_) {
     // Off-screen, a first picture that covers the frame makes the clear needless.
     if (keep_ && !clipOn_ && covers(c))
       needClear_ = false;
@@ -140,9 +232,6 @@ void DrawQueue::draw(const DrawCommand& c, std::span<const SDL_Vertex> verts,
   }
   switch (c.kind) {
     case DrawCommand::Kind::Clip:
-      clipOn_ = c.clipOn;
-      clip_ = c.clip;
-      SDL_RenderSetClipRect(r_, clipOn_ ? &clip_ : nullptr);
       return;
     case DrawCommand::Kind::Fill:
       fill(c);
@@ -194,11 +283,13 @@ void DrawQueue::fill(const DrawCommand& c) {
   SDL_RenderFlush(r_);
   SDL_Rect r{int(c.dst.x), int(c.dst.y), std::max(int(c.dst.w), 1), std::max(int(c.dst.h), 1)};
   SDL_Rect bounds{0, 0, surface_->w, surface_->h}, out;
-  if (clipOn_ && !SDL_IntersectRect(&bounds, &clip_, &bounds)) return;
+  if (clipOn_ && !SDL_IntersectRect(&clip_, &bounds, &bounds)) return;
+  if (damageOn_ && !SDL_IntersectRect(&area_, &bounds, &bounds)) return;
   if (!SDL_IntersectRect(&r, &bounds, &out)) return;
   const unsigned a = c.color.a;
   if (c.mode == SDL_BLENDMODE_NONE || a == 255) {
-    SDL_FillRect(surface_, &out, SDL_MapRGBA(surface_->format, c.color.r, c.color.g, c.color.b, a));
+    SDL_FillRect(surface_, &out,
+                 SDL_MapRGBA(surface_->format, c.color.r, c.color.g, c.color.b, Uint8(a)));
     return;
   }
   auto mul = [](unsigned x, unsigned y) { return (x * y) / 255; };
@@ -214,6 +305,34 @@ void DrawQueue::fill(const DrawCommand& c) {
       row[x] = (sa << 24) | (sr << 16) | (sg << 8) | sb;
     }
   }
+}
+
+SDL_Rect DrawQueue::box(const DrawCommand& c, std::span<const SDL_Vertex> verts) const {
+  switch (c.kind) {
+    case DrawCommand::Kind::Clip:
+      return c.clipOn ? c.clip : SDL_Rect{0, 0, surface_->w, surface_->h};
+    case DrawCommand::Kind::Fill:
+      return outerBox(c.dst.x, c.dst.y, c.dst.x + c.dst.w, c.dst.y + c.dst.h);
+    case DrawCommand::Kind::Copy: {
+      if (c.angle == 0) return outerBox(c.dst.x, c.dst.y, c.dst.x + c.dst.w, c.dst.y + c.dst.h);
+      const double a = c.angle * 3.14159265358979323846 / 180;
+      const float ca = float(std::fabs(std::cos(a))), sa = float(std::fabs(std::sin(a)));
+      const float hx = 0.5f * (c.dst.w * ca + c.dst.h * sa) + 1,
+                  hy = 0.5f * (c.dst.w * sa + c.dst.h * ca) + 1;
+      const float cx = c.dst.x + c.dst.w * 0.5f, cy = c.dst.y + c.dst.h * 0.5f;
+      return outerBox(cx - hx, cy - hy, cx + hx, cy + hy);
+    }
+    case DrawCommand::Kind::Geometry: {
+      if (verts.empty()) return SDL_Rect{};
+      float x0 = verts[0].position.x, x1 = x0, y0 = verts[0].position.y, y1 = y0;
+      for (const SDL_Vertex& v : verts) {
+        x0 = std::min(x0, v.position.x), x1 = std::max(x1, v.position.x);
+        y0 = std::min(y0, v.position.y), y1 = std::max(y1, v.position.y);
+      }
+      return outerBox(x0, y0, x1, y1);
+    }
+  }
+  return SDL_Rect{0, 0, surface_->w, surface_->h};
 }
 
 std::uint64_t DrawQueue::hash(const DrawCommand& c, std::span<const SDL_Vertex> verts,

@@ -2,12 +2,11 @@
 // a texture region, a triangle list or a clip change.
 //
 // In a window the commands go straight to the renderer. Off-screen (the software renderer
-// drawing into a surface) the queue also keeps the frame's unchanged bottom as a layer: each
-// command is compared with the same command of the previous frame, and while they agree the
-// command is held back. The picture left by the agreeing commands at the start of the frame
-// is kept as a snapshot, and put back instead of drawing them again. The first command that
-// differs draws what was held back (from the snapshot where it holds) and everything after it
-// is drawn as it comes. The result is the same picture, pixel for pixel.
+// drawing into its own surface, which keeps the last frame) the frame's commands are held
+// until its end and compared one by one with the previous frame's. Where they all agree
+// nothing is drawn; where some differ, only the area those cover (before and after) is drawn
+// again, by every command that reaches into it, clipped to it. When the frames differ too
+// much the frame is drawn whole.
 #pragma once
 
 #include <SDL.h>
@@ -31,7 +30,7 @@ struct DrawCommand {
   SDL_FRect dst{};                      // fill and copy
   double angle = 0;                     // copy, degrees clockwise
   SDL_Rect clip{};                      // clip
-  // Geometry: ranges of the queue's vertex and index pools while held back.
+  // Geometry: ranges of the queue's vertex and index pools while held.
   std::uint32_t v0 = 0, nv = 0, i0 = 0, ni = 0;
 };
 
@@ -42,44 +41,54 @@ class DrawQueue {
   DrawQueue(const DrawQueue&) = delete;
   DrawQueue& operator=(const DrawQueue&) = delete;
 
-  // `surface` is the software renderer's own target, or nullptr (a window): then nothing is
-  // kept between frames.
+  // `surface` is the software renderer's own target, or nullptr (a window). keepLayer: hold
+  // the commands and draw only what changed (off-screen only).
   void begin(SDL_Renderer* r, SDL_Surface* surface, SDL_Color clear, bool keepLayer);
   void submit(const DrawCommand& c, std::span<const SDL_Vertex> verts = {},
               std::span<const int> idx = {});
   void end();
-  // Forgets the kept layer (the target changed under it).
-  void reset();
+  // Forgets the last frame (the target changed under it).
+  void reset() { prevValid_ = false; }
+  // An SDL texture is about to be destroyed: held commands that use it are drawn now.
+  static void textureGoing(SDL_Texture* t);
 
-  // Commands of the last frame that were not drawn again (for the stats).
-  std::size_t reusedLastFrame() const { return reused_; }
+  // Share of the last frame's area that was drawn again (1 for a whole frame).
+  double redrawnLastFrame() const { return redrawn_; }
 
  private:
-  void settle(std::size_t at);
+  struct Entry {
+    std::uint64_t hash;
+    SDL_Rect box;  // what it may touch, in target pixels
+  };
+  void drawAll();
   void draw(const DrawCommand& c, std::span<const SDL_Vertex> verts, std::span<const int> idx);
+  void drawHeld(const DrawCommand& c);
   void fill(const DrawCommand& c);
-  void clearTarget();
   bool covers(const DrawCommand& c) const;
+  void clearTarget();
+  void setClip(bool on, const SDL_Rect& r);
   std::uint64_t hash(const DrawCommand& c, std::span<const SDL_Vertex> verts,
                      std::span<const int> idx) const;
-  void capture(std::size_t at);
+  SDL_Rect box(const DrawCommand& c, std::span<const SDL_Vertex> verts) const;
 
   SDL_Renderer* r_ = nullptr;
   SDL_Surface* surface_ = nullptr;
-  SDL_Color clear_{};
+  SDL_Color clear_{}, prevClear_{};
   bool keep_ = false;
   bool holding_ = false;
-  bool needClear_ = false;                 // the frame's clear is not drawn yet
-  std::vector<std::uint64_t> prev_, cur_;  // per command; [0] stands for the clear colour
-  std::vector<DrawCommand> held_;          // aligned with cur_ while holding back
+  bool prevValid_ = false;  // the target shows the frame prev_ describes
+  bool needClear_ = false;  // the frame's clear is not drawn yet
+  std::vector<Entry> prev_, cur_;
+  std::vector<DrawCommand> held_;
   std::vector<SDL_Vertex> verts_;
   std::vector<int> idx_;
-  SDL_Surface* snap_ = nullptr;
-  std::size_t snapLen_ = 0;  // commands (with the clear) whose picture the snapshot holds
-  std::size_t reused_ = 0;
-  // The clip in force for the SDL calls made so far.
+  double redrawn_ = 1;
+  // The clip the commands ask for, and an extra clip to the area drawn again.
   bool clipOn_ = false;
   SDL_Rect clip_{};
+  std::vector<SDL_Rect> damage_;  // this frame's damaged areas
+  bool damageOn_ = false;
+  SDL_Rect area_{};  // the one being drawn again
 };
 
 }  // namespace p8

@@ -277,6 +277,7 @@ SDL_Texture* Texture::sdlTexture(SDL_Renderer* r) {
 }
 
 void Texture::releaseGpu() {
+  if (gpu_) DrawQueue::textureGoing(gpu_);
   if (gpu_) SDL_DestroyTexture(gpu_);
   gpu_ = nullptr;
   gpuOwner_ = nullptr;
@@ -1227,7 +1228,7 @@ void RenderSystem::drawFrame() {
   SdlDrawContext dc(renderer_, *queue_, cam, software_ ? this : nullptr, fast_ && software_);
   for (auto& [key, d] : sorted_) d->draw(dc);
   queue_->end();
-  stats_.reused = int(queue_->reusedLastFrame());
+  stats_.redrawn = float(queue_->redrawnLastFrame());
   trimScaled();
   eager_ = false;
   stats_.drawables = int(sorted_.size());

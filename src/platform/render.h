@@ -378,7 +378,8 @@ class Drawer : public Component, public Drawable {
 struct RenderStats {
   int drawables = 0;
   std::int64_t triangles = 0;
-  int reused = 0;  // draws of the last frame kept from the frame before (off-screen)
+  float redrawn = 1;  // share of the last frame's area drawn again (off-screen: less than 1
+                      // when only what changed was drawn)
 };
 
 // The engine service that owns the render target (a window, an off-screen surface, or none
@@ -417,7 +418,7 @@ class RenderSystem : public App::System {
 
   const RenderStats& stats() const { return stats_; }
 
-  // The software renderer's shortcuts: the unchanged bottom of the frame kept as a layer,
+  // The software renderer's shortcuts: only the changed part of an off-screen frame drawn,
   // solid colours filled, turns and flips baked into scaled copies placed on whole pixels, no
   // clear under a full-frame picture. On by default; off draws every call through SDL as it
   // comes (the reference the shortcuts are checked against).

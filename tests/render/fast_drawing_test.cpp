@@ -9,6 +9,7 @@
 #include "platform/input.h"
 #include "platform/render.h"
 #include "platform/scenes.h"
+#include "platform/time.h"
 
 namespace p8 {
 void registerShowcaseScene();
@@ -19,13 +20,14 @@ TEST(FastDrawing, ShowcaseFramesMatchTheReferenceWhileTheBreakRolls) {
   AppOptions o;
   o.mode = RunMode::Offscreen;
   App app(o);
+  app.setClock(std::make_unique<VirtualClock>());  // the same frames however loaded
   registerShowcaseScene();
   SceneManager::loadScene("Showcase");
   app.runFrames(20);
-  int reusedFrames = 0;
+  int partialFrames = 0;
   for (int round = 0; round < 4; ++round) {
     app.runFrames(7);
-    reusedFrames += RenderSystem::get().stats().reused > 0;
+    partialFrames += RenderSystem::get().stats().redrawn < 1;
     const FrameDiff d = compareWithReference();
     // SDL turns a picture by resampling its edges half a pixel over; the baked turn is exact.
     // That leaves a few faint edge pixels of the turned rails, nothing more.
@@ -33,7 +35,7 @@ TEST(FastDrawing, ShowcaseFramesMatchTheReferenceWhileTheBreakRolls) {
         << "round " << round << ": " << d.describe();
     EXPECT_LE(d.worst, 32) << "round " << round << ": " << d.describe();
   }
-  EXPECT_GT(reusedFrames, 0) << "the kept layer was never used";
+  EXPECT_GT(partialFrames, 0) << "no frame was drawn in part";
 }
 
 }  // namespace
