@@ -152,6 +152,7 @@ void DrawQueue::end() {
       SDL_RenderFlush(r_);
       needClear_ = false;
       for (const SDL_Rect& d : damage_) {
+        SDL_SetClipRect(surface_, nullptr);  // the renderer leaves its last clip on the surface
         SDL_FillRect(surface_, &d,
                      SDL_MapRGBA(surface_->format, clear_.r, clear_.g, clear_.b, 255));
         damageOn_ = true;
@@ -281,6 +282,7 @@ void DrawQueue::fill(const DrawCommand& c) {
   // Straight into the surface, with the software renderer's rounding of the rectangle and
   // its blend arithmetic, but without its per-pixel format unpacking.
   SDL_RenderFlush(r_);
+  SDL_SetClipRect(surface_, nullptr);  // clipped here; the renderer sets its own again
   SDL_Rect r{int(c.dst.x), int(c.dst.y), std::max(int(c.dst.w), 1), std::max(int(c.dst.h), 1)};
   SDL_Rect bounds{0, 0, surface_->w, surface_->h}, out;
   if (clipOn_ && !SDL_IntersectRect(&clip_, &bounds, &bounds)) return;
