@@ -330,21 +330,30 @@ Vec3 along(const std::vector<Vec3>& pts, float raw) {
   return Vec3::lerp(from, pts[i], f - static_cast<float>(i));
 }
 
+// A shake adds its offset to whatever the value is: another tween (a grow running at the
+// same time) may write the value each frame, and the shake rides on top of it instead of
+// pulling it back to where the shake began.
 Tween shake(Transform& t, float duration, Vec3 strength, int vibrato, float randomness,
             bool fadeOut, bool scale) {
   Transform* p = &t;
-  auto origin = std::make_shared<Vec3>();
+  struct Applied {
+    Vec3 base;     // the value without the shake
+    Vec3 written;  // the value this shake last wrote
+  };
+  auto last = std::make_shared<Applied>();
   auto pts = std::make_shared<std::vector<Vec3>>(
       shakePoints(duration, strength, vibrato, randomness, fadeOut));
+  auto read = [p, scale] { return scale ? p->localScale() : p->localPosition(); };
   Tween tw = Tweens::custom(
-      lifeOf(t), &t, duration,
-      [p, origin, scale] { *origin = scale ? p->localScale() : p->localPosition(); },
-      [p, origin, pts, scale](float, float raw) {
-        Vec3 v = *origin + (raw >= 1.f ? Vec3{} : along(*pts, raw));
+      lifeOf(t), &t, duration, [last, read] { last->base = last->written = read(); },
+      [p, last, pts, scale, read](float, float raw) {
+        // Changed since our last write: someone else set the value, and it is the new base.
+        if (const Vec3 now = read(); !(now == last->written)) last->base = now;
+        last->written = last->base + (raw >= 1.f ? Vec3{} : along(*pts, raw));
         if (scale)
-          p->setLocalScale(v);
+          p->setLocalScale(last->written);
         else
-          p->setLocalPosition(v);
+          p->setLocalPosition(last->written);
       });
   tw.setEase(Ease::Linear);
   return tw;

@@ -107,9 +107,7 @@ class GameController : public Component {
   std::vector<SceneObject*> Triangle;
   SpriteDrawer* tableSprite = nullptr;
   std::vector<SpriteRef> tablesSprite;
-  std::vector<SceneObject*> TablesPots;
   SceneObject* White_Ball = nullptr;
-  std::vector<MaterialRef> line3Materials;  // one per object-ball number, for the guide
   // Background.
   Camera* cam = nullptr;
   MeshDrawer* Bg = nullptr;
@@ -136,7 +134,6 @@ class GameController : public Component {
   Transform* accuracy = nullptr;
   Transform* ballpots = nullptr;
   Transform* BallpotsPos = nullptr;
-  std::vector<SceneObject*> potedBallsPos;
   SceneObject* targetLines = nullptr;
   SceneObject* ballHide = nullptr;
   // Transition.

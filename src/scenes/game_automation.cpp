@@ -9,12 +9,15 @@
 #include <set>
 #include <string_view>
 
+#include "platform/physics.h"
 #include "platform/store.h"
 #include "platform/ui_text.h"
 #include "play/game_controller.h"
 #include "play/global_variable.h"
 #include "scenes/game_scene.h"
 #include "shell/stored_keys.h"
+#include "table/ball_controller.h"
+#include "table/spawn_balls.h"
 
 namespace p8 {
 
@@ -24,7 +27,9 @@ const char* const kGameAutomationUsage =
     "  --level-file FILE   open the game scene with the level definition in FILE (played as\n"
     "                      level N with --level, else as level 1)\n"
     "  --dump-state FILE   at exit, write the level's counters, flags, open windows, the texts\n"
-    "                      of the heads-up display and every stored key as JSON to FILE\n";
+    "                      of the heads-up display, the balls (name, position, in play, layer,\n"
+    "                      asleep, potted, in the tray), the coins and every stored key as\n"
+    "                      JSON to FILE\n";
 
 int parseGameAutomation(int argc, char** argv, int& i, GameAutomation& out) {
   const std::string_view a = argv[i];
@@ -99,6 +104,32 @@ std::set<std::string> storedKeys() {
 
 nlohmann::json textOf(Text* t) { return t ? nlohmann::json(t->text()) : nlohmann::json(); }
 
+// The rack's balls, the cue ball first: where each is and how it stands. "potted" is the
+// object ball's pot, or the cue ball being out of play; "inTray" a ball lying in the tray.
+nlohmann::json ballsJson(const GameController* gc) {
+  nlohmann::json list = nlohmann::json::array();
+  const SpawnBalls* rack = SpawnBalls::instnace;
+  if (!rack) return list;
+  for (std::size_t i = 0; i < rack->balls.size(); ++i) {
+    const SceneObject* b = rack->balls[i];
+    if (!b) continue;
+    const auto* ball = b->getComponent<BallController>();
+    const auto* rb = b->getComponent<Rigidbody>();
+    const Vec3 p = b->transform().position();
+    const bool active = ball && ball->ballActive;
+    const Transform* tray = gc ? gc->ballpots : nullptr;
+    list.push_back({{"name", b->name()},
+                    {"position", {p.x, p.y, p.z}},
+                    {"ballActive", active},
+                    {"layer", b->layer()},
+                    {"activeInScene", b->activeInHierarchy()},
+                    {"asleep", rb ? rb->isSleeping() : false},
+                    {"potted", i == 0 ? !active : (ball && ball->poted)},
+                    {"inTray", tray && b->transform().isChildOf(*tray)}});
+  }
+  return list;
+}
+
 }  // namespace
 
 nlohmann::json gameStateJson() {
@@ -120,6 +151,9 @@ nlohmann::json gameStateJson() {
     for (SceneObject* w : gc->window)
       if (w && w->activeSelf()) open.push_back(w->name());
     j["openWindows"] = open;
+    j["whiteBallIsPoted"] = gc->whiteBallIsPoted;
+    j["EightBallPoted"] = gc->EightBallPoted;
+    j["canShoot"] = gc->canShoot;
     j["hud"] = {{"level", textOf(gc->Level)},
                 {"lives", textOf(gc->remainingLivesTxt)},
                 {"balls", textOf(gc->ballsTxt)},
@@ -127,6 +161,8 @@ nlohmann::json gameStateJson() {
   } else {
     j["openWindows"] = json::array();
   }
+  j["balls"] = ballsJson(gc);
+  j["coins"] = stored::score();
   json store = json::object();
   Store& s = PlayerPrefs::store();
   for (const std::string& k : storedKeys()) {

@@ -3,15 +3,14 @@
 // FILE). main.cpp hands unknown options here and calls the hooks at start and at exit.
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
-
-#include <nlohmann/json.hpp>
 
 namespace p8 {
 
 struct GameAutomation {
-  std::optional<int> level;             // --level N
+  std::optional<int> level;              // --level N
   std::optional<std::string> levelFile;  // --level-file FILE
   std::string dumpState;                 // --dump-state FILE
 };
@@ -28,8 +27,8 @@ int parseGameAutomation(int argc, char** argv, int& i, GameAutomation& out);
 std::string applyGameAutomation(const GameAutomation& a);
 
 // The level play controller's counters and flags, the names of the open windows, the texts of
-// the heads-up display and every stored key with its value. Null members when no game scene
-// is loaded.
+// the heads-up display, the rack's balls, the stored coins and every stored key with its value.
+// Null members when no game scene is loaded.
 nlohmann::json gameStateJson();
 // Writes gameStateJson() to the file; false (logged) on failure.
 bool writeGameState(const std::string& path);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "cue/cue_controller.h"
 #include "platform/audio.h"
 #include "platform/camera.h"
 #include "platform/line.h"
@@ -26,6 +27,11 @@
 #include "scenes/table_builder.h"
 #include "shell/sound_manager.h"
 #include "shell/stored_keys.h"
+#include "table/ball_controller.h"
+#include "table/ballhide.h"
+#include "table/fake_shadow_controller.h"
+#include "table/spawn_balls.h"
+#include "table/time_body.h"
 
 namespace p8 {
 namespace {
@@ -38,6 +44,8 @@ Vec2 screenToWorld(Vec2 s) {
   return {(s.x - kDesignWidth * 0.5f) / kPixelsPerUnit,
           (s.y - kDesignHeight * 0.5f) / kPixelsPerUnit};
 }
+
+constexpr float kBallMassKg = 0.17f;
 
 constexpr Color kPanel{0.13f, 0.17f, 0.28f, 0.97f};
 constexpr Color kPanelLight{0.22f, 0.29f, 0.45f, 1};
@@ -285,6 +293,31 @@ SceneObject& at(const std::string& name, SceneObject* parent, Vec3 world) {
   return o;
 }
 
+// A ball: the lit, textured sphere, its collider and body (held in the table plane), the ball
+// behaviour with its four sounds (click, pocket drop, cushion, tray roll) and its shadow.
+void buildBall(SceneObject& b, std::string_view texture, int layer, SceneObject& shadowTemplate,
+               const std::vector<SceneObject*>& landings) {
+  b.setLayer(layer);
+  b.transform().setLocalScale(Vec3::one() * (2 * kBallRadius));
+  auto m = Material::create(ShaderKind::Lit, std::string(texture));
+  m->mainTexture = Texture::load(texture);
+  m->setFloat("_Gloss", 0.8f);
+  b.addComponent<MeshDrawer>(MeshShape::Sphere, m).setSortingLayerName("tableLayer");
+  PhysicsMaterial ballMat;
+  ballMat.name = kBallMaterial;
+  b.addComponent<SphereCollider>().setMaterial(ballMat);
+  auto& rb = b.addComponent<Rigidbody>();
+  rb.setMass(kBallMassKg);
+  rb.setConstraints(kFreezePositionZ);
+  for (const char* clip : {"ball_click", "pocket_drop", "cushion_thud", "tray_roll"})
+    b.addComponent<AudioSource>(AudioClip::load(clip));
+  auto& ball = b.addComponent<BallController>();
+  ball.material.name = kBallMaterial;
+  ball.material.friction = 0.2f;
+  ball.potedBallsPos = landings;
+  b.addComponent<FakeShadowController>().shadowTemplate = &shadowTemplate;
+}
+
 }  // namespace
 
 void buildGameScene() {
@@ -343,11 +376,13 @@ void buildGameScene() {
     const float x = trayHome + 8.f;
     SceneObject& rail = at("Rail", &tray, {x, -0.6f, 0.3f});
     rail.transform().setEulerAngles({0, 0, 90});
-    worldSprite(rail, "rail_wood", {6.4f, 0.62f}, "Foreground", 0);
+    // Under the balls that roll in it.
+    worldSprite(rail, "rail_wood", {6.4f, 0.62f}, "tableLayer", -1);
     const float slope = -6.f;  // degrees about x: deeper (+z) towards the bottom
     auto floor = [&](const char* name, const char* tag, float yTop, float yBottom) {
       const float yc = (yTop + yBottom) * 0.5f;
-      const float zc = 5.5f - (yc - 2.6f) * std::sin(slope * kDeg2Rad);
+      // On one plane with the floor's own tilt: the centre sinks as it goes down the tray.
+      const float zc = 5.5f + (yc - 2.6f) * std::sin(slope * kDeg2Rad);
       SceneObject& f = at(name, &tray, {x, yc, zc});
       f.setTag(tag);
       f.setLayer(14);
@@ -368,12 +403,13 @@ void buildGameScene() {
   gc.ballpots = &tray.transform();
   gc.BallpotsPos = &trayHomeObj.transform();
 
+  std::vector<SceneObject*> tablesPots, landings;
   for (std::size_t i = 0; i < layouts.size(); ++i) {
     BuiltTable b = buildTable(layouts[i], static_cast<int>(i), table, tray, cloth);
     gc.tableObject.push_back(b.layout);
     gc.Triangle.push_back(b.triangle);
-    gc.TablesPots.push_back(b.pots);
-    gc.potedBallsPos.push_back(b.landing);
+    tablesPots.push_back(b.pots);
+    landings.push_back(b.landing);
   }
 
   SceneObject& accuracy = at("Accuracy", nullptr, {trayHome - 0.7f, -0.6f, 0});
@@ -381,18 +417,25 @@ void buildGameScene() {
   accuracy.transform().setLocalScale({0.5f, 4, 1});
   gc.accuracy = &accuracy.transform();
 
-  // The cue ball, the cue and the guide: objects for the cue's components to take over.
+  // The balls: the cue ball in the scene and the template the rack copies per level ball.
+  SceneObject& shadowTemplate = at("BallShadow", nullptr, {0, 0, kClothZ});
+  worldSprite(shadowTemplate, "ball_shadow", {0.62f, 0.62f}, "Default", 5, {1, 1, 1, 0.85f});
+  shadowTemplate.setActive(false);
   SceneObject& white = at("WhiteBall", nullptr, {-3, -0.8f, kBallPlaneZ});
+  buildBall(white, "ball_cue", kLayerCueBall, shadowTemplate, landings);
   white.setTag("WhiteBall");
-  white.setLayer(8);
-  white.transform().setLocalScale({0.38f, 0.38f, 0.38f});
-  {
-    auto m = Material::create(ShaderKind::Lit, "ball_cue");
-    m->mainTexture = Texture::load("ball_cue");
-    auto& mesh = white.addComponent<MeshDrawer>(MeshShape::Sphere, m);
-    mesh.setSortingLayerName("tableLayer");
-  }
+  white.addComponent<TimeBody>();
   gc.White_Ball = &white;
+  SceneObject& ballTemplate = at("Ball", nullptr, {0, 0, kBallPlaneZ});
+  buildBall(ballTemplate, "ball_1", kLayerObjectBall, shadowTemplate, landings);
+  ballTemplate.setActive(false);
+
+  SceneObject& rackObj = SceneObject::create("SpawnBalls");
+  auto& rack = rackObj.addComponent<SpawnBalls>();
+  rack.ballTemplate = &ballTemplate;
+  rack.whiteBall = &white;
+  for (int n = 1; n <= 15; ++n)
+    rack.texturesArray.push_back(Texture::load("ball_" + std::to_string(n)));
 
   SceneObject& cueObj = at("Cue", nullptr, {-3, -0.8f, -0.5f});
   {
@@ -424,6 +467,14 @@ void buildGameScene() {
   SceneObject& hand = at("BallHand", nullptr, {-3, -0.8f, -0.7218f});
   worldSprite(hand, "hand", {0.7f, 0.7f}, "Foreground", 8);
   hand.setActive(false);
+  {
+    auto& cc = white.addComponent<CueController>();
+    cc.cam = &cam;
+    cc.cue = &cueObj;
+    cc.ballHand = &hand;
+    cc.targetLine = &guide;
+    cc.TablesPots = tablesPots;
+  }
   SceneObject& wrong = at("WrongBall", nullptr, {0, 0, -0.6f});
   worldSprite(wrong, "wrong_ball", {0.45f, 0.45f}, "Foreground", 7);
   wrong.setActive(false);
@@ -443,6 +494,7 @@ void buildGameScene() {
       box.setTrigger(true);
     }
   }
+  hide.addComponent<ballhide>();
   gc.ballHide = &hide;
 
   // The power control on the left: the slot, the power cue, its end mark and the indicator.

@@ -116,7 +116,10 @@ Canvas ballMap(int number) {
       for (int j = 0; j < ss; ++j)
         for (int i = 0; i < ss; ++i) {
           float u = (x + (i + .5f) / ss) / w, v = (y + (j + .5f) / ss) / h;
-          Rgba c = surf.albedo(dirOf((u - 0.5f) * 2.f * kPi, (0.5f - v) * kPi));
+          // The table is seen with x right, y up and the view along +z, a left-handed frame:
+          // the map carries the print mirrored across x so it reads right on the ball.
+          const Vec3 d = dirOf((u - 0.5f) * 2.f * kPi, (0.5f - v) * kPi);
+          Rgba c = surf.albedo({-d.x, d.y, d.z});
           acc = {acc.r + c.r, acc.g + c.g, acc.b + c.b, 1};
         }
       float k = 1.f / (ss * ss);

@@ -1,0 +1,222 @@
+#include "table/ball_controller.h"
+
+#include <SDL.h>
+
+#include <cmath>
+#include <string_view>
+
+#include "platform/audio.h"
+#include "platform/invoke.h"
+#include "platform/mesh.h"
+#include "platform/physics.h"
+#include "platform/routine.h"
+#include "platform/tween.h"
+#include "play/game_controller.h"
+#include "play/global_game_handler.h"
+#include "play/notfication_manager.h"
+#include "shell/stored_keys.h"
+
+namespace p8 {
+
+namespace {
+
+// A ball test: "Ball" and "WhiteBall" pass, a potted ball ("Untagged") does not.
+bool isBallTag(std::string_view tag) { return tag.find("Ball") != std::string_view::npos; }
+
+bool effectsOn() { return stored::soundVolume() > 0; }
+
+constexpr float kDropSpeed = 5.f;  // +z, through the table
+constexpr float kTraySlot = 0.3f;  // seconds each potted ball adds before the tray takes it
+
+}  // namespace
+
+BallController::BallController(const BallController& o)
+    : Clonable<BallController>(o),
+      ballActive(o.ballActive),
+      minVelocity(o.minVelocity),
+      minAngularVelocity(o.minAngularVelocity),
+      poted(o.poted),
+      material(o.material),
+      ballInactivePlayedAudio(o.ballInactivePlayedAudio),
+      potedBallsPos(o.potedBallsPos) {}
+
+float BallController::contactSpeed(Vec3 v) {
+  return std::fabs(v.x) + std::fabs(v.y) + std::fabs(v.z);
+}
+
+const NamedOps* BallController::namedOps() const {
+  static const NamedOps ops = opsOf<BallController>({
+      {"disableMeshRenderer", &BallController::disableMeshRenderer},
+      {"movePosition", &BallController::movePosition},
+      {"deactiveWhite", &BallController::deactiveWhite},
+  });
+  return &ops;
+}
+
+void BallController::awake() {
+  if (audioSources.empty()) audioSources = object().getComponents<AudioSource>();
+  if (audioSources.size() < 4)
+    SDL_Log("BallController: '%s' has %zu audio sources, 4 expected; the missing ones stay silent",
+            object().name().c_str(), audioSources.size());
+}
+
+void BallController::start() {
+  rigid = getComponent<Rigidbody>();
+  if (MeshDrawer* m = mesh()) m->setSortingLayerName("tableLayer");
+}
+
+AudioSource* BallController::source(Sound s) const {
+  return s < audioSources.size() ? audioSources[s] : nullptr;
+}
+
+void BallController::play(Sound s) const {
+  if (AudioSource* a = source(s); a && effectsOn()) a->play();
+}
+
+MeshDrawer* BallController::mesh() const { return getComponent<MeshDrawer>(); }
+
+// ------------------------------------------------------------------------------ stopping rule
+
+void BallController::update() {
+  if (!ballActive || !rigid || rigid->isKinematic() || rigid->isSleeping()) return;
+  if (rigid->velocity().sqrLength() < minVelocity &&
+      rigid->angularVelocity().length() < minAngularVelocity)
+    rigid->sleep();
+}
+
+// ------------------------------------------------------------------------------ pocket sequence
+
+void BallController::onTriggerEnter(Collider& other) {
+  if (poted || other.tag() != "Pot") return;
+  GameController* gc = GameController::instance;
+  GlobalGameHandler::isballPocket = true;
+  if (object().compareTag("Ball")) {
+    if (gc) {
+      gc->timeBetweenPoted += kTraySlot;
+      gc->potedBallsObj.push_back(&object());
+    }
+    object().setTag("Untagged");
+    object().setLayer(kPottedLayer);
+    tween::scaleTo(transform(), Vec3{0.33f, 0.33f, 0.33f}, 0.2f).setEase(Ease::InOutBack);
+    DisableBall();
+    poted = true;
+    if (gc) {
+      gc->setPotedBalls(1);
+      if (object().name() == "8") gc->EightBallPoted = true;
+      if (gc->remainingLives <= 0 || (gc->EightBallPoted && gc->potedBalls < gc->totalBalls)) {
+        gc->gameOver = true;
+        gc->showWindow("LoseWindow");
+        return;
+      }
+      gc->setFillStars();
+    }
+  } else if (object().compareTag("WhiteBall")) {
+    DisableWhiteBall();
+  }
+  play(kPocket);
+}
+
+void BallController::dropThroughTable() {
+  if (!rigid) return;
+  rigid->setConstraints(kFreezeNone);
+  const Vec3 v = rigid->velocity();
+  rigid->setVelocity({v.x, v.y, kDropSpeed});
+}
+
+void BallController::DisableBall() {
+  if (auto* c = getComponent<SphereCollider>()) c->setMaterial(material);
+  ballActive = false;
+  dropThroughTable();
+  invoke(*this, "disableMeshRenderer", 0.3f);
+}
+
+void BallController::DisableWhiteBall() {
+  ballActive = false;
+  dropThroughTable();
+  if (GameController* gc = GameController::instance) gc->whiteBallIsPoted = true;
+  invoke(*this, "deactiveWhite", 1.f);
+}
+
+void BallController::deactiveWhite() { object().setActive(false); }
+
+void BallController::disableMeshRenderer() {
+  GameController* gc = GameController::instance;
+  if (rigid) rigid->setKinematic(true);
+  if (MeshDrawer* m = mesh()) {
+    m->setSortingOrder(0);
+    m->setEnabled(false);
+  }
+  invoke(*this, "movePosition", gc ? gc->timeBetweenPoted : kTraySlot);
+  // While the cue ball is down in the same shot, potted balls pay nothing.
+  if (gc && !gc->whiteBallIsPoted) {
+    stored::setScore(stored::score() + 1);
+    if (gc->messageObj && gc->messageObj->NotficationIcons.size() > 1)
+      gc->setNotfication("+1", gc->messageObj->NotficationIcons[1], true, 0);
+  }
+}
+
+void BallController::movePosition() {
+  play(kTrayRoll);
+  GameController* gc = GameController::instance;
+  if (!gc) return;
+  if (gc->accuracy) tween::scaleTo(*gc->accuracy, Vec3{0, 0, 0}, 0.3f);
+  if (!gc->ballpots || !gc->BallpotsPos) return;
+  Weak<BallController> self = this;
+  tween::localMoveX(*gc->ballpots, gc->BallpotsPos->localPosition().x - 0.7f, 0.5f).then([self] {
+    if (!self) return;
+    WaitExtantion::Wait(*self.get(), 0.1f, [self] {
+      BallController* b = self.get();
+      GameController* g = GameController::instance;
+      if (!b || !g) return;
+      b->object().setActive(true);
+      if (g->ballpots) b->transform().setParent(g->ballpots, true);
+      const auto layout = static_cast<std::size_t>(g->tableMeshNumb);
+      Vec3 at = b->transform().position();
+      if (layout < b->potedBallsPos.size() && b->potedBallsPos[layout])
+        at = b->potedBallsPos[layout]->transform().position();
+      if (b->rigid) {
+        b->rigid->setPosition({at.x, at.y, 5.f});
+        b->rigid->setKinematic(false);
+        // It enters the tray from rest: the speed of its fall under the table is long gone.
+        b->rigid->setVelocity({});
+        b->rigid->setAngularVelocity({});
+      }
+      if (MeshDrawer* m = b->mesh()) m->setEnabled(true);
+      g->timeBetweenPoted -= kTraySlot;
+    });
+  });
+}
+
+// ------------------------------------------------------------------------------ contacts
+
+void BallController::onCollisionEnter(const Collision& c) {
+  SceneObject* other = c.object;
+  if (!other) return;
+  if (other->compareTag("PotedDown") || other->layer() == kPottedLayer)
+    if (AudioSource* roll = source(kTrayRoll)) roll->stop();
+  if (other->compareTag("RemoveBallCount"))
+    if (GameController* gc = GameController::instance)
+      std::erase_if(gc->potedBallsObj,
+                    [this](const Weak<SceneObject>& w) { return !w || w.get() == &object(); });
+  const std::string& otherTag = c.collider ? c.collider->tag() : other->tag();
+  if (!isBallTag(object().tag())) return;
+  if (otherTag == "bumper") {
+    if (AudioSource* a = source(kCushion); a && effectsOn()) {
+      a->setVolume(cushionVolume(contactSpeed(c.velocity)));
+      a->play();
+    }
+  }
+  if (!isBallTag(otherTag) || audioSources.empty()) return;
+  AudioSource* click = source(kClick);
+  if (!click) return;
+  if (ballActive) {
+    click->setVolume(clickVolume(contactSpeed(c.velocity), contactSpeed(c.otherVelocity)));
+    play(kClick);
+  } else if (!ballInactivePlayedAudio) {
+    ballInactivePlayedAudio = true;
+    click->setVolume(0.6f);
+    play(kClick);
+  }
+}
+
+}  // namespace p8

@@ -1,0 +1,66 @@
+// Behaviour of every ball on the table, the cue ball included: puts a slow ball to sleep,
+// plays its contact sounds, and runs the pocket sequence that takes a potted object ball
+// through the table into the potted-ball tray, or a potted cue ball out of play.
+#pragma once
+
+#include <vector>
+
+#include "platform/object.h"
+#include "platform/physics_config.h"
+
+namespace p8 {
+
+class AudioSource;
+class MeshDrawer;
+class Rigidbody;
+
+class BallController : public Clonable<BallController> {
+ public:
+  // Indices into audioSources.
+  enum Sound : std::size_t { kClick = 0, kPocket = 1, kCushion = 2, kTrayRoll = 3 };
+  // Layer of a potted object ball (the tray's balls).
+  static constexpr int kPottedLayer = 13;
+
+  BallController() = default;
+  // A copy finds its own sources again: the ones listed here belong to the original.
+  BallController(const BallController& o);
+
+  Rigidbody* rigid = nullptr;
+  bool ballActive = true;            // in play; the motion watch skips balls without it
+  float minVelocity = 0.005f;        // squared linear speed below which the ball may sleep
+  float minAngularVelocity = 0.25f;  // angular speed (rad/s) below which the ball may sleep
+  bool poted = false;
+  PhysicsMaterial material;  // given to the collider of a potted object ball
+  // Click, pocket drop, cushion, tray roll; taken from the ball's own object when empty.
+  std::vector<AudioSource*> audioSources;
+  bool ballInactivePlayedAudio = false;
+  std::vector<SceneObject*> potedBallsPos;  // landing point in the tray, per table layout
+
+  // The speed measure of the contact sounds: |vx| + |vy| + |vz|.
+  static float contactSpeed(Vec3 v);
+  // Volume of a cushion hit at that speed, and of a click between balls at s1 and s2.
+  static float cushionVolume(float speed) { return 0.125f * speed; }
+  static float clickVolume(float s1, float s2) { return (s1 < s2 ? s1 : s2) / 10.f; }
+
+  const NamedOps* namedOps() const override;
+  void awake() override;
+  void start() override;
+  void update() override;
+  void onTriggerEnter(Collider& other) override;
+  void onCollisionEnter(const Collision& c) override;
+
+  void DisableBall();
+  void DisableWhiteBall();
+  void disableMeshRenderer();
+  void movePosition();
+  void deactiveWhite();
+
+ private:
+  AudioSource* source(Sound s) const;
+  void play(Sound s) const;
+  MeshDrawer* mesh() const;
+  // Body unconstrained and leaving the table plane along +z.
+  void dropThroughTable();
+};
+
+}  // namespace p8

@@ -1,0 +1,72 @@
+// The rack: turns the level's ball list into balls on their markers at the start of a level,
+// then, while a struck shot is unresolved, watches every tenth frame for all balls in play to
+// rest and hands the shot over to the cue controller.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/object.h"
+
+namespace p8 {
+
+class BallController;
+class MeshDrawer;
+class Rigidbody;
+class Texture;
+
+class SpawnBalls : public Component {
+ public:
+  // The rack of the current game scene (the name is spelled so); null when none is loaded.
+  static SpawnBalls* instnace;
+
+  // Both squared speeds of a ball at rest lie below this (about 1e-5 per speed).
+  static constexpr float kRestBound = 9.99999944e-11f;
+  // Cap on every ball's spin, radians per second.
+  static constexpr float kMaxAngularSpeed = 150.f;
+
+  SpawnBalls() = default;
+  ~SpawnBalls() override;
+
+  // After the level play controller, which loads the level and picks the markers.
+  int executionOrder() const override { return -50; }
+
+  // What the watch reads and clears on the cue controller. The cue code sits above the table
+  // code, so it fills these at its own set-up; until then the watch does nothing.
+  struct CueHooks {
+    Weak<Component> owner;                      // the hooks are dropped with it
+    std::function<bool()> shotUnresolved;       // a strike awaits its end (`dataSent`)
+    std::function<bool()> opponentBallsStoped;  // no other turn is running
+    std::function<void()> endMotion;  // clears `ballsInMovement`, `dataSent`, `shotMyTurnDone`
+    std::function<Transform*()> cue;  // the table cue, moved onto the cue ball
+    std::function<void()> setTurnOffline;
+  };
+  CueHooks cueHooks;
+
+  // --- scene references (set by the scene builder) ---
+  SceneObject* ballTemplate = nullptr;                  // copied once per level ball
+  SceneObject* whiteBall = nullptr;                     // the cue ball already in the scene
+  std::vector<std::shared_ptr<Texture>> texturesArray;  // ball number n shows entry n - 1
+
+  // --- filled by the set-up; index 0 is the cue ball ---
+  std::vector<SceneObject*> balls;
+  std::vector<MeshDrawer*> renderers;
+  std::vector<Rigidbody*> rigidbodies;
+  std::vector<BallController*> enabledScripts;
+  int updateCount = 0;
+
+  // True when every ball in play rests (squared linear and angular speeds below kRestBound).
+  bool allBallsAtRest() const;
+
+  void awake() override;
+  void start() override;
+  void update() override;
+  void onDestroy() override;
+
+ private:
+  bool hooksReady() const;
+  int sleepTimeoutBefore_ = 0;
+};
+
+}  // namespace p8

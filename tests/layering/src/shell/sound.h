@@ -1,0 +1,3 @@
+#pragma once
+#include "play/level.h"
+#include "platform/object.h"

@@ -1,0 +1,2 @@
+#include "../cue/cue_controller.h"
+#include "table/rack.h"
