@@ -28,6 +28,7 @@ SDL_Rect outerBox(float x0, float y0, float x1, float y1) {
 
 DrawQueue::~DrawQueue() {
   if (gHolding == this) gHolding = nullptr;
+  if (snap_) SDL_FreeSurface(snap_);
 }
 
 void DrawQueue::begin(SDL_Renderer* r, SDL_Surface* surface, SDL_Color clear, bool keepLayer) {
@@ -73,8 +74,9 @@ void DrawQueue::textureGoing(SDL_Texture* t) {
   // and the next frame is drawn whole.
   q->holding_ = false;
   gHolding = nullptr;
-  q->drawAll();
+  q->drawAll(0);
   q->prevValid_ = false;
+  q->snapLen_ = 0;
 }
 
 namespace {
@@ -141,11 +143,17 @@ void DrawQueue::end() {
       for (std::size_t i = head; i + tail < prev_.size(); ++i)
         addDamage(damage_, prev_[i].box, frame);
     }
+    // The commands at the start that did not change (the table under a fade, say).
+    std::size_t head = 0;
+    if (!whole)
+      while (head < std::min(cur_.size(), prev_.size()) && cur_[head].hash == prev_[head].hash)
+        ++head;
+    if (head < snapLen_) snapLen_ = 0;  // the picture under the snapshot changed
     double area = 0;
     for (const SDL_Rect& r : damage_) area += double(r.w) * r.h;
     if (area > 0.6 * W * H) whole = true;
     if (whole) {
-      drawAll();
+      drawAll(head);
       redrawn_ = 1;
     } else {
       // Only the damaged areas, each from the clear colour up by every command reaching it.
@@ -181,12 +189,42 @@ void DrawQueue::end() {
   setClip(false, {});
 }
 
-void DrawQueue::drawAll() {
+void DrawQueue::drawAll(std::size_t head) {
   needClear_ = true;
   clipOn_ = damageOn_ = false;
   setClip(false, {});
-  for (const DrawCommand& c : held_) drawHeld(c);
+  std::size_t from = 0;
+  if (snap_ && snapLen_ > 0 && snapLen_ <= head) {
+    // The unchanged start as it was drawn before, with the clip it left.
+    SDL_RenderFlush(r_);
+    std::memcpy(surface_->pixels, snap_->pixels, std::size_t(surface_->pitch) * surface_->h);
+    needClear_ = false;
+    for (std::size_t i = 0; i < snapLen_; ++i)
+      if (held_[i].kind == DrawCommand::Kind::Clip) setClip(held_[i].clipOn, held_[i].clip);
+    from = snapLen_;
+  }
+  for (std::size_t i = from; i < held_.size(); ++i) {
+    if (i == head && head >= 2 && head > snapLen_) capture(head);
+    drawHeld(held_[i]);
+  }
   if (needClear_) clearTarget();
+}
+
+// Keeps the target as the first `n` commands left it.
+void DrawQueue::capture(std::size_t n) {
+  if (needClear_) clearTarget();
+  SDL_RenderFlush(r_);
+  if (!snap_) {
+    snap_ =
+        SDL_CreateRGBSurfaceWithFormat(0, surface_->w, surface_->h, 32, surface_->format->format);
+    if (snap_ && snap_->pitch != surface_->pitch) {
+      SDL_FreeSurface(snap_);
+      snap_ = nullptr;
+    }
+  }
+  if (!snap_) return;
+  std::memcpy(snap_->pixels, surface_->pixels, std::size_t(surface_->pitch) * surface_->h);
+  snapLen_ = n;
 }
 
 void DrawQueue::drawHeld(const DrawCommand& c) {

@@ -6,7 +6,7 @@
 // until its end and compared one by one with the previous frame's. Where they all agree
 // nothing is drawn; where some differ, only the area those cover (before and after) is drawn
 // again, by every command that reaches into it, clipped to it. When the frames differ too
-// much the frame is drawn whole.
+// much the frame is drawn whole, from a snapshot of its unchanged start where one is kept.
 #pragma once
 
 #include <SDL.h>
@@ -48,7 +48,10 @@ class DrawQueue {
               std::span<const int> idx = {});
   void end();
   // Forgets the last frame (the target changed under it).
-  void reset() { prevValid_ = false; }
+  void reset() {
+    prevValid_ = false;
+    snapLen_ = 0;
+  }
   // An SDL texture is about to be destroyed: held commands that use it are drawn now.
   static void textureGoing(SDL_Texture* t);
 
@@ -60,7 +63,8 @@ class DrawQueue {
     std::uint64_t hash;
     SDL_Rect box;  // what it may touch, in target pixels
   };
-  void drawAll();
+  void drawAll(std::size_t head);
+  void capture(std::size_t n);
   void draw(const DrawCommand& c, std::span<const SDL_Vertex> verts, std::span<const int> idx);
   void drawHeld(const DrawCommand& c);
   void fill(const DrawCommand& c);
@@ -87,6 +91,9 @@ class DrawQueue {
   bool clipOn_ = false;
   SDL_Rect clip_{};
   std::vector<SDL_Rect> damage_;  // this frame's damaged areas
+  // The picture left by the first snapLen_ commands, unchanged since, for whole redraws.
+  SDL_Surface* snap_ = nullptr;
+  std::size_t snapLen_ = 0;
   bool damageOn_ = false;
   SDL_Rect area_{};  // the one being drawn again
 };
