@@ -45,6 +45,7 @@ void DrawQueue::begin(SDL_Renderer* r, SDL_Surface* surface, SDL_Color clear, bo
   setClip(false, {});
   needClear_ = true;
   holding_ = keep_;
+  heldClipOn_ = false;
   if (holding_) gHolding = this;
 }
 
@@ -54,7 +55,16 @@ void DrawQueue::submit(const DrawCommand& c, std::span<const SDL_Vertex> verts,
     draw(c, verts, idx);
     return;
   }
-  cur_.push_back({hash(c, verts, idx), box(c, verts)});
+  // A command's hash takes in the clip it is drawn under, so commands that agree draw the
+  // same pixels, and a clip change by itself damages nothing.
+  if (c.kind == DrawCommand::Kind::Clip) {
+    heldClipOn_ = c.clipOn;
+    heldClip_ = c.clip;
+  }
+  DrawCommand keyed = c;
+  keyed.clipOn = heldClipOn_;
+  keyed.clip = heldClipOn_ ? heldClip_ : SDL_Rect{};
+  cur_.push_back({hash(keyed, verts, idx), box(c, verts)});
   DrawCommand& k = held_.emplace_back(c);
   k.v0 = std::uint32_t(verts_.size());
   k.nv = std::uint32_t(verts.size());
@@ -82,7 +92,7 @@ void DrawQueue::textureGoing(SDL_Texture* t) {
 namespace {
 // Damaged areas: a few rectangles, merged where they meet (and the closest pair when too many).
 void addDamage(std::vector<SDL_Rect>& rects, SDL_Rect r, const SDL_Rect& frame) {
-  if (!SDL_IntersectRect(&r, &frame, &r)) return;
+  if (r.w <= 0 || r.h <= 0 || !SDL_IntersectRect(&r, &frame, &r)) return;
   for (bool merged = true; merged;) {
     merged = false;
     for (std::size_t i = 0; i < rects.size(); ++i) {
@@ -96,7 +106,7 @@ void addDamage(std::vector<SDL_Rect>& rects, SDL_Rect r, const SDL_Rect& frame) 
     }
   }
   rects.push_back(r);
-  constexpr std::size_t kMost = 8;
+  constexpr std::size_t kMost = 16;
   while (rects.size() > kMost) {
     std::size_t bi = 0, bj = 1;
     double best = 1e300;
@@ -131,17 +141,29 @@ void DrawQueue::end() {
           addDamage(damage_, prev_[i].box, frame);
         }
     } else if (!whole) {
-      // Commands came or went: all between the common start and the common end is damaged.
-      const std::size_t n = std::min(cur_.size(), prev_.size());
-      std::size_t head = 0, tail = 0;
-      while (head < n && cur_[head].hash == prev_[head].hash) ++head;
-      while (tail < n - head &&
-             cur_[cur_.size() - 1 - tail].hash == prev_[prev_.size() - 1 - tail].hash)
-        ++tail;
-      for (std::size_t i = head; i + tail < cur_.size(); ++i)
-        addDamage(damage_, cur_[i].box, frame);
-      for (std::size_t i = head; i + tail < prev_.size(); ++i)
-        addDamage(damage_, prev_[i].box, frame);
+      // Commands came or went: pair the two lists in order, looking a few commands ahead for
+      // where they agree again; what is left unpaired is damaged.
+      constexpr std::size_t kLookAhead = 24;
+      std::size_t i = 0, j = 0;
+      const std::size_t n = cur_.size(), m = prev_.size();
+      while (i < n && j < m) {
+        if (cur_[i].hash == prev_[j].hash) {
+          ++i, ++j;
+          continue;
+        }
+        std::size_t skipCur = 0, skipPrev = 0;
+        for (std::size_t d = 1; d <= kLookAhead && !skipCur && !skipPrev; ++d) {
+          if (i + d < n && cur_[i + d].hash == prev_[j].hash)
+            skipCur = d;
+          else if (j + d < m && cur_[i].hash == prev_[j + d].hash)
+            skipPrev = d;
+        }
+        if (!skipCur && !skipPrev) skipCur = skipPrev = 1;
+        for (; skipCur; --skipCur) addDamage(damage_, cur_[i++].box, frame);
+        for (; skipPrev; --skipPrev) addDamage(damage_, prev_[j++].box, frame);
+      }
+      for (; i < n; ++i) addDamage(damage_, cur_[i].box, frame);
+      for (; j < m; ++j) addDamage(damage_, prev_[j].box, frame);
     }
     // The commands at the start that did not change (the table under a fade, say).
     std::size_t head = 0;
@@ -350,7 +372,7 @@ void DrawQueue::fill(const DrawCommand& c) {
 SDL_Rect DrawQueue::box(const DrawCommand& c, std::span<const SDL_Vertex> verts) const {
   switch (c.kind) {
     case DrawCommand::Kind::Clip:
-      return c.clipOn ? c.clip : SDL_Rect{0, 0, surface_->w, surface_->h};
+      return SDL_Rect{};
     case DrawCommand::Kind::Fill:
       return outerBox(c.dst.x, c.dst.y, c.dst.x + c.dst.w, c.dst.y + c.dst.h);
     case DrawCommand::Kind::Copy: {

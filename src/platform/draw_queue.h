@@ -83,6 +83,8 @@ class DrawQueue {
   bool prevValid_ = false;  // the target shows the frame prev_ describes
   bool needClear_ = false;  // the frame's clear is not drawn yet
   std::vector<Entry> prev_, cur_;
+  bool heldClipOn_ = false;  // the clip the held commands so far ask for
+  SDL_Rect heldClip_{};
   std::vector<DrawCommand> held_;
   std::vector<SDL_Vertex> verts_;
   std::vector<int> idx_;
