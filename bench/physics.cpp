@@ -81,6 +81,18 @@ void BM_BreakToRest(benchmark::State& state) {
 }
 BENCHMARK(BM_BreakToRest)->Unit(benchmark::kMillisecond);
 
+// A cue ball struck for 0.02 s of play on a fresh table: almost all of it is building the
+// world, which a bot weighing many candidate shots pays for every one.
+void BM_ShortShotFreshWorld(benchmark::State& state) {
+  p8::ShotSpec shotSpec = breakShot();
+  shotSpec.maxTime = 0.02f;
+  for (auto _ : state) {
+    p8::ShotResult r = p8::runShot(shotSpec);
+    benchmark::DoNotOptimize(r.balls.data());
+  }
+}
+BENCHMARK(BM_ShortShotFreshWorld)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -1,6 +1,6 @@
-// Frame cost of the Showcase scene with the software renderer off-screen (what screenshots
-// and pixel tests use) and headless (no drawing), with the median and 99th percentile of
-// single frames, and the cost of drawing textured lit balls alone.
+// Frame cost of level 3 and of the Showcase scene with the software renderer off-screen (what
+// screenshots and pixel tests use) and headless (no drawing), with the median and 99th
+// percentile of single frames, and the cost of drawing textured lit balls alone.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -8,10 +8,16 @@
 #include <vector>
 
 #include "platform/app.h"
+#include "platform/audio.h"
 #include "platform/camera.h"
 #include "platform/mesh.h"
 #include "platform/render.h"
+#include "platform/resources.h"
 #include "platform/scenes.h"
+#include "platform/store.h"
+#include "play/global_variable.h"
+#include "scenes/game_scene.h"
+#include "shell/stored_keys.h"
 
 namespace p8 {
 void registerShowcaseScene();
@@ -28,13 +34,8 @@ void percentiles(benchmark::State& state, std::vector<double>& ms) {
   state.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
 }
 
-void showcase(benchmark::State& state, RunMode mode) {
-  AppOptions o;
-  o.mode = mode;
-  App app(o);
-  registerShowcaseScene();
-  SceneManager::loadScene("Showcase");
-  for (int i = 0; i < 30; ++i) app.frame();  // built, textures uploaded, caches warm
+void frames(benchmark::State& state, App& app, int warmUp) {
+  for (int i = 0; i < warmUp; ++i) app.frame();
   std::vector<double> ms;
   const double freq = double(SDL_GetPerformanceFrequency());
   for (auto _ : state) {
@@ -46,6 +47,34 @@ void showcase(benchmark::State& state, RunMode mode) {
   state.counters["drawables"] = RenderSystem::get().stats().drawables;
   state.counters["triangles"] = double(RenderSystem::get().stats().triangles);
 }
+
+void showcase(benchmark::State& state, RunMode mode) {
+  AppOptions o;
+  o.mode = mode;
+  App app(o);
+  registerShowcaseScene();
+  SceneManager::loadScene("Showcase");
+  frames(state, app, 30);  // built, textures uploaded, caches warm
+}
+
+// Level 3 from its first frame on: the fade-in and the first upload count in the 99th
+// percentile, as they do in play.
+void BM_LevelFrameOffscreen(benchmark::State& state) {
+  PlayerPrefs::open(Store::kMemoryPath);
+  stored::markTutorialStarted();
+  GlobalVariable::gameLevel = 3;
+  {
+    AppOptions o;
+    o.mode = RunMode::Offscreen;
+    App app(o);
+    AudioSystem::get();
+    registerGameScene();
+    SceneManager::loadScene("GameScene");
+    frames(state, app, 1);  // the frame that builds the scene
+  }
+  PlayerPrefs::close();
+}
+BENCHMARK(BM_LevelFrameOffscreen)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 void BM_ShowcaseFrameOffscreen(benchmark::State& state) { showcase(state, RunMode::Offscreen); }
 BENCHMARK(BM_ShowcaseFrameOffscreen)->Unit(benchmark::kMillisecond)->MinTime(3.0);

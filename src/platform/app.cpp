@@ -163,10 +163,9 @@ void App::runStarts() {
   });
   for (Component* c : batch) {
     if (c->destroyed_ || c->started_) continue;
-    if (!c->isActiveAndEnabled()) {
-      pendingStart_.push_back(c);  // starts when it is first active and enabled
-      continue;
-    }
+    // An inactive one is queued again when it is first active and enabled
+    // (componentActivationChanged), so idle objects are not sorted again every frame.
+    if (!c->isActiveAndEnabled()) continue;
     c->started_ = true;
     c->start();
   }

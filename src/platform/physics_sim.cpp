@@ -161,8 +161,18 @@ struct PhysicsSim::Impl {
     }
   };
 
+  // Bullet's default pools hold 4096 contact manifolds and algorithms (3.6 MB, touched when
+  // made), far more than a table of 16 balls needs; a world is built for every simulated
+  // shot. Past the pools Bullet allocates from the heap, with the same results.
+  static btDefaultCollisionConstructionInfo poolSizes() {
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = 256;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = 256;
+    return info;
+  }
+
   PhysicsConfig config;
-  btDefaultCollisionConfiguration collisionConfig;
+  btDefaultCollisionConfiguration collisionConfig{poolSizes()};
   std::unique_ptr<Dispatcher> dispatcher;
   std::unique_ptr<btDbvtBroadphase> broadphase;
   std::unique_ptr<btSequentialImpulseConstraintSolver> solver;

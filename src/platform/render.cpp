@@ -3,10 +3,14 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstring>
+#include <thread>
 #include <unordered_set>
 
 #include "platform/camera.h"
+#include "platform/draw_queue.h"
 #include "platform/input.h"
 #include "platform/resources.h"
 #include "platform/window.h"
@@ -16,31 +20,47 @@ namespace p8 {
 // ============================================================================ textures
 
 struct TextureFactory {
-  static std::shared_ptr<Texture> make() { return std::shared_ptr<Texture>(new Texture()); }
-  static void setPixels(Texture& t, SDL_Surface* s, std::string name, bool placeholder) {
+  static std::shared_ptr<Texture> make() {
     static std::uint64_t nextSerial = 1;
-    t.serial_ = nextSerial++;
-    t.pixels_ = s;
-    t.opaque_ = true;
-    if (s) {
-      SDL_LockSurface(s);
-      for (int y = 0; y < s->h && t.opaque_; ++y) {
-        const auto* row = reinterpret_cast<const std::uint32_t*>(
-            static_cast<const Uint8*>(s->pixels) + y * s->pitch);
-        for (int x = 0; x < s->w; ++x)
-          if ((row[x] >> 24) != 0xFF) {
-            t.opaque_ = false;
-            break;
-          }
-      }
-      SDL_UnlockSurface(s);
-    }
-    t.w_ = s ? s->w : 0;
-    t.h_ = s ? s->h : 0;
+    auto t = std::shared_ptr<Texture>(new Texture());
+    t->serial_ = nextSerial++;
+    return t;
+  }
+  static void setPixels(Texture& t, SDL_Surface* s, std::string name, bool placeholder) {
     t.name_ = std::move(name);
     t.placeholder_ = placeholder;
+    t.adopt(s);
+  }
+  static void setFile(Texture& t, std::string file, std::string name, int w, int h) {
+    t.name_ = std::move(name);
+    t.file_ = std::move(file);
+    t.w_ = w;
+    t.h_ = h;
   }
 };
+
+void Texture::adopt(SDL_Surface* s) {
+  pixels_ = s;
+  if (!s) return;
+  w_ = s->w;
+  h_ = s->h;
+  if (scanned_) return;
+  scanned_ = true;
+  opaque_ = true;
+  uniform_ = s->w * s->h <= 4096;
+  SDL_LockSurface(s);
+  uniformColor_ = *static_cast<const std::uint32_t*>(s->pixels);
+  for (int y = 0; y < s->h && (opaque_ || uniform_); ++y) {
+    const auto* row =
+        reinterpret_cast<const std::uint32_t*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
+    for (int x = 0; x < s->w; ++x) {
+      if ((row[x] >> 24) != 0xFF) opaque_ = false;
+      if (row[x] != uniformColor_) uniform_ = false;
+      if (!opaque_ && !uniform_) break;
+    }
+  }
+  SDL_UnlockSurface(s);
+}
 
 namespace {
 
@@ -55,16 +75,37 @@ std::unordered_map<std::string, std::shared_ptr<Texture>>& textureCache() {
 }
 
 // A magenta and black checker: impossible to mistake for real art.
-SDL_Surface* placeholderSurface() {
-  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_ARGB8888);
+SDL_Surface* placeholderSurface(int w = 64, int h = 64) {
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
   if (!s) return nullptr;
   auto* px = static_cast<std::uint32_t*>(s->pixels);
   const std::uint32_t magenta = SDL_MapRGBA(s->format, 255, 0, 255, 255);
   const std::uint32_t dark = SDL_MapRGBA(s->format, 40, 0, 40, 255);
-  for (int y = 0; y < 64; ++y)
-    for (int x = 0; x < 64; ++x)
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
       px[y * (s->pitch / 4) + x] = (((x / 16) + (y / 16)) % 2) ? dark : magenta;
   return s;
+}
+
+// The size in a PNG file's header, read without decoding the image; false when the file is
+// not a PNG that can be opened.
+bool pngSize(const std::string& path, int& w, int& h) {
+  SDL_RWops* f = SDL_RWFromFile(path.c_str(), "rb");
+  if (!f) return false;
+  unsigned char head[24];
+  const bool read = SDL_RWread(f, head, 1, sizeof head) == sizeof head;
+  SDL_RWclose(f);
+  static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (!read || std::memcmp(head, kSignature, 8) != 0 || std::memcmp(head + 12, "IHDR", 4) != 0)
+    return false;
+  auto be = [&](int at) {
+    return (std::uint32_t(head[at]) << 24) | (std::uint32_t(head[at + 1]) << 16) |
+           (std::uint32_t(head[at + 2]) << 8) | std::uint32_t(head[at + 3]);
+  };
+  if (be(16) == 0 || be(20) == 0 || be(16) > 16384 || be(20) > 16384) return false;
+  w = int(be(16));
+  h = int(be(20));
+  return true;
 }
 
 // Every texture keeps its pixels as ARGB8888: the software renderer's own format, so blits
@@ -91,21 +132,53 @@ std::shared_ptr<Texture> Texture::load(std::string_view name) {
   std::string key(name);
   if (auto it = cache.find(key); it != cache.end()) return it->second;
   auto tex = TextureFactory::make();
-  SDL_Surface* s = nullptr;
   std::string rel = texturePath(name);
-  if (auto path = Resources::path(rel)) {
-    s = toRgba(IMG_Load(path->c_str()));
+  auto path = Resources::path(rel);
+  int w = 0, h = 0;
+  if (path && pngSize(*path, w, h)) {
+    // Only the size now: the pixels are read when something first draws it.
+    TextureFactory::setFile(*tex, *path, key, w, h);
+  } else {
+    SDL_Surface* s = path ? toRgba(IMG_Load(path->c_str())) : nullptr;
     static std::unordered_set<std::string> warned;  // once per name, also after a cache trim
-    if (!s && warned.insert(key).second)
+    if (path && !s && warned.insert(key).second)
       SDL_Log("texture '%s': cannot load %s (%s); drawing a placeholder", key.c_str(),
               path->c_str(), IMG_GetError());
+    const bool placeholder = !s;
+    if (!s) s = placeholderSurface();
+    TextureFactory::setPixels(*tex, s, key, placeholder);
+    if (!placeholder) tex->file_ = *path;
   }
-  const bool placeholder = !s;
-  if (!s) s = placeholderSurface();
-  TextureFactory::setPixels(*tex, s, key, placeholder);
   liveTextures().insert(tex.get());
   cache[key] = tex;
   return tex;
+}
+
+SDL_Surface* Texture::readFile() const { return toRgba(IMG_Load(file_.c_str())); }
+
+void Texture::decode(std::span<Texture* const> textures) {
+  std::vector<Texture*> todo;
+  for (Texture* t : textures)
+    if (t && !t->pixels_ && !t->file_.empty() &&
+        std::find(todo.begin(), todo.end(), t) == todo.end())
+      todo.push_back(t);
+  if (todo.empty()) return;
+  // Initialised here, once: the image loader's lazy set-up is not safe across threads.
+  IMG_Init(IMG_INIT_PNG);
+  std::vector<SDL_Surface*> out(todo.size(), nullptr);
+  std::atomic<std::size_t> next{0};
+  auto work = [&] {
+    for (std::size_t i; (i = next++) < todo.size();) out[i] = todo[i]->readFile();
+  };
+  const unsigned n = std::min<unsigned>(unsigned(todo.size()),
+                                        std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+  std::vector<std::thread> pool;
+  for (unsigned k = 1; k < n; ++k) pool.emplace_back(work);
+  work();
+  for (std::thread& t : pool) t.join();
+  for (std::size_t i = 0; i < todo.size(); ++i)
+    if (out[i]) todo[i]->adopt(out[i]);  // a failure is logged by pixels() below
+  for (Texture* t : todo) t->pixels();
 }
 
 std::shared_ptr<Texture> Texture::fromSurface(SDL_Surface* surface, std::string name) {
@@ -164,11 +237,18 @@ Texture::~Texture() {
 }
 
 SDL_Surface* Texture::pixels() {
-  if (!pixels_) {
-    // File textures drop their pixels after the first upload; read them again when needed.
-    if (auto path = Resources::path(texturePath(name_))) pixels_ = toRgba(IMG_Load(path->c_str()));
-    if (!pixels_) pixels_ = placeholderSurface();
+  if (pixels_) return pixels_;
+  // File textures are read on first use, and again after a GPU upload dropped them.
+  SDL_Surface* s = file_.empty() ? nullptr : readFile();
+  if (!s) {
+    if (!file_.empty())
+      SDL_Log("texture '%s': cannot load %s (%s); drawing a placeholder", name_.c_str(),
+              file_.c_str(), IMG_GetError());
+    s = placeholderSurface(std::max(1, w_), std::max(1, h_));
+    placeholder_ = true;
+    file_.clear();
   }
+  adopt(s);
   return pixels_;
 }
 
@@ -189,8 +269,7 @@ SDL_Texture* Texture::sdlTexture(SDL_Renderer* r) {
   SDL_RendererInfo info{};
   SDL_GetRendererInfo(r, &info);
   const bool software = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
-  if (!software && !placeholder_ && !name_.empty() && name_[0] != '#' &&
-      textureCache().count(name_) && Resources::exists(texturePath(name_))) {
+  if (!software && !placeholder_ && !file_.empty()) {
     SDL_FreeSurface(pixels_);
     pixels_ = nullptr;
   }
@@ -198,6 +277,7 @@ SDL_Texture* Texture::sdlTexture(SDL_Renderer* r) {
 }
 
 void Texture::releaseGpu() {
+  if (gpu_) DrawQueue::textureGoing(gpu_);
   if (gpu_) SDL_DestroyTexture(gpu_);
   gpu_ = nullptr;
   gpuOwner_ = nullptr;
@@ -600,7 +680,10 @@ SDL_BlendMode toSdl(Blend b) {
 
 class SdlDrawContext final : public DrawContext {
  public:
-  SdlDrawContext(SDL_Renderer* r, Camera* cam, RenderSystem* rs) : r_(r), cam_(cam), rs_(rs) {}
+  // rs: the render system for scaled copies (software renderer only); fast: the software
+  // renderer's shortcuts (solid fills, baked turns, whole-pixel copies).
+  SdlDrawContext(SDL_Renderer* r, DrawQueue& q, Camera* cam, RenderSystem* rs, bool fast)
+      : r_(r), q_(q), cam_(cam), rs_(rs), fast_(fast) {}
   Camera* camera() const override { return cam_; }
 
   void triangles(Texture* tex, std::span<const Vertex> verts, std::span<const int> idx,
@@ -616,13 +699,13 @@ class SdlDrawContext final : public DrawContext {
     }
     SDL_Texture* t = tex ? tex->sdlTexture(r_) : nullptr;
     if (tex && !t) return;
-    const SDL_BlendMode mode = toSdl(blend);
-    if (t)
-      SDL_SetTextureBlendMode(t, mode);
-    else
-      SDL_SetRenderDrawBlendMode(r_, mode);
+    DrawCommand geometry;
+    geometry.kind = DrawCommand::Kind::Geometry;
+    geometry.tex = t;
+    geometry.texId = tex ? tex->serial() : 0;
+    geometry.mode = toSdl(blend);
     if (idx.empty()) {
-      SDL_RenderGeometry(r_, t, buf_.data(), int(buf_.size()), nullptr, 0);
+      q_.submit(geometry, buf_);
       trianglesThisFrame += std::int64_t(verts.size() / 3);
       return;
     }
@@ -633,8 +716,7 @@ class SdlDrawContext final : public DrawContext {
     pending_.clear();
     auto flush = [&] {
       if (pending_.empty()) return;
-      SDL_RenderGeometry(r_, t, buf_.data(), int(buf_.size()), pending_.data(),
-                         int(pending_.size()));
+      q_.submit(geometry, buf_, pending_);
       pending_.clear();
     };
     std::size_t i = 0;
@@ -661,25 +743,30 @@ class SdlDrawContext final : public DrawContext {
     const Vec2 far = c[0] + e1 + e2;
     const bool rect = w > 1e-3f && h > 1e-3f && std::fabs(Vec2::dot(e1, e2)) < 1e-3f * w * h &&
                       (far - c[2]).sqrLength() < 0.25f;
-    SDL_Texture* t = tex ? tex->sdlTexture(r_) : nullptr;
-    if (!rect || (tex && !t)) {
+    if (!rect) {
       DrawContext::quad(tex, c, uv0, uv1, col, blend);
       return;
     }
-    const SDL_Color sc = toSdl(col, alpha());
+    SDL_Color sc = toSdl(col, alpha());
     if (sc.a == 0 && blend != Blend::None) return;
+    SDL_Color texel;
+    if (fast_ && tex && std::fabs(e1.y) < 1e-3f * w && e1.x > 0 && tex->uniform(texel)) {
+      // One colour all over (fades, dims, plain panels): a fill, not a stretched texture.
+      auto m = [](Uint8 a, Uint8 b) { return Uint8((unsigned(a) * b + 127) / 255); };
+      sc = SDL_Color{m(sc.r, texel.r), m(sc.g, texel.g), m(sc.b, texel.b), m(sc.a, texel.a)};
+      tex = nullptr;
+      if (sc.a == 0 && blend != Blend::None) return;
+    }
     const bool mirrored = e1.x * e2.y - e1.y * e2.x < 0;
     const float angle = -std::atan2(e1.y, e1.x) * kRad2Deg;
     const Vec2 mid = (c[0] + c[2]) * 0.5f;
     const SDL_FRect dst{mid.x - w * 0.5f, float(kDesignHeight) - mid.y - h * 0.5f, w, h};
-    if (!t) {
-      SDL_SetRenderDrawBlendMode(r_, toSdl(blend));
-      SDL_SetRenderDrawColor(r_, sc.r, sc.g, sc.b, sc.a);
+    if (!tex) {
       if (std::fabs(angle) < 0.01f) {
-        SDL_RenderFillRectF(r_, &dst);
+        fill(dst, sc, toSdl(blend));
         trianglesThisFrame += 2;
       } else {
-        DrawContext::quad(tex, c, uv0, uv1, col, blend);
+        DrawContext::quad(nullptr, c, uv0, uv1, col, blend);
       }
       return;
     }
@@ -694,8 +781,7 @@ class SdlDrawContext final : public DrawContext {
     if (uv0.y < uv1.y) flip |= SDL_FLIP_VERTICAL;
     SDL_BlendMode mode = toSdl(blend);
     if (mode == SDL_BLENDMODE_BLEND && tex->opaque() && sc.a == 255) mode = SDL_BLENDMODE_NONE;
-    copy(tex, t, src, dst, angle, SDL_RendererFlip(flip), mode, sc);
-    SDL_SetTextureBlendMode(t, toSdl(blend));
+    copy(tex, nullptr, src, dst, angle, SDL_RendererFlip(flip), mode, sc);
     trianglesThisFrame += 2;
   }
 
@@ -782,14 +868,21 @@ class SdlDrawContext final : public DrawContext {
   void drawRect(Texture* tex, SDL_Texture* t, Blend blend) {
     const SDL_Color c = rect_.color;
     if (!t) {
-      SDL_SetRenderDrawColor(r_, c.r, c.g, c.b, c.a);
-      SDL_RenderFillRectF(r_, &rect_.dst);
+      fill(rect_.dst, c, toSdl(blend));
       return;
     }
     SDL_BlendMode mode = toSdl(blend);
     if (mode == SDL_BLENDMODE_BLEND && tex->opaque() && c.a == 255) mode = SDL_BLENDMODE_NONE;
     copy(tex, t, rect_.src, rect_.dst, 0, rect_.flip, mode, c);
-    SDL_SetTextureBlendMode(t, toSdl(blend));
+  }
+
+  void fill(const SDL_FRect& dst, SDL_Color c, SDL_BlendMode mode) {
+    DrawCommand f;
+    f.kind = DrawCommand::Kind::Fill;
+    f.dst = dst;
+    f.color = c;
+    f.mode = mode;
+    q_.submit(f);
   }
 
   void pushClip(Rect r) override {
@@ -810,39 +903,77 @@ class SdlDrawContext final : public DrawContext {
 
  private:
   void apply() {
+    DrawCommand c;
+    c.kind = DrawCommand::Kind::Clip;
+    c.clipOn = !clips_.empty();
     if (clips_.empty())
-      SDL_RenderSetClipRect(r_, nullptr);
-    else if (clips_.back().w <= 0 || clips_.back().h <= 0) {
+      c.clip = SDL_Rect{};
+    else if (clips_.back().w <= 0 || clips_.back().h <= 0)
       // SDL treats an empty clip as "no clip": clip to a point outside the frame instead.
-      SDL_Rect off{-10, -10, 1, 1};
-      SDL_RenderSetClipRect(r_, &off);
-    } else
-      SDL_RenderSetClipRect(r_, &clips_.back());
+      c.clip = SDL_Rect{-10, -10, 1, 1};
+    else
+      c.clip = clips_.back();
+    q_.submit(c);
   }
-  // Copies a texture region to dst, through a pre-scaled copy when the renderer needs one.
+  // Copies a texture region to dst (before its turn by `angle` degrees clockwise about its
+  // centre), through a scaled copy when the software renderer needs one: that copy has the
+  // tint, and in fast mode a right-angle turn and the flips, baked in, and is placed on whole
+  // pixels so that it goes through the blitter's 1:1 path. `t` may be null: the texture's
+  // own copy is then made only when no scaled copy serves.
   void copy(Texture* tex, SDL_Texture* t, const SDL_Rect& src, const SDL_FRect& dst, double angle,
             SDL_RendererFlip flip, SDL_BlendMode mode, SDL_Color c) {
-    SDL_Texture* use = t;
-    SDL_Rect from = src;
+    DrawCommand k;
+    k.kind = DrawCommand::Kind::Copy;
+    k.src = src;
+    k.dst = dst;
+    k.angle = angle;
+    k.flip = flip;
+    k.mode = mode;
+    k.color = c;
     const int dw = int(std::lround(dst.w)), dh = int(std::lround(dst.h));
     const bool tinted = c.r != 255 || c.g != 255 || c.b != 255 || c.a != 255;
-    if (rs_ && tex && (dw != src.w || dh != src.h || tinted))
-      if (SDL_Texture* scaled = rs_->scaledCopy(*tex, src, dw, dh, c)) {
-        use = scaled;
-        from = SDL_Rect{0, 0, dw, dh};
-        c = SDL_Color{255, 255, 255, 255};
+    int turn = -1;  // quarter turns clockwise, when angle is a right angle
+    if (fast_) {
+      const double q = angle / 90, rq = std::round(q);
+      if (std::fabs(q - rq) < 1e-4) turn = (int(rq) % 4 + 4) % 4;
+    }
+    const bool bake = turn > 0 || (turn == 0 && flip != SDL_FLIP_NONE);
+    if (rs_ && tex && (dw != src.w || dh != src.h || tinted || bake)) {
+      const int q = bake ? turn : 0;
+      std::uint64_t id = 0;
+      if (SDL_Texture* scaled =
+              rs_->scaledCopy(*tex, src, dw, dh, c, q, bake ? flip : SDL_FLIP_NONE, &id)) {
+        const int ow = q % 2 ? dh : dw, oh = q % 2 ? dw : dh;
+        k.tex = scaled;
+        k.texId = id;
+        k.src = SDL_Rect{0, 0, ow, oh};
+        k.color = SDL_Color{255, 255, 255, 255};
+        if (bake) {
+          k.angle = 0;
+          k.flip = SDL_FLIP_NONE;
+        }
+        if (k.angle == 0) {
+          // On whole pixels: SDL would truncate a fractional size and scale the copy again.
+          const float cx = dst.x + dst.w * 0.5f, cy = dst.y + dst.h * 0.5f;
+          k.dst = SDL_FRect{std::round(cx - float(ow) * 0.5f), std::round(cy - float(oh) * 0.5f),
+                            float(ow), float(oh)};
+        }
       }
-    SDL_SetTextureBlendMode(use, mode);
-    SDL_SetTextureColorMod(use, c.r, c.g, c.b);
-    SDL_SetTextureAlphaMod(use, c.a);
-    SDL_RenderCopyExF(r_, use, &from, &dst, angle, nullptr, flip);
-    SDL_SetTextureColorMod(use, 255, 255, 255);
-    SDL_SetTextureAlphaMod(use, 255);
+    }
+    if (!k.tex) {
+      if (!t) t = tex ? tex->sdlTexture(r_) : nullptr;
+      if (!t) return;
+      k.tex = t;
+      k.texId = tex ? tex->serial() : 0;
+    }
+    q_.submit(k);
   }
 
   SDL_Renderer* r_;
+  DrawQueue& q_;
   Camera* cam_;
   RenderSystem* rs_;
+  bool fast_;
   std::vector<SDL_Vertex> buf_;
   std::vector<int> pending_;
   struct {
@@ -856,12 +987,35 @@ class SdlDrawContext final : public DrawContext {
 
 }  // namespace
 
+namespace {
+
+// The textures a frame would draw, collected without drawing.
+class TextureCollector final : public DrawContext {
+ public:
+  explicit TextureCollector(Camera* cam) : cam_(cam) {}
+  Camera* camera() const override { return cam_; }
+  void triangles(Texture* tex, std::span<const Vertex>, std::span<const int>, Blend) override {
+    if (tex && !tex->decoded() &&
+        std::find(textures.begin(), textures.end(), tex) == textures.end())
+      textures.push_back(tex);
+  }
+  void pushClip(Rect) override {}
+  void popClip() override {}
+  std::vector<Texture*> textures;
+
+ private:
+  Camera* cam_;
+};
+
+}  // namespace
+
 // ============================================================================ render system
 
 RenderSystem::RenderSystem() = default;
 
 RenderSystem::~RenderSystem() {
   alive_.reset();
+  queue_.reset();
   for (auto& [k, e] : scaled_)
     if (e.tex) SDL_DestroyTexture(e.tex);
   scaled_.clear();
@@ -918,23 +1072,30 @@ bool RenderSystem::ensureTarget() {
 
 std::size_t RenderSystem::ScaledKeyHash::operator()(const ScaledKey& k) const {
   std::size_t h = std::hash<std::uint64_t>()(k.texture);
-  for (int v : {k.sx, k.sy, k.sw, k.sh, k.dw, k.dh}) h = h * 1000003u ^ std::hash<int>()(v);
-  return h;
+  for (int v : {k.sx, k.sy, k.sw, k.sh, k.dw, k.dh, k.turn, k.flip})
+    h = h * 1000003u ^ std::hash<int>()(v);
+  return h ^ std::hash<std::uint32_t>()(k.tint);
 }
 
 SDL_Texture* RenderSystem::scaledCopy(Texture& tex, const SDL_Rect& src, int dw, int dh,
-                                      SDL_Color tint) {
+                                      SDL_Color tint, int turn, SDL_RendererFlip flip,
+                                      std::uint64_t* id) {
   if (dw <= 0 || dh <= 0 || dw > 4096 || dh > 4096) return nullptr;
   const std::uint32_t packed = (std::uint32_t(tint.r) << 24) | (std::uint32_t(tint.g) << 16) |
                                (std::uint32_t(tint.b) << 8) | tint.a;
-  const ScaledKey key{tex.serial(), src.x, src.y, src.w, src.h, dw, dh, packed};
+  turn &= 3;
+  const ScaledKey key{tex.serial(), src.x, src.y, src.w, src.h, dw, dh, turn, int(flip), packed};
   auto [it, fresh] = scaled_.try_emplace(key);
   Scaled& e = it->second;
   if (fresh) e.firstSeen = frameNo_;
   e.lastUsed = frameNo_;
-  if (e.tex) return e.tex;
-  // A size seen for the first time may be an animation passing through: wait a frame.
-  if (e.firstSeen == frameNo_) return nullptr;
+  if (e.tex) {
+    if (id) *id = e.id;
+    return e.tex;
+  }
+  // A size seen for the first time may be an animation passing through: wait a frame
+  // (except in the first frame of a scene, when everything is new).
+  if (e.firstSeen == frameNo_ && !eager_) return nullptr;
   SDL_Surface* px = tex.pixels();
   if (!px) return nullptr;
   SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, dw, dh, 32, SDL_PIXELFORMAT_ARGB8888);
@@ -963,8 +1124,38 @@ SDL_Texture* RenderSystem::scaledCopy(Texture& tex, const SDL_Rect& src, int dw,
       }
     }
   }
+  if (turn || flip != SDL_FLIP_NONE) {
+    // The flips, then the quarter turns clockwise, baked in.
+    const int ow = turn % 2 ? dh : dw, oh = turn % 2 ? dw : dh;
+    SDL_Surface* turned = SDL_CreateRGBSurfaceWithFormat(0, ow, oh, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!turned) {
+      SDL_FreeSurface(out);
+      return nullptr;
+    }
+    const bool fx = flip & SDL_FLIP_HORIZONTAL, fy = flip & SDL_FLIP_VERTICAL;
+    auto at = [&](int x, int y) {
+      if (fx) x = dw - 1 - x;
+      if (fy) y = dh - 1 - y;
+      return reinterpret_cast<const std::uint32_t*>(static_cast<const Uint8*>(out->pixels) +
+                                                    std::ptrdiff_t(y) * out->pitch)[x];
+    };
+    for (int y = 0; y < oh; ++y) {
+      auto* row = reinterpret_cast<std::uint32_t*>(static_cast<Uint8*>(turned->pixels) +
+                                                   std::ptrdiff_t(y) * turned->pitch);
+      for (int x = 0; x < ow; ++x)
+        row[x] = turn == 0   ? at(x, y)
+                 : turn == 1 ? at(y, dh - 1 - x)
+                 : turn == 2 ? at(dw - 1 - x, dh - 1 - y)
+                             : at(dw - 1 - y, x);
+    }
+    SDL_FreeSurface(out);
+    out = turned;
+  }
   e.tex = SDL_CreateTextureFromSurface(renderer_, out);
   SDL_FreeSurface(out);
+  static std::uint64_t nextId = 1;
+  e.id = (std::uint64_t(1) << 63) | nextId++;
+  if (id) *id = e.id;
   if (e.tex) scaledPixels_ += std::size_t(dw) * std::size_t(dh);
   return e.tex;
 }
@@ -1008,10 +1199,8 @@ bool RenderSystem::captureScreenshot(std::string path) {
 void RenderSystem::drawFrame() {
   Camera* cam = Camera::main();
   Color bg = cam ? cam->backgroundColor() : Color{0, 0, 0, 1};
-  SDL_RenderSetClipRect(renderer_, nullptr);
-  SDL_SetRenderDrawColor(renderer_, Uint8(clamp01(bg.r) * 255), Uint8(clamp01(bg.g) * 255),
-                         Uint8(clamp01(bg.b) * 255), 255);
-  SDL_RenderClear(renderer_);
+  const SDL_Color clear{Uint8(clamp01(bg.r) * 255), Uint8(clamp01(bg.g) * 255),
+                        Uint8(clamp01(bg.b) * 255), 255};
 
   sorted_.clear();
   for (Drawable* d : drawables_) sorted_.emplace_back(d->drawKey(), d);
@@ -1024,10 +1213,24 @@ void RenderSystem::drawFrame() {
     return a.second->drawSeq_ < b.second->drawSeq_;
   });
   ++frameNo_;
-  SdlDrawContext dc(renderer_, cam, software_ ? this : nullptr);
+  if (prefetch_) {
+    // The first frame of a scene: read every image it draws at once, in parallel, and make
+    // its scaled copies now rather than over the next frames.
+    prefetch_ = false;
+    eager_ = true;
+    TextureCollector collect(cam);
+    for (auto& [key, d] : sorted_) d->draw(collect);
+    Texture::decode(collect.textures);
+  }
+  if (!queue_) queue_ = std::make_unique<DrawQueue>();
+  // The layer is kept off-screen only: a window's frame is redrawn whole.
+  queue_->begin(renderer_, window_ ? nullptr : surface_, clear, fast_ && software_);
+  SdlDrawContext dc(renderer_, *queue_, cam, software_ ? this : nullptr, fast_ && software_);
   for (auto& [key, d] : sorted_) d->draw(dc);
-  SDL_RenderSetClipRect(renderer_, nullptr);
+  queue_->end();
+  stats_.redrawn = float(queue_->redrawnLastFrame());
   trimScaled();
+  eager_ = false;
   stats_.drawables = int(sorted_.size());
   stats_.triangles = dc.trianglesThisFrame;
   frameDrawn_ = true;
@@ -1136,6 +1339,9 @@ void RenderSystem::render() {
 
 void RenderSystem::endFrame() {}
 
-void RenderSystem::sceneLoaded() { Texture::trimCache(); }
+void RenderSystem::sceneLoaded() {
+  Texture::trimCache();
+  prefetch_ = true;
+}
 
 }  // namespace p8

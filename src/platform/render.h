@@ -33,6 +33,7 @@
 namespace p8 {
 
 class Camera;
+class DrawQueue;
 class Window;
 
 // The design frame every scene is laid out for; the window scales it to fit.
@@ -87,24 +88,45 @@ class Texture {
   int height() const { return h_; }
   const std::string& name() const { return name_; }
   bool isPlaceholder() const { return placeholder_; }
-  // Every pixel fully opaque (drawn without blending when its tint is opaque too).
-  bool opaque() const { return opaque_; }
+  // Every pixel fully opaque (drawn without blending when its tint is opaque too); decodes.
+  bool opaque() {
+    pixels();
+    return opaque_;
+  }
+  // Whether every pixel has the same colour (checked for small textures only); decodes.
+  bool uniform(SDL_Color& c) {
+    pixels();
+    c = SDL_Color{Uint8(uniformColor_ >> 16), Uint8(uniformColor_ >> 8), Uint8(uniformColor_),
+                  Uint8(uniformColor_ >> 24)};
+    return uniform_;
+  }
+  // Whether its pixels are in memory (a file texture is decoded on first use).
+  bool decoded() const { return pixels_ != nullptr; }
+  // Decodes the file textures among these that are not in memory yet, in parallel.
+  static void decode(std::span<Texture* const> textures);
   // The renderer's copy, uploaded on first use; nullptr when it cannot be made.
   SDL_Texture* sdlTexture(SDL_Renderer* r);
   // Drops the renderer's copy (the render target is going away).
   void releaseGpu();
   // Unique for the life of the process (a freed texture's address may be reused).
   std::uint64_t serial() const { return serial_; }
-  // Its pixels (ARGB8888), reloaded from the file when they were dropped; nullptr when gone.
+  // Its pixels (ARGB8888), read from the file on first use and again when they were
+  // dropped; a placeholder of the same size when the file cannot be read.
   SDL_Surface* pixels();
 
  private:
   Texture() = default;
+  SDL_Surface* readFile() const;
+  void adopt(SDL_Surface* s);
   std::string name_;
+  std::string file_;  // the image file, for textures that can be read again
   int w_ = 0, h_ = 0;
   bool placeholder_ = false;
   bool opaque_ = false;
-  SDL_Surface* pixels_ = nullptr;  // kept until uploaded, and for later targets
+  bool scanned_ = false;  // opaque_ and uniform_ are known
+  bool uniform_ = false;
+  std::uint32_t uniformColor_ = 0;  // ARGB
+  SDL_Surface* pixels_ = nullptr;   // kept until uploaded, and for later targets
   SDL_Texture* gpu_ = nullptr;
   SDL_Renderer* gpuOwner_ = nullptr;
   std::uint64_t serial_ = 0;
@@ -356,6 +378,8 @@ class Drawer : public Component, public Drawable {
 struct RenderStats {
   int drawables = 0;
   std::int64_t triangles = 0;
+  float redrawn = 1;  // share of the last frame's area drawn again (off-screen: less than 1
+                      // when only what changed was drawn)
 };
 
 // The engine service that owns the render target (a window, an off-screen surface, or none
@@ -394,6 +418,12 @@ class RenderSystem : public App::System {
 
   const RenderStats& stats() const { return stats_; }
 
+  // The software renderer's shortcuts: only the changed part of an off-screen frame drawn,
+  // solid colours filled, turns and flips baked into scaled copies placed on whole pixels, no
+  // clear under a full-frame picture. On by default; off draws every call through SDL as it
+  // comes (the reference the shortcuts are checked against).
+  void setFastDrawing(bool on) { fast_ = on; }
+
   // App::System
   void render() override;
   void endFrame() override;
@@ -427,23 +457,33 @@ class RenderSystem : public App::System {
   struct ScaledKey {
     std::uint64_t texture;
     int sx, sy, sw, sh, dw, dh;
+    int turn, flip;      // quarter turns clockwise and SDL flips, baked in after scaling
     std::uint32_t tint;  // RGBA8888 colour baked in
     bool operator==(const ScaledKey&) const = default;
   };
   struct ScaledKeyHash {
     std::size_t operator()(const ScaledKey& k) const;
   };
-  SDL_Texture* scaledCopy(Texture& tex, const SDL_Rect& src, int dw, int dh, SDL_Color tint);
+  // The region scaled to dw x dh and tinted, then flipped and turned; its id (unique for the
+  // process) in *id. Null when it cannot be made or the size is new this frame.
+  SDL_Texture* scaledCopy(Texture& tex, const SDL_Rect& src, int dw, int dh, SDL_Color tint,
+                          int turn = 0, SDL_RendererFlip flip = SDL_FLIP_NONE,
+                          std::uint64_t* id = nullptr);
 
  private:
   struct Scaled {
     SDL_Texture* tex = nullptr;  // null until the size has held for two frames
+    std::uint64_t id = 0;
     std::int64_t lastUsed = 0;
     std::int64_t firstSeen = 0;
   };
   std::unordered_map<ScaledKey, Scaled, ScaledKeyHash> scaled_;
   std::size_t scaledPixels_ = 0;
   bool software_ = false;
+  bool fast_ = true;
+  std::unique_ptr<DrawQueue> queue_;
+  bool prefetch_ = true;  // the next frame is the first of a scene
+  bool eager_ = false;    // drawing that frame
   void trimScaled();
 };
 

@@ -1,0 +1,430 @@
+#include "platform/draw_queue.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <string_view>
+
+namespace p8 {
+
+namespace {
+DrawQueue* gHolding = nullptr;  // the queue holding a frame's commands, if any
+
+SDL_Rect unite(const SDL_Rect& a, const SDL_Rect& b) {
+  if (a.w <= 0 || a.h <= 0) return b;
+  if (b.w <= 0 || b.h <= 0) return a;
+  SDL_Rect out;
+  SDL_UnionRect(&a, &b, &out);
+  return out;
+}
+
+SDL_Rect outerBox(float x0, float y0, float x1, float y1) {
+  // One pixel of margin for SDL's rounding of fractional edges.
+  const int l = int(std::floor(x0)) - 1, t = int(std::floor(y0)) - 1;
+  return SDL_Rect{l, t, int(std::ceil(x1)) + 1 - l, int(std::ceil(y1)) + 1 - t};
+}
+}  // namespace
+
+DrawQueue::~DrawQueue() {
+  if (gHolding == this) gHolding = nullptr;
+  if (snap_) SDL_FreeSurface(snap_);
+}
+
+void DrawQueue::begin(SDL_Renderer* r, SDL_Surface* surface, SDL_Color clear, bool keepLayer) {
+  if (r != r_ || surface != surface_ || (keepLayer && surface) != keep_) reset();
+  r_ = r;
+  surface_ = surface;
+  keep_ = keepLayer && surface != nullptr;
+  clear_ = clear;
+  cur_.clear();
+  held_.clear();
+  verts_.clear();
+  idx_.clear();
+  clipOn_ = damageOn_ = false;
+  setClip(false, {});
+  needClear_ = true;
+  holding_ = keep_;
+  heldClipOn_ = false;
+  if (holding_) gHolding = this;
+}
+
+void DrawQueue::submit(const DrawCommand& c, std::span<const SDL_Vertex> verts,
+                       std::span<const int> idx) {
+  if (!holding_) {
+    draw(c, verts, idx);
+    return;
+  }
+  // A command's hash takes in the clip it is drawn under, so commands that agree draw the
+  // same pixels, and a clip change by itself damages nothing.
+  if (c.kind == DrawCommand::Kind::Clip) {
+    heldClipOn_ = c.clipOn;
+    heldClip_ = c.clip;
+  }
+  DrawCommand keyed = c;
+  keyed.clipOn = heldClipOn_;
+  keyed.clip = heldClipOn_ ? heldClip_ : SDL_Rect{};
+  cur_.push_back({hash(keyed, verts, idx), box(c, verts)});
+  DrawCommand& k = held_.emplace_back(c);
+  k.v0 = std::uint32_t(verts_.size());
+  k.nv = std::uint32_t(verts.size());
+  k.i0 = std::uint32_t(idx_.size());
+  k.ni = std::uint32_t(idx.size());
+  verts_.insert(verts_.end(), verts.begin(), verts.end());
+  idx_.insert(idx_.end(), idx.begin(), idx.end());
+}
+
+void DrawQueue::textureGoing(SDL_Texture* t) {
+  DrawQueue* q = gHolding;
+  if (!q || !q->holding_ || !t) return;
+  if (std::none_of(q->held_.begin(), q->held_.end(),
+                   [t](const DrawCommand& c) { return c.tex == t; }))
+    return;
+  // Draw what is held while the texture lives; the rest of the frame goes straight through,
+  // and the next frame is drawn whole.
+  q->holding_ = false;
+  gHolding = nullptr;
+  q->drawAll(0);
+  q->prevValid_ = false;
+  q->snapLen_ = 0;
+}
+
+namespace {
+// Damaged areas: a few rectangles, merged where they meet (and the closest pair when too many).
+void addDamage(std::vector<SDL_Rect>& rects, SDL_Rect r, const SDL_Rect& frame) {
+  if (r.w <= 0 || r.h <= 0 || !SDL_IntersectRect(&r, &frame, &r)) return;
+  for (bool merged = true; merged;) {
+    merged = false;
+    for (std::size_t i = 0; i < rects.size(); ++i) {
+      const SDL_Rect grown{rects[i].x - 8, rects[i].y - 8, rects[i].w + 16, rects[i].h + 16};
+      if (SDL_HasIntersection(&grown, &r)) {
+        r = unite(r, rects[i]);
+        rects.erase(rects.begin() + std::ptrdiff_t(i));
+        merged = true;
+        break;
+      }
+    }
+  }
+  rects.push_back(r);
+  constexpr std::size_t kMost = 16;
+  while (rects.size() > kMost) {
+    std::size_t bi = 0, bj = 1;
+    double best = 1e300;
+    for (std::size_t i = 0; i < rects.size(); ++i)
+      for (std::size_t j = i + 1; j < rects.size(); ++j) {
+        const SDL_Rect u = unite(rects[i], rects[j]);
+        const double growth =
+            double(u.w) * u.h - double(rects[i].w) * rects[i].h - double(rects[j].w) * rects[j].h;
+        if (growth < best) best = growth, bi = i, bj = j;
+      }
+    const SDL_Rect u = unite(rects[bi], rects[bj]);
+    rects.erase(rects.begin() + std::ptrdiff_t(bj));
+    rects.erase(rects.begin() + std::ptrdiff_t(bi));
+    addDamage(rects, u, frame);
+  }
+}
+}  // namespace
+
+void DrawQueue::end() {
+  if (holding_) {
+    holding_ = false;
+    gHolding = nullptr;
+    const int W = surface_->w, H = surface_->h;
+    const SDL_Rect frame{0, 0, W, H};
+    bool whole = !prevValid_ || prevClear_.r != clear_.r || prevClear_.g != clear_.g ||
+                 prevClear_.b != clear_.b;
+    damage_.clear();
+    if (!whole && prev_.size() == cur_.size()) {
+      for (std::size_t i = 0; i < cur_.size(); ++i)
+        if (cur_[i].hash != prev_[i].hash) {
+          addDamage(damage_, cur_[i].box, frame);
+          addDamage(damage_, prev_[i].box, frame);
+        }
+    } else if (!whole) {
+      // Commands came or went: pair the two lists in order, looking a few commands ahead for
+      // where they agree again; what is left unpaired is damaged.
+      constexpr std::size_t kLookAhead = 24;
+      std::size_t i = 0, j = 0;
+      const std::size_t n = cur_.size(), m = prev_.size();
+      while (i < n && j < m) {
+        if (cur_[i].hash == prev_[j].hash) {
+          ++i, ++j;
+          continue;
+        }
+        std::size_t skipCur = 0, skipPrev = 0;
+        for (std::size_t d = 1; d <= kLookAhead && !skipCur && !skipPrev; ++d) {
+          if (i + d < n && cur_[i + d].hash == prev_[j].hash)
+            skipCur = d;
+          else if (j + d < m && cur_[i].hash == prev_[j + d].hash)
+            skipPrev = d;
+        }
+        if (!skipCur && !skipPrev) skipCur = skipPrev = 1;
+        for (; skipCur; --skipCur) addDamage(damage_, cur_[i++].box, frame);
+        for (; skipPrev; --skipPrev) addDamage(damage_, prev_[j++].box, frame);
+      }
+      for (; i < n; ++i) addDamage(damage_, cur_[i].box, frame);
+      for (; j < m; ++j) addDamage(damage_, prev_[j].box, frame);
+    }
+    // The commands at the start that did not change (the table under a fade, say).
+    std::size_t head = 0;
+    if (!whole)
+      while (head < std::min(cur_.size(), prev_.size()) && cur_[head].hash == prev_[head].hash)
+        ++head;
+    if (head < snapLen_) snapLen_ = 0;  // the picture under the snapshot changed
+    double area = 0;
+    for (const SDL_Rect& r : damage_) area += double(r.w) * r.h;
+    if (area > 0.6 * W * H) whole = true;
+    if (whole) {
+      drawAll(head);
+      redrawn_ = 1;
+    } else {
+      // Only the damaged areas, each from the clear colour up by every command reaching it.
+      SDL_RenderFlush(r_);
+      needClear_ = false;
+      for (const SDL_Rect& d : damage_) {
+        SDL_SetClipRect(surface_, nullptr);  // the renderer leaves its last clip on the surface
+        SDL_FillRect(surface_, &d,
+                     SDL_MapRGBA(surface_->format, clear_.r, clear_.g, clear_.b, 255));
+        damageOn_ = true;
+        area_ = d;
+        setClip(false, {});
+        for (std::size_t i = 0; i < held_.size(); ++i) {
+          const DrawCommand& c = held_[i];
+          if (c.kind == DrawCommand::Kind::Clip || SDL_HasIntersection(&cur_[i].box, &d))
+            drawHeld(c);
+        }
+        damageOn_ = false;
+        SDL_RenderFlush(r_);
+      }
+      redrawn_ = area / (double(W) * H);  // 0: the same frame again, already shown
+    }
+    needClear_ = false;
+    prev_.swap(cur_);
+    prevValid_ = true;
+    prevClear_ = clear_;
+  } else {
+    if (needClear_) clearTarget();
+    if (keep_) prevValid_ = false;  // drawn partly straight through: not described by cur_
+    redrawn_ = 1;
+  }
+  clipOn_ = damageOn_ = false;
+  setClip(false, {});
+}
+
+void DrawQueue::drawAll(std::size_t head) {
+  needClear_ = true;
+  clipOn_ = damageOn_ = false;
+  setClip(false, {});
+  std::size_t from = 0;
+  if (snap_ && snapLen_ > 0 && snapLen_ <= head) {
+    // The unchanged start as it was drawn before, with the clip it left.
+    SDL_RenderFlush(r_);
+    std::memcpy(surface_->pixels, snap_->pixels, std::size_t(surface_->pitch) * surface_->h);
+    needClear_ = false;
+    for (std::size_t i = 0; i < snapLen_; ++i)
+      if (held_[i].kind == DrawCommand::Kind::Clip) setClip(held_[i].clipOn, held_[i].clip);
+    from = snapLen_;
+  }
+  for (std::size_t i = from; i < held_.size(); ++i) {
+    if (i == head && head >= 2 && head > snapLen_) capture(head);
+    drawHeld(held_[i]);
+  }
+  if (needClear_) clearTarget();
+}
+
+// Keeps the target as the first `n` commands left it.
+void DrawQueue::capture(std::size_t n) {
+  if (needClear_) clearTarget();
+  SDL_RenderFlush(r_);
+  if (!snap_) {
+    snap_ =
+        SDL_CreateRGBSurfaceWithFormat(0, surface_->w, surface_->h, 32, surface_->format->format);
+    if (snap_ && snap_->pitch != surface_->pitch) {
+      SDL_FreeSurface(snap_);
+      snap_ = nullptr;
+    }
+  }
+  if (!snap_) return;
+  std::memcpy(snap_->pixels, surface_->pixels, std::size_t(surface_->pitch) * surface_->h);
+  snapLen_ = n;
+}
+
+void DrawQueue::drawHeld(const DrawCommand& c) {
+  draw(c, std::span<const SDL_Vertex>(verts_).subspan(c.v0, c.nv),
+       std::span<const int>(idx_).subspan(c.i0, c.ni));
+}
+
+// The renderer's clip: the commands' own, within the damaged area while that is drawn again.
+void DrawQueue::setClip(bool on, const SDL_Rect& r) {
+  clipOn_ = on;
+  clip_ = r;
+  if (!r_) return;
+  if (!on && !damageOn_) {
+    SDL_RenderSetClipRect(r_, nullptr);
+    return;
+  }
+  SDL_Rect eff = on ? r : area_;
+  if (on && damageOn_ && !SDL_IntersectRect(&r, &area_, &eff)) eff = SDL_Rect{};
+  // SDL takes an empty clip for no clip: clip to a point outside the frame instead.
+  if (eff.w <= 0 || eff.h <= 0) eff = SDL_Rect{-10, -10, 1, 1};
+  SDL_RenderSetClipRect(r_, &eff);
+}
+
+void DrawQueue::clearTarget() {
+  needClear_ = false;
+  SDL_RenderSetClipRect(r_, nullptr);
+  SDL_SetRenderDrawColor(r_, clear_.r, clear_.g, clear_.b, 255);
+  SDL_RenderClear(r_);
+  setClip(clipOn_, clip_);
+}
+
+void DrawQueue::draw(const DrawCommand& c, std::span<const SDL_Vertex> verts,
+                     std::span<const int> idx) {
+  if (c.kind == DrawCommand::Kind::Clip) {
+    setClip(c.clipOn, c.clip);
+    return;
+  }
+  if (needClear_) {
+    // Off-screen, a first picture that covers the frame makes the clear needless.
+    if (keep_ && !clipOn_ && covers(c))
+      needClear_ = false;
+    else
+      clearTarget();
+  }
+  switch (c.kind) {
+    case DrawCommand::Kind::Clip:
+      return;
+    case DrawCommand::Kind::Fill:
+      fill(c);
+      return;
+    case DrawCommand::Kind::Copy:
+      SDL_SetTextureBlendMode(c.tex, c.mode);
+      SDL_SetTextureColorMod(c.tex, c.color.r, c.color.g, c.color.b);
+      SDL_SetTextureAlphaMod(c.tex, c.color.a);
+      SDL_RenderCopyExF(r_, c.tex, &c.src, &c.dst, c.angle, nullptr, c.flip);
+      SDL_SetTextureColorMod(c.tex, 255, 255, 255);
+      SDL_SetTextureAlphaMod(c.tex, 255);
+      return;
+    case DrawCommand::Kind::Geometry:
+      if (c.tex)
+        SDL_SetTextureBlendMode(c.tex, c.mode);
+      else
+        SDL_SetRenderDrawBlendMode(r_, c.mode);
+      SDL_RenderGeometry(r_, c.tex, verts.data(), int(verts.size()),
+                         idx.empty() ? nullptr : idx.data(), int(idx.size()));
+      return;
+  }
+}
+
+bool DrawQueue::covers(const DrawCommand& c) const {
+  const bool solid =
+      c.mode == SDL_BLENDMODE_NONE ||
+      (c.kind == DrawCommand::Kind::Fill && c.mode == SDL_BLENDMODE_BLEND && c.color.a == 255);
+  if (!solid || !surface_ || c.angle != 0) return false;
+  if (c.kind != DrawCommand::Kind::Fill && c.kind != DrawCommand::Kind::Copy) return false;
+  // A whole-pixel rectangle covers exactly; keep a pixel of margin for a fractional one.
+  const SDL_FRect& d = c.dst;
+  const bool whole = d.x == float(int(d.x)) && d.y == float(int(d.y)) && d.w == float(int(d.w)) &&
+                     d.h == float(int(d.h));
+  const float m = whole ? 0.f : 1.f;
+  return d.x <= 0 && d.y <= 0 && d.x + d.w >= float(surface_->w) + m &&
+         d.y + d.h >= float(surface_->h) + m;
+}
+
+void DrawQueue::fill(const DrawCommand& c) {
+  const bool mine = keep_ && (c.mode == SDL_BLENDMODE_BLEND || c.mode == SDL_BLENDMODE_NONE);
+  if (!mine) {
+    SDL_SetRenderDrawBlendMode(r_, c.mode);
+    SDL_SetRenderDrawColor(r_, c.color.r, c.color.g, c.color.b, c.color.a);
+    SDL_RenderFillRectF(r_, &c.dst);
+    return;
+  }
+  // Straight into the surface, with the software renderer's rounding of the rectangle and
+  // its blend arithmetic, but without its per-pixel format unpacking.
+  SDL_RenderFlush(r_);
+  SDL_SetClipRect(surface_, nullptr);  // clipped here; the renderer sets its own again
+  SDL_Rect r{int(c.dst.x), int(c.dst.y), std::max(int(c.dst.w), 1), std::max(int(c.dst.h), 1)};
+  SDL_Rect bounds{0, 0, surface_->w, surface_->h}, out;
+  if (clipOn_ && !SDL_IntersectRect(&clip_, &bounds, &bounds)) return;
+  if (damageOn_ && !SDL_IntersectRect(&area_, &bounds, &bounds)) return;
+  if (!SDL_IntersectRect(&r, &bounds, &out)) return;
+  const unsigned a = c.color.a;
+  if (c.mode == SDL_BLENDMODE_NONE || a == 255) {
+    SDL_FillRect(surface_, &out,
+                 SDL_MapRGBA(surface_->format, c.color.r, c.color.g, c.color.b, Uint8(a)));
+    return;
+  }
+  auto mul = [](unsigned x, unsigned y) { return (x * y) / 255; };
+  const unsigned inva = 255 - a;
+  const unsigned pr = mul(c.color.r, a), pg = mul(c.color.g, a), pb = mul(c.color.b, a);
+  for (int y = out.y; y < out.y + out.h; ++y) {
+    auto* row = reinterpret_cast<std::uint32_t*>(static_cast<Uint8*>(surface_->pixels) +
+                                                 std::ptrdiff_t(y) * surface_->pitch);
+    for (int x = out.x; x < out.x + out.w; ++x) {
+      const std::uint32_t p = row[x];
+      const unsigned sa = mul(inva, p >> 24) + a, sr = mul(inva, (p >> 16) & 0xFF) + pr;
+      const unsigned sg = mul(inva, (p >> 8) & 0xFF) + pg, sb = mul(inva, p & 0xFF) + pb;
+      row[x] = (sa << 24) | (sr << 16) | (sg << 8) | sb;
+    }
+  }
+}
+
+SDL_Rect DrawQueue::box(const DrawCommand& c, std::span<const SDL_Vertex> verts) const {
+  switch (c.kind) {
+    case DrawCommand::Kind::Clip:
+      return SDL_Rect{};
+    case DrawCommand::Kind::Fill:
+      return outerBox(c.dst.x, c.dst.y, c.dst.x + c.dst.w, c.dst.y + c.dst.h);
+    case DrawCommand::Kind::Copy: {
+      if (c.angle == 0) return outerBox(c.dst.x, c.dst.y, c.dst.x + c.dst.w, c.dst.y + c.dst.h);
+      const double a = c.angle * 3.14159265358979323846 / 180;
+      const float ca = float(std::fabs(std::cos(a))), sa = float(std::fabs(std::sin(a)));
+      const float hx = 0.5f * (c.dst.w * ca + c.dst.h * sa) + 1,
+                  hy = 0.5f * (c.dst.w * sa + c.dst.h * ca) + 1;
+      const float cx = c.dst.x + c.dst.w * 0.5f, cy = c.dst.y + c.dst.h * 0.5f;
+      return outerBox(cx - hx, cy - hy, cx + hx, cy + hy);
+    }
+    case DrawCommand::Kind::Geometry: {
+      if (verts.empty()) return SDL_Rect{};
+      float x0 = verts[0].position.x, x1 = x0, y0 = verts[0].position.y, y1 = y0;
+      for (const SDL_Vertex& v : verts) {
+        x0 = std::min(x0, v.position.x), x1 = std::max(x1, v.position.x);
+        y0 = std::min(y0, v.position.y), y1 = std::max(y1, v.position.y);
+      }
+      return outerBox(x0, y0, x1, y1);
+    }
+  }
+  return SDL_Rect{0, 0, surface_->w, surface_->h};
+}
+
+std::uint64_t DrawQueue::hash(const DrawCommand& c, std::span<const SDL_Vertex> verts,
+                              std::span<const int> idx) const {
+  // Every field that changes what is drawn, without padding bytes or pointers.
+  struct Key {
+    std::uint64_t texId;
+    double angle;
+    float dst[4];
+    std::int32_t src[4], clip[4];
+    std::uint8_t kind, mode, flip, clipOn, r, g, b, a;
+  } k{};
+  k.texId = c.texId;
+  k.angle = c.angle;
+  k.dst[0] = c.dst.x, k.dst[1] = c.dst.y, k.dst[2] = c.dst.w, k.dst[3] = c.dst.h;
+  k.src[0] = c.src.x, k.src[1] = c.src.y, k.src[2] = c.src.w, k.src[3] = c.src.h;
+  k.clip[0] = c.clip.x, k.clip[1] = c.clip.y, k.clip[2] = c.clip.w, k.clip[3] = c.clip.h;
+  k.kind = std::uint8_t(c.kind), k.mode = std::uint8_t(c.mode), k.flip = std::uint8_t(c.flip);
+  k.clipOn = c.clipOn, k.r = c.color.r, k.g = c.color.g, k.b = c.color.b, k.a = c.color.a;
+  static_assert(sizeof(Key) == 8 + 8 + 16 + 32 + 8);
+  using H = std::hash<std::string_view>;
+  std::uint64_t h = H()(std::string_view(reinterpret_cast<const char*>(&k), sizeof k));
+  static_assert(sizeof(SDL_Vertex) == 20);
+  if (!verts.empty())
+    h = h * 0x9E3779B97F4A7C15ull ^
+        H()(std::string_view(reinterpret_cast<const char*>(verts.data()), verts.size_bytes()));
+  if (!idx.empty())
+    h = h * 0x9E3779B97F4A7C15ull ^
+        H()(std::string_view(reinterpret_cast<const char*>(idx.data()), idx.size_bytes()));
+  return h;
+}
+
+}  // namespace p8
