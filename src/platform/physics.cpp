@@ -451,6 +451,8 @@ void PhysicsWorld::build(Binding& b) {
     if (sim_.alive(b.id)) {
       sim_.setShapes(b.id, d.shapes);
       sim_.setMaterial(b.id, d.material);
+      // The binding takes d.layer below, so a layer changed in the same sync goes in now.
+      sim_.setLayer(b.id, d.layer);
     } else {
       d.kind = rb->isKinematic() ? BodyKind::Kinematic : BodyKind::Dynamic;
       d.mass = rb->mass();

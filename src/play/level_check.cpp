@@ -159,6 +159,23 @@ void checkLayout(const TableLayoutData& t, const std::string& where, CheckReport
     if (!reach.reached(t.markers[i]))
       report.error(where, "marker " + std::to_string(i) + " is cut off from the cue ball");
 
+  // Speed-up volumes sit in a pocket's mouth, where a ball about to drop passes, and away from
+  // every ball spot, so no resting ball is flung.
+  for (std::size_t i = 0; i < t.speedUps.size(); ++i) {
+    const LayoutShape& s = t.speedUps[i];
+    const std::string v = "speed-up " + std::to_string(i) + " " + fmt(s.center);
+    const float reach = s.kind == LayoutShape::Kind::Circle ? s.radius : 0.5f * s.size.length();
+    bool atPocket = false;
+    for (const LayoutPocket& pk : t.pockets)
+      if ((s.center - pk.center).length() <= pk.radius + R + reach) atPocket = true;
+    if (!atPocket) report.error(where, v + " is not in a pocket's mouth");
+    for (std::size_t k = 0; k < t.markers.size(); ++k)
+      if (signedDistance(s, t.markers[k]) < R)
+        report.error(where, v + " reaches marker " + std::to_string(k));
+    if (signedDistance(s, t.whiteBallPos) < R)
+      report.error(where, v + " reaches the cue ball's start spot");
+  }
+
   std::size_t covered = 0;
   for (const LayoutShape& s : t.cushions) {
     for (const LayoutShape& h : t.handBumpers)
@@ -199,7 +216,8 @@ void checkLevel(const Level& level, const std::string& where,
   bool eight = false;
   for (std::size_t i = 0; i < n; ++i) {
     const int num = level.ballNumb[i];
-    if (num < 1 || num > 15) report.error(where, "ball number " + std::to_string(num) + " outside 1..15");
+    if (num < 1 || num > 15)
+      report.error(where, "ball number " + std::to_string(num) + " outside 1..15");
     if (!numbers.insert(num).second)
       report.error(where, "ball number " + std::to_string(num) + " used twice");
     eight = eight || num == 8;
@@ -239,8 +257,8 @@ CheckReport checkContent(int tableSpriteCount, int minLevels) {
     one("Levels/Level" + std::to_string(count));
   }
   if (count < minLevels)
-    report.error("Levels", "found " + std::to_string(count) + " numbered levels, expected at least " +
-                               std::to_string(minLevels));
+    report.error("Levels", "found " + std::to_string(count) +
+                               " numbered levels, expected at least " + std::to_string(minLevels));
   report.notes.push_back(std::to_string(count) + " numbered levels and the tutorial");
   return report;
 }

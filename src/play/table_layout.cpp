@@ -135,6 +135,7 @@ std::optional<TableLayoutData> TableLayoutData::parse(std::string_view text,
     t.frame = shapes(root, "frame", LayoutShape::Kind::Box, false, u);
     t.obstacles = shapes(root, "obstacles", LayoutShape::Kind::Circle, false, u);
     t.handBumpers = shapes(root, "handBumpers", LayoutShape::Kind::Box, false, u);
+    t.speedUps = shapes(root, "speedUps", LayoutShape::Kind::Circle, false, u);
     if (auto pockets = root.find("pockets"); pockets != root.end() || game) {
       if (pockets == root.end()) throw BadField("\"pockets\" is missing");
       if (!pockets->is_array()) throw BadField("\"pockets\" must be an array");

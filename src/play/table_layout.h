@@ -58,6 +58,7 @@ struct TableLayoutData {
   std::vector<LayoutShape> obstacles;    // solid posts and bars in the field, tagged "bumper"
   std::vector<LayoutShape> handBumpers;  // triggers tagged "bumper" for the cue ball in hand
   std::vector<LayoutPocket> pockets;     // triggers tagged "Pot"
+  std::vector<LayoutShape> speedUps;     // triggers in pocket mouths: a burst for a ball going in
   std::vector<Vec2> markers;             // ball spots, in the order levels index them
   Vec2 whiteBallPos;                     // the object tagged "WhiteBallPos"
   Vec2 trayLanding;                      // landing point in the potted-ball tray (tray-local)

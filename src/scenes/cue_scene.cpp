@@ -139,7 +139,9 @@ void buildTutorial(GameController& gc, SceneObject& canvas, SceneObject& cue) {
   dim.setSprite("white");
   dim.setColor({0, 0, 0, 0.45f});
   dim.setRaycastTarget(true);
-  Image& p = uiImage("Popup", w, "ui/Panel", {0.5f, 0.5f}, {560, 420}, {0, 10},
+  // The hands slide 3 units (193 points) right and 4.5 units (289 points) up: the panel is
+  // laid out so both slides stay on it.
+  Image& p = uiImage("Popup", w, "ui/Panel", {0.5f, 0.5f}, {600, 500}, {0, 0},
                      {0.13f, 0.17f, 0.28f, 0.97f});
   p.setType(ImageType::Sliced);
   p.setRaycastTarget(true);
@@ -147,22 +149,23 @@ void buildTutorial(GameController& gc, SceneObject& canvas, SceneObject& cue) {
   auto& group = po.addComponent<CanvasGroup>();
   group.setAlpha(0);
   po.transform().setLocalScale({1, 1, 0});
-  Image& pic = uiImage("TutImage", po, "ui_ball_cue", {0.5f, 0.5f}, {150, 150}, {-120, 40});
-  Image& hand = uiImage("TutHand", po, "hand", {0.5f, 0.5f}, {110, 110}, {-60, -30});
-  Image& hand2 = uiImage("TutHand2", po, "hand", {0.5f, 0.5f}, {110, 110}, {-60, -170});
+  Image& pic = uiImage("TutImage", po, "ui_ball_cue", {0.5f, 0.5f}, {160, 280}, {-170, 60});
+  pic.setPreserveAspect(true);
+  Image& hand = uiImage("TutHand", po, "hand", {0.5f, 0.5f}, {110, 110}, {-70, -100});
+  Image& hand2 = uiImage("TutHand2", po, "hand", {0.5f, 0.5f}, {110, 110}, {150, -100});
   hand2.object().setActive(false);
   {
     RectTransform& r = createRect("Caption", &po);
-    r.place({0.5f, 0}, {520, 60}, {0, 70});
+    r.place({0.5f, 0}, {420, 80}, {-60, 55});
     auto& t = r.object().addComponent<Text>();
-    t.setText("Drag around the ball to aim, pull the cue to shoot");
-    t.setFontSize(24);
+    t.setText("Drag around the ball to aim. Pull the power cue down and let go to shoot.");
+    t.setFontSize(22);
     t.setFont("DejaVuSans-Bold");
     t.setAlignment(TextAnchor::MiddleCenter);
     t.setWrap(true);
     t.setRaycastTarget(false);
   }
-  Image& ok = uiImage("OkBtn", po, "icon_play", {0.5f, 0}, {84, 84}, {0, 0});
+  Image& ok = uiImage("OkBtn", po, "icon_play", {1, 0}, {84, 84}, {-65, 55});
   ok.setRaycastTarget(true);
   w.setActive(false);
 
@@ -197,6 +200,9 @@ void buildCueAndShot(GameController& gc, Camera& cam, SceneObject& canvas,
   cc.cue = &cue;
   cc.posDetector = cue.findChild("posDetector");
   cc.circle = guide.findChild("Circle");
+  // The ring shows the cue ball's outline at the first contact: one ball across.
+  if (cc.circle && !cc.circle->getComponent<SpriteDrawer>())
+    sprite(*cc.circle, "ring", {0.38f, 0.38f}, "Foreground", 6, {1, 1, 1, 0.9f});
   cc.layerMask = kGuideMask;
   cc.ballHand = parts.ballHand;
   cc.wrongBall = parts.wrongBall;

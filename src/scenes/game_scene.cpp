@@ -381,11 +381,13 @@ void buildGameScene() {
     const float x = trayHome + 8.f;
     SceneObject& rail = at("Rail", &tray, {x, -0.6f, 0.3f});
     rail.transform().setEulerAngles({0, 0, 90});
-    worldSprite(rail, "rail_wood", {6.4f, 0.62f}, "Foreground", 0);
+    // Under the balls that roll in it.
+    worldSprite(rail, "rail_wood", {6.4f, 0.62f}, "tableLayer", -1);
     const float slope = -6.f;  // degrees about x: deeper (+z) towards the bottom
     auto floor = [&](const char* name, const char* tag, float yTop, float yBottom) {
       const float yc = (yTop + yBottom) * 0.5f;
-      const float zc = 5.5f - (yc - 2.6f) * std::sin(slope * kDeg2Rad);
+      // On one plane with the floor's own tilt: the centre sinks as it goes down the tray.
+      const float zc = 5.5f + (yc - 2.6f) * std::sin(slope * kDeg2Rad);
       SceneObject& f = at(name, &tray, {x, yc, zc});
       f.setTag(tag);
       f.setLayer(14);
@@ -421,8 +423,11 @@ void buildGameScene() {
   gc.accuracy = &accuracy.transform();
 
   // The balls: the cue ball in the scene and the template the rack copies per level ball.
+  // The shadow's blob sits down and right of the spot the shadow follows, away from the
+  // light that puts the highlight on the balls' upper left.
   SceneObject& shadowTemplate = at("BallShadow", nullptr, {0, 0, kClothZ});
-  worldSprite(shadowTemplate, "ball_shadow", {0.62f, 0.62f}, "Default", 5, {1, 1, 1, 0.85f});
+  SceneObject& blob = at("Blob", &shadowTemplate, {0.05f, -0.06f, kClothZ});
+  worldSprite(blob, "ball_shadow", {0.56f, 0.56f}, "Default", 5, {1, 1, 1, 1});
   shadowTemplate.setActive(false);
   SceneObject& white = at("WhiteBall", nullptr, {-3, -0.8f, kBallPlaneZ});
   buildBall(white, "ball_cue", kLayerCueBall, shadowTemplate, landings);
@@ -444,7 +449,8 @@ void buildGameScene() {
   {
     SceneObject& art = at("CueSprite", &cueObj, {-3 - 0.3f - 2.5f, -0.8f, -0.5f});
     gc.cueSprite = &worldSprite(art, "cue_0", {5.f, 0.17f}, "Foreground", 5);
-    at("posDetector", &cueObj, {-4, -0.8f, -0.5f});
+    // On the ball plane: the strike's direction then has no depth part and full length.
+    at("posDetector", &cueObj, {-4, -0.8f, kBallPlaneZ});
   }
 
   SceneObject& guide = at("TargetLine", nullptr, {0, 0, 0});

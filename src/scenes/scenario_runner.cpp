@@ -400,7 +400,12 @@ int ScenarioRunner::tickAim(const Step& s) {
       if (frames_ >= 2) phase_ = 2;
       return kRunning;
     default: {
-      if (std::fabs(diff) <= tolerance) {
+      // A popup that pauses play (the tutorial's) ends the drag where the cue stands.
+      const bool interrupted = gc && (gc->gameOver || gc->gamePaused);
+      if (interrupted)
+        std::printf("scenario: aim stopped at %.3f degrees: play paused or over\n",
+                    static_cast<double>(cc->cueAngle()));
+      if (std::fabs(diff) <= tolerance || interrupted) {
         Input::get().injectPointerUp(pointer_);
         pressed_ = false;
         return kDoneNextFrame;

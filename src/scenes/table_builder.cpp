@@ -6,6 +6,7 @@
 #include "platform/mesh.h"
 #include "platform/physics.h"
 #include "platform/sprite.h"
+#include "table/speeduppots.h"
 
 namespace p8 {
 namespace {
@@ -115,6 +116,11 @@ BuiltTable buildTable(const TableLayoutData& t, int index, SceneObject& parent, 
     s.radius = p.radius;
     volume("Pot" + std::to_string(n++), root, s, "Pot", true, kPocketLayer);
   }
+  // On the pocket layer too: only balls in play meet them, and only object balls speed up.
+  n = 0;
+  for (const LayoutShape& s : t.speedUps)
+    volume("SpeedUp" + std::to_string(n++), root, s, "Untagged", true, kPocketLayer)
+        .addComponent<speeduppots>();
 
   // Drawing, back to front: the dark bed under cushions and pockets, the cushions, the rails,
   // the pockets, the sights and the posts.

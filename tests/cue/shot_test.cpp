@@ -16,6 +16,7 @@
 #include "platform/camera.h"
 #include "platform/input.h"
 #include "platform/line.h"
+#include "platform/physics.h"
 #include "platform/physics_config.h"
 #include "platform/resources.h"
 #include "platform/scenes.h"
@@ -182,6 +183,38 @@ TEST_F(ShotTest, ShotAtACushionLeavesTheCueBallOnItsLayerAndTheCheckIdle) {
   EXPECT_FALSE(probe.snapped);
   ASSERT_NE(cc.lineRenderer3, nullptr);
   EXPECT_FALSE(cc.lineRenderer3->enabled());
+}
+
+// Reads the cue ball's speed in the fixed step of the strike, right after the impulse.
+class StrikeProbe : public Component {
+ public:
+  int executionOrder() const override { return 50; }
+  void fixedUpdate() override {
+    CueController* cc = CueController::instance;
+    if (!cc || speed > 0 || !cc->ballsInMovement) return;
+    if (auto* rb = cc->getComponent<Rigidbody>()) speed = rb->velocity().length();
+  }
+  float speed = 0;
+};
+
+// Power 50 is a break: 1.55 of impulse on a ball of 0.0195 leaves at 79.5 units/s (12 m/s at
+// 6.649 units per metre); the speed is proportional to the power.
+TEST_F(ShotTest, FullPowerBreaksAtTwelveMetresPerSecond) {
+  for (int power : {50, 25, 1}) {
+    SCOPED_TRACE(power);
+    open(22);
+    auto& probe = CueController::instance->object().addComponent<StrikeProbe>();
+    char steps[160];
+    std::snprintf(steps, sizeof steps,
+                  R"([{"do":"wait","seconds":2,"clock":"real"},{"do":"aim","degrees":90},)"
+                  R"({"do":"pull","power":%d},{"do":"wait","frames":2}])",
+                  power);
+    ASSERT_EQ(play(steps), ScenarioRunner::kPassed);
+    const float expected = float(power) * CueController::kImpulsePerStep / 0.0195f;
+    EXPECT_NEAR(probe.speed, expected, expected * 0.01f);
+    std::printf("power %2d: the cue ball leaves at %.1f units/s (%.2f m/s)\n", power,
+                static_cast<double>(probe.speed), static_cast<double>(probe.speed / 6.649f));
+  }
 }
 
 // A soft strike at a far ball stops short of it: the cue ball would stay on the aimed layer,

@@ -20,8 +20,7 @@ std::string joined(const CheckReport& r) {
 
 TEST(Content, ShippedLayoutsAndLevelsPassTheChecker) {
   Resources::setDataDir(P8_SOURCE_DATA_DIR);
-  const CheckReport report =
-      checkContent(content::kTableSpriteCount, content::kMinNumberedLevels);
+  const CheckReport report = checkContent(content::kTableSpriteCount, content::kMinNumberedLevels);
   EXPECT_TRUE(report.ok()) << joined(report);
   const auto layouts = loadAllLayouts();
   ASSERT_GE(layouts.size(), 10u);
@@ -56,13 +55,21 @@ TableLayoutData miniTable() {
     c.size = c.size + Vec2(0.06f, 0.06f);
     t.handBumpers.push_back(c);
   }
-  for (Vec2 p : {Vec2(-2.97f, -1.47f), Vec2(2.97f, -1.47f), Vec2(-2.97f, 1.47f),
-                 Vec2(2.97f, 1.47f)})
+  for (Vec2 p :
+       {Vec2(-2.97f, -1.47f), Vec2(2.97f, -1.47f), Vec2(-2.97f, 1.47f), Vec2(2.97f, 1.47f)})
     t.pockets.push_back({p, 0.33f, "corner"});
   for (int i = 0; i < kMinMarkers; ++i)
     t.markers.push_back({0.5f + 0.4f * (i % 5), -0.8f + 0.4f * (i / 5)});
   t.whiteBallPos = {-1.5f, 0};
   return t;
+}
+
+LayoutShape speedUp(Vec2 at) {
+  LayoutShape s;
+  s.kind = LayoutShape::Kind::Circle;
+  s.center = at;
+  s.radius = 0.2f;
+  return s;
 }
 
 TEST(Content, LayoutFaultsAreReported) {
@@ -82,11 +89,17 @@ TEST(Content, LayoutFaultsAreReported) {
          t.obstacles.push_back(post);
        },
        "overlaps a cushion or obstacle"},
-      {"marker off the cloth", [](TableLayoutData& t) { t.markers[0] = {0, 1.45f}; },
+      {"marker off the cloth",
+       [](TableLayoutData& t) {
+         t.markers[0] = {0, 1.45f};
+       },
        "is not on the cloth"},
       {"markers overlap", [](TableLayoutData& t) { t.markers[1] = t.markers[0] + Vec2(0.3f, 0); },
        "overlaps marker"},
-      {"marker in a pocket", [](TableLayoutData& t) { t.markers[2] = {2.7f, -1.2f}; },
+      {"marker in a pocket",
+       [](TableLayoutData& t) {
+         t.markers[2] = {2.7f, -1.2f};
+       },
        "overlaps a pocket"},
       {"pocket walled off",
        [](TableLayoutData& t) {
@@ -105,6 +118,22 @@ TEST(Content, LayoutFaultsAreReported) {
        "free-spot search"},
       {"cushion without trigger", [](TableLayoutData& t) { t.handBumpers.pop_back(); },
        "no hand-placement trigger"},
+      {"speed-up in a pocket's mouth",
+       [](TableLayoutData& t) {
+         t.speedUps.push_back(speedUp({2.6f, -1.1f}));
+       },
+       nullptr},
+      {"speed-up out in the field",
+       [](TableLayoutData& t) {
+         t.speedUps.push_back(speedUp({0, 0.8f}));
+       },
+       "is not in a pocket's mouth"},
+      {"speed-up over a marker",
+       [](TableLayoutData& t) {
+         t.markers.push_back({2.3f, 0.9f});
+         t.speedUps.push_back(speedUp({2.6f, 1.1f}));
+       },
+       "reaches marker"},
   };
   for (const Case& c : cases) {
     TableLayoutData t = miniTable();
@@ -139,15 +168,27 @@ TEST(Content, LevelFaultsAreReported) {
       {"sound", [](Level&) {}, nullptr},
       {"extra entries beyond totalBalls are not read", [](Level& l) { l.ballNumb.push_back(8); },
        nullptr},
-      {"no eight ball", [](Level& l) { l.ballNumb = {1, 2, 3}; }, "no ball numbered 8"},
+      {"no eight ball",
+       [](Level& l) {
+         l.ballNumb = {1, 2, 3};
+       },
+       "no ball numbered 8"},
       {"eight ball only past totalBalls",
        [](Level& l) {
          l.ballNumb = {1, 2, 3, 8};
          l.ballPos = {0, 1, 2, 3};
        },
        "no ball numbered 8"},
-      {"number twice", [](Level& l) { l.ballNumb = {8, 8, 2}; }, "used twice"},
-      {"one marker, two balls", [](Level& l) { l.ballPos = {1, 1, 2}; }, "holds two balls"},
+      {"number twice",
+       [](Level& l) {
+         l.ballNumb = {8, 8, 2};
+       },
+       "used twice"},
+      {"one marker, two balls",
+       [](Level& l) {
+         l.ballPos = {1, 1, 2};
+       },
+       "holds two balls"},
       {"marker past the layout", [](Level& l) { l.ballPos[2] = 15; }, "does not exist"},
       {"layout index", [](Level& l) { l.tableMeshNumb = 1; }, "is not a table layout"},
       {"sprite index", [](Level& l) { l.tableNumber = 3; }, "is not a table sprite"},

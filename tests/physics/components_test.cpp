@@ -231,6 +231,21 @@ TEST_F(Components, LayerMatrixAndLayerChangesTakeEffectAtTheNextStep) {
   EXPECT_GT(body(cue).position().x, 0.5f);
 }
 
+// A potted ball changes layer and shrinks in the same frame: the new layer still reaches the
+// simulation when the shape is rebuilt in place. Here 11 stops colliding with 10 at once.
+TEST_F(Components, LayerChangedWithTheScaleTakesEffectToo) {
+  SceneObject& object = ball("object", {1, 0}, 10);
+  SceneObject& cue = ball("cue", {0, 0}, 8);
+  app.frame();
+  cue.setLayer(11);
+  cue.transform().setLocalScale({0.9f, 0.9f, 0.9f});
+  body(cue).setVelocity({10, 0, 0});
+  app.runFrames(10);
+  EXPECT_EQ(ear(cue).count("enter"), 0);
+  EXPECT_GT(body(cue).position().x, 1.5f) << "passed through";
+  (void)object;
+}
+
 // The guide's cast: from the cue ball's centre with its radius it finds the object ball ahead
 // (never the cue ball's own collider), at the distance where the two would touch; triggers
 // are skipped unless asked for; a collider already overlapping the start is not reported.

@@ -19,13 +19,14 @@
 #include "platform/scenes.h"
 #include "platform/services.h"
 #include "platform/store.h"
+#include "platform/time.h"
 #include "play/game_controller.h"
 #include "play/game_manager.h"
 #include "play/global_game_handler.h"
 #include "play/global_variable.h"
-#include "shell/stored_keys.h"
 #include "scenes/game_automation.h"
 #include "scenes/game_scene.h"
+#include "shell/stored_keys.h"
 #include "table/ball_controller.h"
 #include "table/fake_shadow_controller.h"
 #include "table/spawn_balls.h"
@@ -64,7 +65,7 @@ class TableTest : public ::testing::Test {
   }
 
   // Opens the game scene on layout 0 with these ball numbers on markers 0, 1, 2, ...
-  GameController& play(const std::vector<int>& numbers, int lives = 5) {
+  GameController& play(const std::vector<int>& numbers, int lives = 5, int layout = 0) {
     std::string pos = "[", nums = "[";
     for (std::size_t i = 0; i < numbers.size(); ++i) {
       pos += (i ? "," : "") + std::to_string(i);
@@ -72,9 +73,9 @@ class TableTest : public ::testing::Test {
     }
     char buf[512];
     std::snprintf(buf, sizeof buf,
-                  R"({"remainingLives":%d,"tableMeshNumb":0,"tableNumber":0,"Time":0,)"
+                  R"({"remainingLives":%d,"tableMeshNumb":%d,"tableNumber":0,"Time":0,)"
                   R"("totalBalls":%zu,"hasTriangle":false,"ballPos":%s],"ballNumb":%s]})",
-                  lives, numbers.size(), pos.c_str(), nums.c_str());
+                  lives, layout, numbers.size(), pos.c_str(), nums.c_str());
     const fs::path p = dir / "level.json";
     std::ofstream(p) << buf;
     stored::markTutorialStarted();
@@ -286,6 +287,12 @@ TEST_F(TableTest, StruckBallDropsPaysACoinAndRollsIntoTheTray) {
   EXPECT_EQ(d["ballActive"], false);
   EXPECT_EQ(d["layer"], 13);
   EXPECT_EQ(s["balls"][2]["potted"], false);
+
+  // It rolls down the tray and leaves the waiting list at the removal floor.
+  runGame(4.0);
+  EXPECT_TRUE(gc.potedBallsObj.empty());
+  EXPECT_GT(b.transform().position().z, 4.f) << "behind the table, in the tray";
+  EXPECT_LT(b.transform().position().z, 6.f) << "lying on the tray's floor";
 }
 
 TEST_F(TableTest, EightBallBeforeTheLastBallLosesAtOnce) {
@@ -406,6 +413,48 @@ TEST_F(TableTest, CueBallPutBackBeforeItsHidingStaysInPlay) {
   runGame(1.5);
   EXPECT_TRUE(white().activeSelf());
   (void)gc;
+}
+
+// ------------------------------------------------------------------------------ volumes
+
+TEST_F(TableTest, SpeedUpFlingsAnObjectBallIntoThePocketButNotTheCueBall) {
+  // Layout 6 ("Small corners") has a speed-up in the mouth of each corner pocket; the top
+  // right one is at (4.576, 1.499), the pocket at (5.023, 1.723).
+  play({3}, 5, 6);
+  // At most one physics step per frame, so the frame after the entry still shows the burst.
+  Time::setTimeScale(1.f);
+  const Vec3 mouth{4.576f, 1.499f, 0};
+  const Vec3 in = (Vec3{5.023f, 1.723f, 0} - mouth).normalized();
+  for (bool object : {true, false}) {
+    SCOPED_TRACE(object ? "object ball" : "cue ball");
+    SceneObject& b = object ? ball("3") : white();
+    place(b, mouth - in * 0.9f);
+    strike(b, in, 2.f);
+    float fastest = 0;
+    for (int i = 0; i < 120 && script(b).ballActive; ++i) {
+      app->runFrames(1);
+      if (script(b).ballActive) fastest = std::max(fastest, body(b).velocity().length());
+    }
+    if (object) {
+      EXPECT_GT(fastest, 10.f) << "fifteen times its speed for a step";
+      EXPECT_FALSE(script(b).ballActive) << "and down it goes";
+    } else {
+      EXPECT_LT(fastest, 2.01f);
+    }
+  }
+}
+
+TEST_F(TableTest, BallHideHidesAnObjectBallThatStaysOutsideTheRails) {
+  GameController& gc = play({3});
+  gc.ballHide->setActive(true);
+  // The top strip of the volume: 5.7 above its centre at (0, -0.8).
+  place(ball("3"), {0, 4.9f, 0});
+  place(white(), {1, 4.9f, 0});
+  runGame(0.9);
+  EXPECT_TRUE(ball("3").activeSelf());
+  runGame(0.3);
+  EXPECT_FALSE(ball("3").activeSelf()) << "a second after it entered";
+  EXPECT_TRUE(white().activeSelf()) << "the cue ball is not on the hidden layer";
 }
 
 // ------------------------------------------------------------------------------ sounds
