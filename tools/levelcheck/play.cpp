@@ -206,6 +206,24 @@ void writeSvg(const std::string& file, const std::vector<Row>& rows,
   std::ofstream(file, std::ios::binary | std::ios::trunc) << s.str();
 }
 
+// Writes the table into the file between the markers "<!-- proof -->" and "<!-- /proof -->"
+// when it has them (a document with the table inside), else as the whole file.
+void writeMarkdown(const std::string& file, const std::string& table) {
+  std::string text;
+  if (std::ifstream in(file, std::ios::binary); in) {
+    std::stringstream ss;
+    ss << in.rdbuf();
+    text = ss.str();
+  }
+  const std::string open = "<!-- proof -->", close = "<!-- /proof -->";
+  const auto a = text.find(open), b = text.find(close);
+  if (a != std::string::npos && b != std::string::npos && b > a)
+    text = text.substr(0, a + open.size()) + "\n" + table + text.substr(b);
+  else
+    text = table;
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+}
+
 }  // namespace
 
 int play(int argc, char** argv, const char* self) {
@@ -340,8 +358,7 @@ int play(int argc, char** argv, const char* self) {
   std::printf("%s\n%s", md.str().c_str(), sum.str().c_str());
   for (const auto& f : failures) std::printf("FAIL %s\n", f.c_str());
   std::printf("levelcheck --play: %s\n", failures.empty() ? "every level proven" : "FAILED");
-  if (!o.markdown.empty())
-    std::ofstream(o.markdown, std::ios::binary | std::ios::trunc) << md.str() << "\n" << sum.str();
+  if (!o.markdown.empty()) writeMarkdown(o.markdown, md.str() + "\n" + sum.str());
   if (!o.svg.empty()) {
     std::string average;
     for (const std::string& s : o.skills)
