@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 
 #include "cue/cue_controller.h"
 #include "cue/tutorial_an.h"
@@ -52,7 +51,9 @@ void LevelBot::startShot() {
       result_ = kStuck;
       return;
     }
-    planner_ = std::make_unique<ShotPlanner>(physicsLayout(*data));
+    std::vector<TableLayout::Circle> speedUps;
+    for (const LayoutShape& z : data->speedUps) speedUps.push_back({"", z.center, z.radius});
+    planner_ = std::make_unique<ShotPlanner>(physicsLayout(*data), std::move(speedUps));
   }
   // The table as it stands: the cue ball first, then every object ball in play.
   std::vector<ShotBall> balls;
@@ -85,22 +86,6 @@ void LevelBot::startShot() {
   last_ = {{"ball", plan.ball},  {"pocket", plan.pocket},         {"angle", angle},
            {"power", power},     {"expectsPot", plan.expectsPot}, {"simulated", plan.simulated},
            {"cpuMs", plan.cpuMs}};
-  if (std::getenv("P8_BOT_DEBUG")) {
-    // What the planner's physics says this very shot does, to set against the game.
-    ShotSpec spec;
-    spec.table = planner_->table();
-    spec.balls = balls;
-    spec.strikeByImpulse = true;
-    const float a = angle * kDeg2Rad;
-    spec.impulse = {std::cos(a) * power * 0.031f, std::sin(a) * power * 0.031f, 0};
-    spec.ballMass = 0.0195f;
-    spec.maxAngularVelocity = 150.f;
-    const ShotResult r = runShot(spec);
-    json pred = json::object();
-    for (const auto& b : r.balls)
-      pred[b.id] = b.pocket ? json("potted") : json({b.finalPos.x, b.finalPos.y});
-    last_["predicted"] = pred;
-  }
   const json script = {
       {"steps", {{{"do", "aim"}, {"degrees", angle}}, {{"do", "pull"}, {"power", power}}}}};
   script_ = script.dump();
@@ -131,18 +116,6 @@ void LevelBot::noteShotEnd() {
   awaiting_ = false;
   last_["potted"] = gc->potedBalls - pottedBefore_;
   last_["livesLost"] = livesBefore_ - gc->remainingLives;
-  if (last_.contains("predicted") && SpawnBalls::instnace) {
-    json actual = json::object();
-    for (SceneObject* b : SpawnBalls::instnace->balls) {
-      if (!b) continue;
-      const auto* bc = b->getComponent<BallController>();
-      const Vec3 p = b->transform().position();
-      const bool down = !b->activeInHierarchy() || !bc || !bc->ballActive || bc->poted;
-      actual[b->name()] = down ? json("potted") : json({p.x, p.y});
-    }
-    last_["actual"] = actual;
-    last_["cueAngleSet"] = CueController::instance ? CueController::instance->cueAngle() : 0.f;
-  }
   log_.push_back(last_);
 }
 

@@ -19,7 +19,7 @@ constexpr std::size_t kCandidates = 10;
 constexpr std::size_t kRobustChecks = 4;
 // The strong bot has no noise, but a shot that only works on a knife edge is a poor bet on a
 // game frame that is not bit for bit the planner's: its pots are checked this far off line.
-constexpr float kStrongCheckDeg = 0.15f;
+constexpr float kStrongCheckDeg = 0.3f;
 constexpr float kStrongCheckPct = 3.f;
 // Sweep when no ball can be potted straight: directions round the cue ball, powers each.
 constexpr int kSweepDirections = 24;
@@ -83,8 +83,42 @@ std::optional<BotSkill> BotSkill::parse(std::string_view text) {
   return s;
 }
 
-ShotPlanner::ShotPlanner(TableLayout table, StrikeModel strike)
-    : table_(std::move(table)), strike_(strike) {}
+ShotPlanner::ShotPlanner(TableLayout table, std::vector<TableLayout::Circle> speedUps,
+                         StrikeModel strike)
+    : table_(std::move(table)), speedUps_(std::move(speedUps)), strike_(strike) {}
+
+ShotResult ShotPlanner::run(const ShotSpec& spec) const {
+  if (speedUps_.empty()) return runShot(spec);
+  // An object ball entering a zone leaves the step at burst times its speed; on the next step
+  // it gets its own speed back, as the zone's trigger does it in the game.
+  ShotRunner runner(spec);
+  const std::size_t n = spec.balls.size();
+  std::vector<char> inside(n, 0);
+  std::vector<std::optional<Vec3>> restore(n);
+  const float r = table_.ballRadius;
+  while (runner.step()) {
+    PhysicsSim& sim = runner.sim();
+    for (std::size_t i = 1; i < n; ++i) {
+      if (!runner.inPlay(i)) continue;
+      const BodyId id = runner.ball(i);
+      if (restore[i]) {
+        sim.setVelocity(id, *restore[i]);
+        restore[i].reset();
+      }
+      const Vec3 p = sim.position(id);
+      bool now = false;
+      for (const auto& z : speedUps_)
+        if (len({p.x - z.center.x, p.y - z.center.y}) < z.radius + r) now = true;
+      if (now && !inside[i]) {
+        const Vec3 v = sim.velocity(id);
+        restore[i] = v;
+        sim.setVelocity(id, v * strike_.speedUpBurst);
+      }
+      inside[i] = now;
+    }
+  }
+  return runner.result();
+}
 
 ShotSpec ShotPlanner::spec(const std::vector<ShotBall>& balls, float angleDeg, int power) const {
   ShotSpec s;
@@ -130,7 +164,7 @@ double ShotPlanner::leaveOf(const std::vector<ShotBall>& balls) const {
 
 ShotPlanner::Outcome ShotPlanner::simulate(const std::vector<ShotBall>& balls, float angleDeg,
                                            int power) const {
-  const ShotResult r = runShot(spec(balls, angleDeg, power));
+  const ShotResult r = run(spec(balls, angleDeg, power));
   Outcome o;
   const bool eightLast = !hasOtherThanEight(balls);
   std::set<std::string> gone(r.escaped.begin(), r.escaped.end());

@@ -37,6 +37,7 @@ struct StrikeModel {
   float ballMass = 0.0195f;
   float maxAngularVelocity = 150.f;
   int maxPower = 50;
+  float speedUpBurst = 15.f;  // the speed-up zones' factor
 };
 
 struct PlannedShot {
@@ -52,7 +53,10 @@ struct PlannedShot {
 
 class ShotPlanner {
  public:
-  ShotPlanner(TableLayout table, StrikeModel strike = {});
+  // `speedUps`: the layout's zones by the pockets that speed an object ball up for one step as
+  // it enters (the game's pocket help), played by the planner as the game plays them.
+  explicit ShotPlanner(TableLayout table, std::vector<TableLayout::Circle> speedUps = {},
+                       StrikeModel strike = {});
 
   // Plans the next shot for these balls (the cue ball first, the others by number "1" .. "15";
   // "8" goes down last). `rng` breaks ties and draws the test shots of a noisy skill.
@@ -77,7 +81,10 @@ class ShotPlanner {
   // 0 .. 1 for the best straight-in shot from this set-up (geometry only).
   double leaveOf(const std::vector<ShotBall>& balls) const;
 
+  ShotResult run(const ShotSpec& spec) const;
+
   TableLayout table_;
+  std::vector<TableLayout::Circle> speedUps_;
   StrikeModel strike_;
 };
 
