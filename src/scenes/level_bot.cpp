@@ -69,7 +69,7 @@ void LevelBot::startShot() {
   }
   pottedBefore_ = gc->potedBalls;
   livesBefore_ = gc->remainingLives;
-  const PlannedShot plan = planner_->plan(balls, skill_, rng_);
+  const PlannedShot plan = planner_->plan(balls, skill_, rng_, gc->remainingLives);
   planCpuMs_ += plan.cpuMs;
   simulated_ += plan.simulated;
   if (plan.expectsPot) ++plannedPots_;

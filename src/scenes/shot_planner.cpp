@@ -163,7 +163,7 @@ double ShotPlanner::leaveOf(const std::vector<ShotBall>& balls) const {
 }
 
 ShotPlanner::Outcome ShotPlanner::simulate(const std::vector<ShotBall>& balls, float angleDeg,
-                                           int power) const {
+                                           int power, int lives) const {
   const ShotResult r = run(spec(balls, angleDeg, power));
   Outcome o;
   const bool eightLast = !hasOtherThanEight(balls);
@@ -191,13 +191,26 @@ ShotPlanner::Outcome ShotPlanner::simulate(const std::vector<ShotBall>& balls, f
     return o;
   }
   o.score = o.cleared ? 5000 : o.pots > 0 ? 1000 + 200 * (o.pots - 1) : 0;
-  if (o.scratch) o.score -= 1500;
+  if (o.scratch) o.score -= lives <= 2 ? 20000 : 1500;
+  if (o.pots == 0 && lives <= 1) o.score -= 20000;
+  // The eight ball set rolling while others are up is a risk the physics cannot price: the
+  // game's frame is not bit for bit the planner's, and a rack shot is chaotic. The nearer it
+  // stops to a pocket, the more the shot costs.
+  if (!eightLast)
+    for (std::size_t k = 1; k < r.balls.size(); ++k) {
+      const BallReport& b = r.balls[k];
+      if (b.id != "8" || b.distance < 0.05) continue;
+      float near = 1e9f;
+      for (const auto& p : table_.pockets)
+        near = std::min(near, len({b.finalPos.x - p.center.x, b.finalPos.y - p.center.y}));
+      o.score -= 300 + 1200 * std::max(0.0, 1.0 - near / 2.0);
+    }
   o.score += 300 * o.leave;
   return o;
 }
 
 PlannedShot ShotPlanner::plan(const std::vector<ShotBall>& balls, const BotSkill& skill,
-                              std::mt19937_64& rng) const {
+                              std::mt19937_64& rng, int lives) const {
   const double cpu0 = threadCpuMs();
   PlannedShot best;
   best.expectedScore = -1e9;
@@ -257,7 +270,7 @@ PlannedShot ShotPlanner::plan(const std::vector<ShotBall>& balls, const BotSkill
   std::vector<Tried> tried;
   auto play = [&](float angle, int power, std::size_t ball, int pocket) {
     power = std::clamp(power, 1, strike_.maxPower);
-    tried.push_back({angle, power, ball, pocket, simulate(balls, angle, power)});
+    tried.push_back({angle, power, ball, pocket, simulate(balls, angle, power, lives)});
     ++best.simulated;
   };
   for (const Candidate& cd : cands)
@@ -296,7 +309,7 @@ PlannedShot ShotPlanner::plan(const std::vector<ShotBall>& balls, const BotSkill
       const int down = std::max(1, std::min(t.power - 1, int(std::lround(t.power * (1 - powSd)))));
       for (auto [da, p] : {std::pair{aimSd, t.power}, std::pair{-aimSd, t.power},
                            std::pair{0.f, std::min(up, strike_.maxPower)}, std::pair{0.f, down}}) {
-        sum += 0.15 * simulate(balls, t.angle + da, p).score;
+        sum += 0.15 * simulate(balls, t.angle + da, p, lives).score;
         ++best.simulated;
       }
       expected = sum;
@@ -309,7 +322,7 @@ PlannedShot ShotPlanner::plan(const std::vector<ShotBall>& balls, const BotSkill
       best.power = t.power;
       best.ball = t.ball > 0 ? balls[t.ball].id : std::string();
       best.pocket = t.pocket;
-      best.expectsPot = t.o.pots > 0 && t.o.score > 0;
+      best.expectsPot = t.o.pots > 0 && !t.o.eightEarly;
     }
   }
   best.cpuMs = threadCpuMs() - cpu0;

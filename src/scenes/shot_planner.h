@@ -60,8 +60,10 @@ class ShotPlanner {
 
   // Plans the next shot for these balls (the cue ball first, the others by number "1" .. "15";
   // "8" goes down last). `rng` breaks ties and draws the test shots of a noisy skill.
+  // `lives`: what is left; a scratch (two lives) or a miss (one) that ends the level is
+  // priced as the loss it is.
   PlannedShot plan(const std::vector<ShotBall>& balls, const BotSkill& skill,
-                   std::mt19937_64& rng) const;
+                   std::mt19937_64& rng, int lives = 1000) const;
 
   // One candidate's outcome: what the score rewards.
   struct Outcome {
@@ -72,7 +74,8 @@ class ShotPlanner {
     double leave = 0;         // 0 .. 1: how good the next shot looks from where the balls stop
     double score = 0;
   };
-  Outcome simulate(const std::vector<ShotBall>& balls, float angleDeg, int power) const;
+  Outcome simulate(const std::vector<ShotBall>& balls, float angleDeg, int power,
+                   int lives = 1000) const;
 
   const TableLayout& table() const { return table_; }
 
