@@ -69,6 +69,7 @@ void LevelBot::startShot() {
   }
   pottedBefore_ = gc->potedBalls;
   livesBefore_ = gc->remainingLives;
+  plannedCue_ = balls.empty() ? Vec2{} : balls[0].pos;
   const PlannedShot plan = planner_->plan(balls, skill_, rng_, gc->remainingLives);
   planCpuMs_ += plan.cpuMs;
   simulated_ += plan.simulated;
@@ -116,6 +117,11 @@ void LevelBot::noteShotEnd() {
   awaiting_ = false;
   last_["potted"] = gc->potedBalls - pottedBefore_;
   last_["livesLost"] = livesBefore_ - gc->remainingLives;
+  if (CueController* cc = CueController::instance) {
+    const Vec3 p = cc->initShotPos;
+    last_["cueMovedBy"] = std::hypot(p.x - plannedCue_.x, p.y - plannedCue_.y);
+    last_["cueAngleStruck"] = std::atan2(cc->shotDirection.y, cc->shotDirection.x) * kRad2Deg;
+  }
   log_.push_back(last_);
 }
 

@@ -57,6 +57,7 @@ class LevelBot {
   nlohmann::json last_, log_ = nlohmann::json::array();
   bool awaiting_ = false;
   int pottedBefore_ = 0, livesBefore_ = 0;
+  Vec2 plannedCue_;
 };
 
 }  // namespace p8
