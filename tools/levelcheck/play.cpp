@@ -189,9 +189,9 @@ void writeSvg(const std::string& file, const std::vector<Row>& rows,
     if (rs.empty()) return;
     s << "<polyline fill=\"none\" stroke=\"" << colour << "\" stroke-width=\"2\" points=\"";
     for (std::size_t i = 0; i < rs.size(); ++i) s << x(i) << "," << y(value(*rs[i])) << " ";
-    s << "\"/>\n<rect x=\"" << L + 230 * slot << "\" y=\"" << H - 30 << "\" width=\"14\" "
-      << "height=\"4\" fill=\"" << colour << "\"/><text x=\"" << L + 230 * slot + 20 << "\" y=\""
-      << H - 25 << "\">" << label << "</text>\n";
+    const double lx = L + 210 + 230 * slot;  // the legend, right of the title
+    s << "\"/>\n<rect x=\"" << lx << "\" y=\"14\" width=\"14\" height=\"4\" fill=\"" << colour
+      << "\"/><text x=\"" << lx + 20 << "\" y=\"20\">" << label << "</text>\n";
   };
   line(
       avg, [](const Row& r) { return r.lives > 0 ? median(r.livesLeft) / r.lives : 0.0; },
@@ -283,7 +283,13 @@ int play(int argc, char** argv, const char* self) {
   std::vector<Run> runs;
   for (int level : o.levels)
     for (const std::string& skill : o.skills)
-      for (int seed = 1; seed <= o.seeds; ++seed) runs.push_back({level, skill, seed});
+      for (int seed = 1; seed <= o.seeds; ++seed) {
+        Run r;
+        r.level = level;
+        r.skill = skill;
+        r.seed = seed;
+        runs.push_back(std::move(r));
+      }
   const auto t0 = std::chrono::steady_clock::now();
   std::atomic<std::size_t> next{0};
   std::vector<std::thread> pool;
