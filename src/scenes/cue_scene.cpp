@@ -200,9 +200,6 @@ void buildCueAndShot(GameController& gc, Camera& cam, SceneObject& canvas,
   cc.cue = &cue;
   cc.posDetector = cue.findChild("posDetector");
   cc.circle = guide.findChild("Circle");
-  // The ring shows the cue ball's outline at the first contact: one ball across.
-  if (cc.circle && !cc.circle->getComponent<SpriteDrawer>())
-    sprite(*cc.circle, "ring", {0.38f, 0.38f}, "Foreground", 6, {1, 1, 1, 0.9f});
   cc.layerMask = kGuideMask;
   cc.ballHand = parts.ballHand;
   cc.wrongBall = parts.wrongBall;

@@ -30,6 +30,7 @@
 #include "shell/stored_keys.h"
 #include "table/ball_controller.h"
 #include "table/ballhide.h"
+#include "table/circle_line_renderer.h"
 #include "table/fake_shadow_controller.h"
 #include "table/spawn_balls.h"
 #include "table/time_body.h"
@@ -462,12 +463,16 @@ void buildGameScene() {
     ld.setSortingLayerName("Foreground");
   }
   {
-    SceneObject& ring = at("Circle", &guide, {0, 0, -3});
-    ring.transform().setLocalScale({1, 1, 1});
+    // The contact marker; its ring is drawn in the space of a child at the ball's scale, so
+    // 0.95 of the cue ball's collider radius comes out just inside the ball's outline.
+    SceneObject& marker = at("Circle", &guide, {0, 0, -3});
+    SceneObject& ring = at("Ring", &marker, {0, 0, -3});
+    ring.transform().setLocalScale(Vec3::one() * (2 * kBallRadius));
     auto& ld = ring.addComponent<LineDrawer>();
     ld.setWidth(0.035f);
     ld.setColor({1, 1, 1, 0.9f});
     ld.setSortingLayerName("Foreground");
+    ring.addComponent<CircleLineRenderer>();
   }
   gc.targetLines = &guide;
 

@@ -271,11 +271,13 @@ std::optional<int> ScenarioRunner::beforeFrame() {
     }
     const int t = tick(s);
     ++frames_;
+    ++phaseFrames_;
     if (result_) break;
     if (t == kRunning) return std::nullopt;
     ++index_;
     phase_ = 0;
     frames_ = 0;
+    phaseFrames_ = 0;
     sawShot_ = false;
     if (t == kDoneNextFrame) return std::nullopt;
   }
@@ -393,11 +395,11 @@ int ScenarioRunner::tickAim(const Step& s) {
       pressed_ = true;
       phase_ = 1;
       target_ = cc->cueAngle() + diff;  // the same aim, unwrapped near the present angle
-      frames_ = 0;
+      phaseFrames_ = 0;
       return kRunning;
     }
     case 1:  // the press frame and the first aiming frame turn nothing
-      if (frames_ >= 2) phase_ = 2;
+      if (phaseFrames_ >= 2) phase_ = 2;
       return kRunning;
     default: {
       // A popup that pauses play (the tutorial's) ends the drag where the cue stands.
@@ -418,7 +420,7 @@ int ScenarioRunner::tickAim(const Step& s) {
         Input::get().injectPointerUp(pointer_);
         pressed_ = false;
         phase_ = 0;
-        frames_ = 1;
+        phaseFrames_ = 0;
         return kRunning;
       }
       pointer_.x = x;
@@ -438,8 +440,11 @@ int ScenarioRunner::tickPull(const Step& s) {
   }
   switch (phase_) {
     case 0: {
-      if (gc && (!gc->canShoot || gc->gameOver || gc->gamePaused))
-        return frames_ > 6000 ? (fail("play never allowed a pull"), kDoneNow) : kRunning;
+      if (gc && (!gc->canShoot || gc->gameOver || gc->gamePaused)) {
+        if (frames_ <= 6000) return kRunning;
+        fail("play never allowed a pull");
+        return kDoneNow;
+      }
       pointer_ = toScreen(ps->cue->transform().position());
       Input::get().injectPointerDown(pointer_);
       phase_ = 1;
@@ -491,10 +496,10 @@ int ScenarioRunner::tickSpin(const Step& s) {
       pointer_ = toScreen({s.args["offset"][0].get<float>(), s.args["offset"][1].get<float>(), 0});
       Input::get().injectPointerDown(pointer_);
       phase_ = 3;
-      frames_ = 0;
+      phaseFrames_ = 0;
       return kRunning;
     case 3:  // held over the selector for a few frames
-      if (frames_ < 3) return kRunning;
+      if (phaseFrames_ < 3) return kRunning;
       Input::get().injectPointerUp(pointer_);
       phase_ = 4;
       startGame_ = Time::time();

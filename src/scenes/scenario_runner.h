@@ -74,7 +74,8 @@ class ScenarioRunner {
 
   // Per-step state, reset when a step begins.
   int phase_ = 0;
-  int frames_ = 0;
+  int frames_ = 0;       // calls since the step began
+  int phaseFrames_ = 0;  // calls since its phase began
   double startGame_ = 0, startReal_ = 0;
   Vec2 pointer_;
   bool pressed_ = false;
