@@ -5,7 +5,7 @@ ASAN_BUILD ?= build-asan
 CMAKE_FLAGS ?=
 PREFIX ?= /usr/local
 
-.PHONY: all deps build run test test-fast test-asan bench install package clean
+.PHONY: all deps build run test test-fast test-asan bench prove-levels install package clean
 
 all: build
 
@@ -29,6 +29,12 @@ test-asan: deps
 	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DP8_SANITIZE=ON -DP8_BENCH=OFF >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	@cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
+
+# The bot plays every level, three seeds at each of two skills; fails when the strong bot
+# loses a run. Writes the table into docs/levels.md and the curve to docs/levels-curve.svg.
+prove-levels: build
+	@$(BUILD)/levelcheck --play --seeds 3 --jobs $(JOBS) --markdown docs/levels.md \
+		--svg docs/levels-curve.svg
 
 bench: build
 	@for b in $(BUILD)/bench_*; do echo "== $$b"; $$b; done

@@ -31,6 +31,7 @@
 #endif
 #include "scenes/run_services.h"
 #include "shell/ad_manager.h"
+#include "scenes/level_bot.h"
 #include "scenes/scenario_runner.h"
 
 namespace p8 {
@@ -54,8 +55,9 @@ struct CommandLine {
   bool stats = false;
   bool banner = false;
   // More options go here (and in parse() and kUsage), e.g. the level to open.
-  p8::GameAutomation game;  // --level, --level-file, --dump-state
-  std::string scenario;     // --scenario FILE
+  p8::GameAutomation game;          // --level, --level-file, --dump-state
+  std::string scenario;             // --scenario FILE
+  std::optional<p8::BotSkill> bot;  // --bot SKILL
 };
 
 constexpr const char* kUsage =
@@ -80,6 +82,10 @@ constexpr const char* kUsage =
     "  --banner            show the advertisement banner along the bottom of the screen\n"
     "  --scenario FILE     play the scripted scenario in FILE (docs/scenarios.md) and exit with\n"
     "                      0 when it passes, 1 when a check fails, 2 for a bad script\n"
+    "  --bot SKILL         let the bot play the level (with --level or --level-file) to its\n"
+    "                      end: SKILL is strong, average or AIM,POWER (degrees and percent\n"
+    "                      of noise); prints \"bot: {...}\" and exits with 0 when it won, 1\n"
+    "                      when it lost, 2 when it got stuck; --seed seeds its noise\n"
     "  --help              show this text\n"
     "\n"
     "Keys: F11 or Alt+Enter toggles fullscreen; O saves a screenshot; Escape is the back key.\n";
@@ -177,6 +183,12 @@ int parse(int argc, char** argv, CommandLine& cl) {
       const char* v = value("a file name");
       if (!v) return 2;
       cl.scenario = v;
+    } else if (a == "--bot") {
+      const char* v = value("a skill");
+      if (!v || !(cl.bot = BotSkill::parse(v))) {
+        std::fprintf(stderr, "pocket-eight: --bot takes strong, average or AIM,POWER\n");
+        return 2;
+      }
     } else if (a == "--seed") {
       const char* v = value("a number");
       if (!v || !parseNumber(v, cl.seed)) {
@@ -250,6 +262,17 @@ int main(int argc, char** argv) {
     if (cl.scene.empty() && scenario->scene()) cl.scene = *scenario->scene();
   }
 
+  std::optional<LevelBot> bot;
+  if (cl.bot) {
+    if (!cl.game.level && !cl.game.levelFile) {
+      std::fprintf(stderr, "pocket-eight: --bot needs --level or --level-file\n");
+      PlayerPrefs::close();
+      SDL_Quit();
+      return 2;
+    }
+    bot.emplace(*cl.bot, cl.seed);
+  }
+
   int exitCode = 0;
   {
     AppOptions opts;
@@ -287,6 +310,12 @@ int main(int argc, char** argv) {
           const double t = app.headless() ? app.clocks().unscaledTime : wall();
           if (t >= cl.seconds - 1e-9) break;
         }
+        if (bot) {
+          if (auto rc = bot->beforeFrame()) {
+            exitCode = *rc;
+            break;
+          }
+        }
         if (scenario) {
           if (auto rc = scenario->beforeFrame()) {
             exitCode = *rc;
@@ -305,6 +334,11 @@ int main(int argc, char** argv) {
           const double wait = nextDue - wall();
           if (wait > 0.0005) SDL_Delay(Uint32(wait * 1000));
         }
+      }
+      if (bot && !bot->finished()) {
+        std::fprintf(stderr, "pocket-eight: the run ended before the bot finished the level\n");
+        std::printf("bot: %s\n", bot->report().dump().c_str());
+        exitCode = LevelBot::kStuck;
       }
       if (scenario && !scenario->finished()) {
         std::fprintf(stderr, "pocket-eight: the run ended at step %zu of the scenario\n",

@@ -1,6 +1,7 @@
 // levelcheck: validates every table layout and level file of the data folder and prints what it
 // found. Exit status 0 when everything is playable, 1 otherwise.
 //   levelcheck [--data-dir DIR] [--quiet]
+//   levelcheck [--data-dir DIR] --play [options]: the bot plays every level (see play.h)
 #include <SDL.h>
 
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <string>
 
 #include "platform/resources.h"
+#include "play.h"
 #include "play/game_content.h"
 #include "play/level_check.h"
 
@@ -16,10 +18,15 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--data-dir") && i + 1 < argc) {
       p8::Resources::setDataDir(argv[++i]);
+    } else if (!std::strcmp(argv[i], "--play")) {
+      SDL_LogSetAllPriority(SDL_LOG_PRIORITY_ERROR);
+      return levelcheck::play(argc - i - 1, argv + i + 1, argv[0]);
     } else if (!std::strcmp(argv[i], "--quiet")) {
       quiet = true;
     } else {
-      std::fprintf(stderr, "usage: levelcheck [--data-dir DIR] [--quiet]\n");
+      std::fprintf(stderr,
+                   "usage: levelcheck [--data-dir DIR] [--quiet]\n       levelcheck [--data-dir "
+                   "DIR] --play [--help]\n");
       return 2;
     }
   }

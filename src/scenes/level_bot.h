@@ -1,0 +1,63 @@
+// A bot that plays the open level to its end through the same input path as a player: for
+// every shot it asks the shot planner for an aim and a power, adds its skill's noise, and
+// plays them as a scenario (an aiming drag, a pull of the power cue, the wait for the balls).
+// main.cpp runs it with --bot SKILL; levelcheck --play reads the line it prints.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <random>
+
+#include "scenes/scenario_runner.h"
+#include "scenes/shot_planner.h"
+
+namespace p8 {
+
+class LevelBot {
+ public:
+  // Exit statuses of a run.
+  static constexpr int kWon = 0;
+  static constexpr int kLost = 1;
+  static constexpr int kStuck = 2;  // the game never let it shoot, or a step failed
+
+  LevelBot(BotSkill skill, std::uint64_t seed);
+  ~LevelBot();
+
+  // Called before every frame: nothing while the level runs, the exit status at its end.
+  std::optional<int> beforeFrame();
+  bool finished() const { return result_.has_value(); }
+
+  // What happened: the level, won, shots, lives and displayed seconds used, CPU of the
+  // planning, game seconds played. Printed as one line "bot: {...}".
+  nlohmann::json report() const;
+
+ private:
+  bool readyToShoot() const;
+  void startShot();
+  std::optional<int> finish(int status);
+  void noteShotEnd();
+  void runScript(std::optional<ScenarioRunner>& runner, const std::string& script);
+  static bool popupOpen();
+
+  BotSkill skill_;
+  std::mt19937_64 rng_;
+  std::unique_ptr<ShotPlanner> planner_;
+  std::optional<ScenarioRunner> shot_, popup_;
+  std::string script_;  // the shot being played, to play again after a popup
+  int popups_ = 0;
+  std::optional<int> result_;
+  int layout_ = -1;
+  int startLives_ = 0;
+  float startTime_ = 0;
+  int shots_ = 0, pots_ = 0, plannedPots_ = 0, simulated_ = 0;
+  double planCpuMs_ = 0, startGameTime_ = 0;
+  long frames_ = 0, readyFrames_ = 0, idleFrames_ = 0;
+  nlohmann::json last_, log_ = nlohmann::json::array();
+  bool awaiting_ = false;
+  int pottedBefore_ = 0, livesBefore_ = 0;
+  Vec2 plannedCue_;
+};
+
+}  // namespace p8
