@@ -23,6 +23,7 @@
 #include "scenes/scene_ui.h"
 #include "shell/sound_manager.h"
 #include "shell/stored_keys.h"
+#include "table/flag.h"
 
 namespace p8 {
 namespace {
@@ -95,7 +96,8 @@ SceneObject& buildFlag(SceneObject* parent) {
   RectTransform& r = createRect("Flag", parent);
   r.place({0.5f, 0.5f}, {10, 10});
   // The pole stands on the button's upper rim.
-  image("Pole", r.object(), "flag", {0.5f, 0.5f}, {86, 86}, {24, 80});
+  // The pole bobs on its own so the flag's jump between levels moves the root undisturbed.
+  image("Pole", r.object(), "flag", {0.5f, 0.5f}, {86, 86}, {24, 80}).object().addComponent<Flag>();
   return r.object();
 }
 
