@@ -314,6 +314,7 @@ void CueController::shotMyTurn() {
     if (stored::soundVolume() > 0) strike->play();
   }
   rb->addForceAtPosition(F, P + S, ForceMode::Impulse);
+  releaseBeforeContact();
   ballsInMovement = true;
   GameManager::Instance().hasCueInHand = false;
   if (targetLine) targetLine->setActive(false);
@@ -325,6 +326,7 @@ void CueController::shotMyTurn() {
 
 void CueController::checkFirstCollision() {
   if (!ballCollideFirst || object().layer() != kLayerCueBallAimed) return;
+  if (releaseBeforeContact()) return;
   const Vec3 p = transform().position();
   const float s = Vec3::distance(initShotPos, p);
   const auto hit = PhysicsWorld::current().sphereCast(
@@ -338,6 +340,26 @@ void CueController::checkFirstCollision() {
   else
     transform().setPosition(at);
   object().setLayer(kLayerCueBall);
+}
+
+bool CueController::releaseBeforeContact() {
+  // A cue ball placed back on the contact point after it went past keeps the speed and spin
+  // of the ball further on (a step at full power carries it most of a ball's width past):
+  // the cloth has slowed it and turned its slide to roll for a stretch it never ran, so it
+  // meets the ball too slow and with too much follow. When the coming step can reach the
+  // contact, the ball goes back on its own layer first, and the physics meets the object
+  // ball at the exact time of impact, on the ring's point. The snap stays for a step that
+  // still gets past (a speed-up zone on the line).
+  if (!rb || object().layer() != kLayerCueBallAimed) return false;
+  const Vec3 p = transform().position();
+  const float travelled = std::hypot(p.x - initShotPos.x, p.y - initShotPos.y);
+  const float toContact =
+      std::hypot(circleShotPos.x - initShotPos.x, circleShotPos.y - initShotPos.y) - travelled;
+  const Vec3 v = rb->velocity();
+  const float reach = std::hypot(v.x, v.y) * Time::fixedDeltaTime() * kContactLookahead;
+  if (toContact > reach + radius) return false;
+  object().setLayer(kLayerCueBall);
+  return true;
 }
 
 void CueController::setTurnOffline() {

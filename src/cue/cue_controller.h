@@ -24,6 +24,8 @@ class CueController : public Component {
  public:
   // Impulse per power step: full power (50) gives 1.55.
   static constexpr float kImpulsePerStep = 0.031f;
+  // Margin on the next step's travel when looking ahead for the first contact.
+  static constexpr float kContactLookahead = 1.25f;
 
   // The controller of the current game scene; null when none is loaded.
   static CueController* instance;
@@ -85,6 +87,8 @@ class CueController : public Component {
   void ShowAllControllers();
   void shotMyTurn();
   void checkFirstCollision();
+  // Puts the aimed cue ball back on its layer when the next step can reach its first contact.
+  bool releaseBeforeContact();
   void setTurnOffline();
   void checkShot();
 

@@ -62,8 +62,8 @@ class ShotPlanner {
   // "8" goes down last). `rng` breaks ties and draws the test shots of a noisy skill.
   // `lives`: what is left; a scratch (two lives) or a miss (one) that ends the level is
   // priced as the loss it is.
-  PlannedShot plan(const std::vector<ShotBall>& balls, const BotSkill& skill,
-                   std::mt19937_64& rng, int lives = 1000) const;
+  PlannedShot plan(const std::vector<ShotBall>& balls, const BotSkill& skill, std::mt19937_64& rng,
+                   int lives = 1000) const;
 
   // One candidate's outcome: what the score rewards.
   struct Outcome {
@@ -79,12 +79,13 @@ class ShotPlanner {
 
   const TableLayout& table() const { return table_; }
 
- private:
+  // One shot as the planner plays it (tests hold the game to it).
   ShotSpec spec(const std::vector<ShotBall>& balls, float angleDeg, int power) const;
+  ShotResult run(const ShotSpec& spec) const;
+
+ private:
   // 0 .. 1 for the best straight-in shot from this set-up (geometry only).
   double leaveOf(const std::vector<ShotBall>& balls) const;
-
-  ShotResult run(const ShotSpec& spec) const;
 
   TableLayout table_;
   std::vector<TableLayout::Circle> speedUps_;

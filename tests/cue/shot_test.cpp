@@ -24,8 +24,10 @@
 #include "play/game_controller.h"
 #include "play/game_manager.h"
 #include "play/global_variable.h"
+#include "play/table_layout.h"
 #include "scenes/game_scene.h"
 #include "scenes/scenario_runner.h"
+#include "scenes/shot_planner.h"
 #include "shell/stored_keys.h"
 
 namespace p8 {
@@ -35,25 +37,21 @@ namespace fs = std::filesystem;
 
 constexpr float kR = 0.19f;
 
-// Runs after the cue controller's fixed step and before the physics step: it sees the cue
-// ball where the first-contact check put it.
+// On the cue ball: where its centre was at its first contact with a ball, and how fast it
+// came in.
 class ContactProbe : public Component {
  public:
-  int executionOrder() const override { return 50; }
-  void fixedUpdate() override {
+  void onCollisionEnter(const Collision& c) override {
     CueController* cc = CueController::instance;
-    if (!cc) return;
-    const int layer = cc->object().layer();
-    if (lastLayer == kLayerCueBallAimed && layer == kLayerCueBall && !snapped) {
-      snapped = true;
-      at = cc->transform().position();
-      ring = cc->circleShotPos;
-    }
-    lastLayer = layer;
+    if (!cc || snapped || !c.rigidbody) return;
+    snapped = true;
+    at = c.point + c.normal * kR;
+    ring = cc->circleShotPos;
+    speed = c.relativeVelocity.length();
   }
-  int lastLayer = -1;
   bool snapped = false;
   Vec3 at, ring;
+  float speed = 0;
 };
 
 class ShotTest : public ::testing::Test {
@@ -165,8 +163,49 @@ TEST_F(ShotTest, ObjectBallLeavesAlongTheGuidesLineForFiveCuts) {
     EXPECT_LT(err, 0.5f);
     // The first contact happened exactly where the ring stood.
     ASSERT_TRUE(probe.snapped);
-    EXPECT_NEAR(probe.at.x, probe.ring.x, 1e-4f);
-    EXPECT_NEAR(probe.at.y, probe.ring.y, 1e-4f);
+    EXPECT_NEAR(probe.at.x, probe.ring.x, 1e-3f);
+    EXPECT_NEAR(probe.at.y, probe.ring.y, 1e-3f);
+  }
+}
+
+// The game's shot ends where the table's physics alone puts it (what the level bot plans
+// on): the aimed cue ball must meet the ball with the speed and spin it has there, not those
+// of a ball a step further on that was placed back on the contact point.
+TEST_F(ShotTest, AimedShotEndsWhereThePhysicsAlonePutsIt) {
+  auto data = TableLayoutData::load(0);
+  ASSERT_TRUE(data);
+  const ShotPlanner planner(physicsLayout(*data), {});
+  for (int power : {6, 14, 24}) {
+    SCOPED_TRACE("power " + std::to_string(power));
+    open(22);
+    SceneObject* b = ball("3");
+    ASSERT_NE(b, nullptr);
+    CueController& cc = *CueController::instance;
+    const Vec3 C0 = cc.transform().position(), B0 = b->transform().position();
+    const float aim = aimForCut(C0, B0, -30.f);
+    const ShotResult want =
+        planner.run(planner.spec({{"WhiteBall", C0.xy()}, {"3", B0.xy()}}, aim, power));
+    auto& probe = cc.object().addComponent<ContactProbe>();
+    char steps[320];
+    std::snprintf(steps, sizeof steps,
+                  R"([{"do":"wait","seconds":2,"clock":"real"},{"do":"aim","degrees":%.5f,)"
+                  R"("tolerance":0.001},{"do":"pull","power":%d},)"
+                  R"({"do":"until","shotEnded":true,"timeout":60}])",
+                  static_cast<double>(aim), power);
+    ASSERT_EQ(play(steps), ScenarioRunner::kPassed);
+    ASSERT_TRUE(probe.snapped);
+    EXPECT_NEAR(probe.at.x, probe.ring.x, 1e-3f);
+    EXPECT_NEAR(probe.at.y, probe.ring.y, 1e-3f);
+    ASSERT_EQ(want.balls.size(), 2u);
+    const Vec2 c = cc.transform().position().xy(), o = b->transform().position().xy();
+    const Vec2 wc = want.balls[0].finalPos, wo = want.balls[1].finalPos;
+    const float dc = std::hypot(c.x - wc.x, c.y - wc.y), dobj = std::hypot(o.x - wo.x, o.y - wo.y);
+    std::printf("power %2d: cue ball %.4f, object ball %.4f from the physics alone\n", power,
+                static_cast<double>(dc), static_cast<double>(dobj));
+    ASSERT_TRUE(want.escaped.empty() && !want.balls[0].pocket && !want.balls[1].pocket)
+        << "a shot that leaves both balls up";
+    EXPECT_LT(dc, 0.02f);
+    EXPECT_LT(dobj, 0.02f);
   }
 }
 
