@@ -1019,6 +1019,7 @@ struct PhysicsSim::Impl {
     while (total - t > kMinSubstep * 0.5) {
       const double remaining = total - t;
       double h = remaining;
+      double plannedFor = -1;  // the length of the plans in place, -1 for none
       double vmax = 0;
       for (auto& up : entries) {
         Entry& e = *up;
@@ -1038,6 +1039,7 @@ struct PhysicsSim::Impl {
         warned = true;
       } else {
         planAll(h);
+        plannedFor = h;
         const Scan s = scanImpacts(h);
         double next = h;
         if (s.contactNow) next = std::min(next, static_cast<double>(config.contactSubstep));
@@ -1045,18 +1047,13 @@ struct PhysicsSim::Impl {
           next = std::max(s.toi, kMinSubstep);
           ++stats.impacts;
         }
-        if (next < h) {
-          h = next;
-          planAll(h);
-        }
+        h = std::min(h, next);
       }
       if (remaining - h < kMinSubstep) h = remaining;  // no sliver at the end
-      // Bullet integrates with a float step: plan with exactly that length.
-      const double hf = static_cast<float>(std::max(h, kMinSubstep));
-      if (hf != h) {
-        h = hf;
-        planAll(h);
-      }
+      // Bullet integrates with a float step: plan with exactly that length, once (a plan
+      // depends only on the motion at the start of the substep and its length).
+      h = static_cast<float>(std::max(h, kMinSubstep));
+      if (h != plannedFor) planAll(h);
       const double frac = std::min(1.0, (t + h) / total);
       for (auto& up : entries) {
         Entry& e = *up;
