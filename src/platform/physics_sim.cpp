@@ -147,6 +147,17 @@ struct PhysicsSim::Impl {
           body->applyDamping(timeStep);
       }
     }
+    // Without continuous detection Bullet's pass only predicts every body's motion to throw
+    // it away; what is left of it is resetting the hit fractions.
+    void createPredictiveContacts(btScalar timeStep) override {
+      if (getDispatchInfo().m_useContinuous) {
+        btDiscreteDynamicsWorld::createPredictiveContacts(timeStep);
+        return;
+      }
+      releasePredictiveContacts();
+      for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i)
+        m_nonStaticRigidBodies[i]->setHitFraction(1.f);
+    }
   };
 
   struct Filter : btOverlapFilterCallback {
