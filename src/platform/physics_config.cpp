@@ -21,11 +21,6 @@ LayerMatrix::LayerMatrix() {
   names_[0] = "Default";
 }
 
-bool LayerMatrix::collides(int a, int b) const {
-  if (a < 0 || a >= kLayers || b < 0 || b >= kLayers) return false;
-  return (rows_[a] >> b) & 1u;
-}
-
 void LayerMatrix::set(int a, int b, bool collide) {
   if (a < 0 || a >= kLayers || b < 0 || b >= kLayers) return;
   if (collide) {

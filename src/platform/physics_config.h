@@ -72,7 +72,10 @@ class LayerMatrix {
  public:
   static constexpr int kLayers = 32;
   LayerMatrix();
-  bool collides(int a, int b) const;
+  bool collides(int a, int b) const {
+    if (a < 0 || a >= kLayers || b < 0 || b >= kLayers) return false;
+    return (rows_[a] >> b) & 1u;
+  }
   void set(int a, int b, bool collide);
   std::uint32_t mask(int layer) const;  // bit b set when `layer` collides with b
   const std::string& name(int layer) const;

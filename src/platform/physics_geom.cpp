@@ -5,8 +5,6 @@
 
 namespace p8::geom {
 
-double length(V3 a) { return std::sqrt(dot(a, a)); }
-
 V3 rotate(Q q, V3 v) {
   const V3 u{q.x, q.y, q.z};
   auto cross = [](V3 a, V3 b) {

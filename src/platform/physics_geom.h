@@ -2,6 +2,8 @@
 // and the sphere and ray casts are built on them. Double precision throughout.
 #pragma once
 
+#include <cmath>
+
 namespace p8::geom {
 
 struct V3 {
@@ -11,7 +13,7 @@ inline V3 operator+(V3 a, V3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
 inline V3 operator-(V3 a, V3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 inline V3 operator*(V3 a, double s) { return {a.x * s, a.y * s, a.z * s}; }
 inline double dot(V3 a, V3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-double length(V3 a);
+inline double length(V3 a) { return std::sqrt(dot(a, a)); }
 
 // Unit quaternion (x, y, z, w) rotating box-local vectors into the world.
 struct Q {

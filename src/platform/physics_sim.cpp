@@ -147,6 +147,17 @@ struct PhysicsSim::Impl {
           body->applyDamping(timeStep);
       }
     }
+    // Without continuous detection Bullet's pass only predicts every body's motion to throw
+    // it away; what is left of it is resetting the hit fractions.
+    void createPredictiveContacts(btScalar timeStep) override {
+      if (getDispatchInfo().m_useContinuous) {
+        btDiscreteDynamicsWorld::createPredictiveContacts(timeStep);
+        return;
+      }
+      releasePredictiveContacts();
+      for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i)
+        m_nonStaticRigidBodies[i]->setHitFraction(1.f);
+    }
   };
 
   struct Filter : btOverlapFilterCallback {
@@ -676,6 +687,10 @@ struct PhysicsSim::Impl {
     double toi = -1;
     bool contactNow = false;
   };
+  struct Sweep {
+    geom::V3 lo, hi;
+  };
+  std::vector<Sweep> sweeps;  // scratch of scanImpacts, one per ball in play
 
   // First time in (0, h] at which gap(t) falls to zero, the gap being positive at 0; -1 if it
   // does not within h. Samples the exact paths, then halves the bracket; the time returned is
@@ -713,6 +728,25 @@ struct PhysicsSim::Impl {
     auto consider = [&](double t) {
       if (t >= 0 && (s.toi < 0 || t < s.toi)) s.toi = t;
     };
+    // The box each chord sweeps, grown by the ball's radius and the bend: two boxes apart by
+    // more than a hair mean chords apart by more than the cheap reject below allows.
+    constexpr double kHair = 1e-6;
+    sweeps.resize(balls.size());
+    for (std::size_t i = 0; i < balls.size(); ++i) {
+      const Entry& a = *balls[i];
+      const geom::V3 end = a.p0 + plannedVelocity(a) * h;
+      const double grow = a.desc.shapes[0].radius + bend + 0.5 * kHair;
+      sweeps[i] = {{std::min(a.p0.x, end.x) - grow, std::min(a.p0.y, end.y) - grow,
+                    std::min(a.p0.z, end.z) - grow},
+                   {std::max(a.p0.x, end.x) + grow, std::max(a.p0.y, end.y) + grow,
+                    std::max(a.p0.z, end.z) + grow}};
+    }
+    auto apart = [&](std::size_t i, std::size_t j) {
+      const Sweep& x = sweeps[i];
+      const Sweep& y = sweeps[j];
+      return x.hi.x < y.lo.x || y.hi.x < x.lo.x || x.hi.y < y.lo.y || y.hi.y < x.lo.y ||
+             x.hi.z < y.lo.z || y.hi.z < x.lo.z;
+    };
     for (std::size_t i = 0; i < balls.size(); ++i) {
       Entry& a = *balls[i];
       const geom::V3 pa = a.p0;
@@ -724,6 +758,7 @@ struct PhysicsSim::Impl {
         Entry& b = *balls[j];
         const bool bStill = b.sleeping || b.still;
         if (aStill && bStill) continue;
+        if (apart(i, j)) continue;
         if (!config.layers.collides(a.desc.layer, b.desc.layer)) continue;
         const geom::V3 dp = b.p0 - pa;
         const double rho = ra + b.desc.shapes[0].radius;
@@ -1019,6 +1054,7 @@ struct PhysicsSim::Impl {
     while (total - t > kMinSubstep * 0.5) {
       const double remaining = total - t;
       double h = remaining;
+      double plannedFor = -1;  // the length of the plans in place, -1 for none
       double vmax = 0;
       for (auto& up : entries) {
         Entry& e = *up;
@@ -1038,6 +1074,7 @@ struct PhysicsSim::Impl {
         warned = true;
       } else {
         planAll(h);
+        plannedFor = h;
         const Scan s = scanImpacts(h);
         double next = h;
         if (s.contactNow) next = std::min(next, static_cast<double>(config.contactSubstep));
@@ -1045,18 +1082,13 @@ struct PhysicsSim::Impl {
           next = std::max(s.toi, kMinSubstep);
           ++stats.impacts;
         }
-        if (next < h) {
-          h = next;
-          planAll(h);
-        }
+        h = std::min(h, next);
       }
       if (remaining - h < kMinSubstep) h = remaining;  // no sliver at the end
-      // Bullet integrates with a float step: plan with exactly that length.
-      const double hf = static_cast<float>(std::max(h, kMinSubstep));
-      if (hf != h) {
-        h = hf;
-        planAll(h);
-      }
+      // Bullet integrates with a float step: plan with exactly that length, once (a plan
+      // depends only on the motion at the start of the substep and its length).
+      h = static_cast<float>(std::max(h, kMinSubstep));
+      if (h != plannedFor) planAll(h);
       const double frac = std::min(1.0, (t + h) / total);
       for (auto& up : entries) {
         Entry& e = *up;
