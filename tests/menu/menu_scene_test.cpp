@@ -205,7 +205,9 @@ TEST_F(MenuSceneTest, MapOpensLevelsUpToTheReachedOneAndClampsAStoredValueOutOfR
     // The map rests on the reached entry (or the last one), centred unless near an end.
     const int rest = std::min(c.shownReach, count);
     const float x = mm.level[static_cast<std::size_t>(rest - 1)].levelBtn->transform().position().x;
-    if (rest >= 4 && rest <= count - 3) EXPECT_NEAR(x, mm.pos.x, 0.05f);
+    if (rest >= 4 && rest <= count - 3) {
+      EXPECT_NEAR(x, mm.pos.x, 0.05f);
+    }
     EXPECT_EQ(PlayerPrefs::getInt(stored::kReachLevel), c.stored) << "the store keeps its value";
   }
 }

@@ -488,7 +488,9 @@ TEST_F(TableTest, CushionHitSoundsAtItsSpeedUnlessEffectsAreOff) {
       volume = thud->volume();
     }
     EXPECT_EQ(played, effects > 0);
-    if (effects > 0) EXPECT_NEAR(volume, 0.125f * 3.4f, 0.15f) << "rebound speed sum";
+    if (effects > 0) {
+      EXPECT_NEAR(volume, 0.125f * 3.4f, 0.15f) << "rebound speed sum";
+    }
   }
 }
 
