@@ -87,12 +87,12 @@ ShotPlanner::ShotPlanner(TableLayout table, std::vector<TableLayout::Circle> spe
                          StrikeModel strike)
     : table_(std::move(table)), speedUps_(std::move(speedUps)), strike_(strike) {}
 
-ShotResult ShotPlanner::run(const ShotSpec& spec) const {
-  if (speedUps_.empty()) return runShot(spec);
+ShotResult ShotPlanner::run(const ShotSpec& shot) const {
+  if (speedUps_.empty()) return runShot(shot);
   // An object ball entering a zone leaves the step at burst times its speed; on the next step
   // it gets its own speed back, as the zone's trigger does it in the game.
-  ShotRunner runner(spec);
-  const std::size_t n = spec.balls.size();
+  ShotRunner runner(shot);
+  const std::size_t n = shot.balls.size();
   std::vector<char> inside(n, 0);
   std::vector<std::optional<Vec3>> restore(n);
   const float r = table_.ballRadius;
@@ -120,7 +120,7 @@ ShotResult ShotPlanner::run(const ShotSpec& spec) const {
   return runner.result();
 }
 
-ShotSpec ShotPlanner::spec(const std::vector<ShotBall>& balls, float angleDeg, int power) const {
+ShotSpec ShotPlanner::shotFor(const std::vector<ShotBall>& balls, float angleDeg, int power) const {
   ShotSpec s;
   s.table = table_;
   s.balls = balls;
@@ -164,7 +164,7 @@ double ShotPlanner::leaveOf(const std::vector<ShotBall>& balls) const {
 
 ShotPlanner::Outcome ShotPlanner::simulate(const std::vector<ShotBall>& balls, float angleDeg,
                                            int power, int lives) const {
-  const ShotResult r = run(spec(balls, angleDeg, power));
+  const ShotResult r = run(shotFor(balls, angleDeg, power));
   Outcome o;
   const bool eightLast = !hasOtherThanEight(balls);
   std::set<std::string> gone(r.escaped.begin(), r.escaped.end());

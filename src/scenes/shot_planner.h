@@ -80,8 +80,8 @@ class ShotPlanner {
   const TableLayout& table() const { return table_; }
 
   // One shot as the planner plays it (tests hold the game to it).
-  ShotSpec spec(const std::vector<ShotBall>& balls, float angleDeg, int power) const;
-  ShotResult run(const ShotSpec& spec) const;
+  ShotSpec shotFor(const std::vector<ShotBall>& balls, float angleDeg, int power) const;
+  ShotResult run(const ShotSpec& shot) const;
 
  private:
   // 0 .. 1 for the best straight-in shot from this set-up (geometry only).

@@ -184,7 +184,7 @@ TEST_F(ShotTest, AimedShotEndsWhereThePhysicsAlonePutsIt) {
     const Vec3 C0 = cc.transform().position(), B0 = b->transform().position();
     const float aim = aimForCut(C0, B0, -30.f);
     const ShotResult want =
-        planner.run(planner.spec({{"WhiteBall", C0.xy()}, {"3", B0.xy()}}, aim, power));
+        planner.run(planner.shotFor({{"WhiteBall", C0.xy()}, {"3", B0.xy()}}, aim, power));
     auto& probe = cc.object().addComponent<ContactProbe>();
     char steps[320];
     std::snprintf(steps, sizeof steps,

@@ -24,9 +24,9 @@ void drawBall(Canvas& cv, Vec2 c, float r, BallLook look) {
     // Light from the upper left.
     const float lit = clamp01(0.78f - 0.35f * (dx * 0.6f + dy * 0.8f));
     Rgba col = scaleRgb(base, 0.45f + 0.65f * lit);
-    const float spec =
+    const float glint =
         std::exp(-((dx + 0.38f) * (dx + 0.38f) + (dy + 0.42f) * (dy + 0.42f)) * 18.f);
-    return mix(col, Rgba{1, 1, 1, 1}, clamp01(spec * 0.9f));
+    return mix(col, Rgba{1, 1, 1, 1}, clamp01(glint * 0.9f));
   });
   if (look.color.r + look.color.g + look.color.b < 2.7f || look.stripe) {
     Mask spot = Mask::fromSdf(w, h, [&](Vec2 p) { return sdCircle(p, c, r * 0.42f); });
