@@ -97,4 +97,35 @@ ClothAdvance advanceOnCloth(const ClothMotion& start, double radius, double h,
   return out;
 }
 
+ClothPath::ClothPath(const ClothMotion& start, double radius, const ClothModel& cloth) {
+  // The same steps as advanceOnCloth, stopped before anything that depends on the length.
+  ClothMotion m = start;
+  m.v.z = 0;
+  const double g = cloth.gravity;
+  const double muS = cloth.slidingFriction, muR = cloth.rollingResistance;
+  sliding_ = clothState(m, radius) == ClothState::Sliding;
+  if (sliding_) {
+    double ux, uy;
+    slip(m, radius, ux, uy);
+    const double u = std::sqrt(ux * ux + uy * uy);
+    hx_ = ux / u;
+    hy_ = uy / u;
+    tSlide_ = muS > 0 ? 2.0 * u / (7.0 * muS * g) : HUGE_VAL;
+    slideA_ = muS * g;
+    v0x_ = m.v.x;
+    v0y_ = m.v.y;
+    if (tSlide_ == HUGE_VAL) return;  // it never rolls
+    m.v.x -= slideA_ * hx_ * tSlide_;
+    m.v.y -= slideA_ * hy_ * tSlide_;
+  }
+  speed_ = std::sqrt(m.v.x * m.v.x + m.v.y * m.v.y);
+  if (!(speed_ > 0)) return;
+  rollA_ = muR * g;
+  tStop_ = rollA_ > 0 ? speed_ / rollA_ : HUGE_VAL;
+  rx_ = m.v.x / speed_;
+  ry_ = m.v.y / speed_;
+  v1x_ = m.v.x;
+  v1y_ = m.v.y;
+}
+
 }  // namespace p8

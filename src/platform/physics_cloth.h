@@ -3,6 +3,8 @@
 // the result does not depend on the substep length and state switches happen on time.
 #pragma once
 
+#include <algorithm>
+
 #include "platform/physics_config.h"
 
 namespace p8 {
@@ -39,5 +41,39 @@ ClothState clothState(const ClothMotion& m, double radius);
 // maxAngularSpeed caps |ω| at the end (a capped rolling ball slides on the next substep).
 ClothAdvance advanceOnCloth(const ClothMotion& m, double radius, double h, const ClothModel& cloth,
                             double maxAngularSpeed);
+
+// Where one ball is t seconds after a fixed start, as advanceOnCloth gives it to the last bit,
+// for the impact scan that asks for many times along the same path. What does not depend on t
+// (the state at the start, the slip direction, the end of sliding and the motion there) is
+// worked out once; each displacement then costs a few multiplications.
+class ClothPath {
+ public:
+  ClothPath() = default;
+  ClothPath(const ClothMotion& start, double radius, const ClothModel& cloth);
+
+  void displacement(double t, double& dx, double& dy) const {
+    dx = 0;
+    dy = 0;
+    double rest = t;
+    if (sliding_) {
+      const double tau = std::min(t, tSlide_);
+      dx += v0x_ * tau - 0.5 * slideA_ * hx_ * tau * tau;
+      dy += v0y_ * tau - 0.5 * slideA_ * hy_ * tau * tau;
+      if (!(tSlide_ <= t)) return;
+      rest = t - tau;
+    }
+    if (speed_ > 0 && rest > 0) {
+      const double tau = std::min(rest, tStop_);
+      dx += v1x_ * tau - 0.5 * rollA_ * rx_ * tau * tau;
+      dy += v1y_ * tau - 0.5 * rollA_ * ry_ * tau * tau;
+    }
+  }
+
+ private:
+  bool sliding_ = false;
+  double v0x_ = 0, v0y_ = 0, hx_ = 0, hy_ = 0, slideA_ = 0, tSlide_ = 0;
+  // The rolling that follows (from the start when the ball does not slide).
+  double v1x_ = 0, v1y_ = 0, speed_ = 0, rx_ = 0, ry_ = 0, rollA_ = 0, tStop_ = 0;
+};
 
 }  // namespace p8

@@ -67,7 +67,9 @@ struct PhysicsSim::Impl {
     bool cloth = false;
     // Cloth plan of the coming substep.
     bool planned = false;
+    bool advanced = false;  // adv and avgW are worked out too, not only the path
     double plannedH = 0;
+    ClothPath path;
     ClothAdvance adv;
     btVector3 avgV, avgW;
     ClothMotion m0;  // motion and place at the start of the substep
@@ -157,6 +159,60 @@ struct PhysicsSim::Impl {
       releasePredictiveContacts();
       for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i)
         m_nonStaticRigidBodies[i]->setHitFraction(1.f);
+    }
+    // Most substeps end with no contact point to solve: balls on the cloth roll apart, and
+    // contacts that are not closing are dropped before the solver. Bullet would still build
+    // its islands and run the solver over every body, which then only writes each dynamic
+    // body's velocity back with its external impulse added; that is done here directly, with
+    // the same arithmetic. Anything else (a contact point, a kinematic body in a pair, a
+    // joint, gyroscopic terms, a body Bullet deactivated) takes Bullet's own path.
+    bool nothingToSolve = false;
+
+    bool solverHasWork() {
+      if (getNumConstraints() > 0) return true;
+      btDispatcher* d = getDispatcher();
+      for (int i = 0; i < d->getNumManifolds(); ++i) {
+        const btPersistentManifold* m = d->getManifoldByIndexInternal(i);
+        if (m->getNumContacts() > 0 || m->getBody0()->isKinematicObject() ||
+            m->getBody1()->isKinematicObject())
+          return true;
+      }
+      constexpr int kGyroscopic = BT_ENABLE_GYROSCOPIC_FORCE_EXPLICIT |
+                                  BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_WORLD |
+                                  BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_BODY;
+      for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+        const btRigidBody* body = m_nonStaticRigidBodies[i];
+        if (body->isStaticOrKinematicObject()) continue;
+        if (!body->isActive() || (body->getFlags() & kGyroscopic)) return true;
+      }
+      return false;
+    }
+
+    void calculateSimulationIslands() override {
+      nothingToSolve = !solverHasWork();
+      if (!nothingToSolve) btDiscreteDynamicsWorld::calculateSimulationIslands();
+    }
+
+    void solveConstraints(btContactSolverInfo& info) override {
+      if (!nothingToSolve) return btDiscreteDynamicsWorld::solveConstraints(info);
+      // What the solver's set-up and write-back do to a body without contacts: its velocity
+      // plus a zero correction, plus the impulse of its forces over the substep.
+      const btScalar h = info.m_timeStep;
+      const btVector3 none(0, 0, 0);
+      for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+        btRigidBody* body = m_nonStaticRigidBodies[i];
+        if (body->isStaticOrKinematicObject()) continue;
+        const btVector3 forceImpulse = body->getTotalForce() * body->getInvMass() * h;
+        const btVector3 torqueImpulse =
+            body->getTotalTorque() * body->getInvInertiaTensorWorld() * h;
+        btVector3 v = body->getLinearVelocity();
+        btVector3 w = body->getAngularVelocity();
+        v += none;
+        w += none;
+        body->setLinearVelocity(v + forceImpulse);
+        body->setAngularVelocity(w + torqueImpulse);
+        body->setCompanionId(-1);
+      }
     }
   };
 
@@ -632,8 +688,11 @@ struct PhysicsSim::Impl {
     static_cast<Impl*>(w->getWorldUserInfo())->afterSubstep(h);
   }
 
-  void planCloth(Entry& e, double h) {
+  // The first half of a plan: the motion and place at the start of the substep, the path
+  // from there and the mean velocity over h, which is all the impact scan reads.
+  void planPath(Entry& e, double h) {
     e.planned = true;
+    e.advanced = false;
     e.plannedH = h;
     const btVector3 v = e.body->getLinearVelocity();
     const btVector3 w = e.body->getAngularVelocity();
@@ -644,16 +703,38 @@ struct PhysicsSim::Impl {
     if (e.still) {
       e.adv = ClothAdvance{};
       e.avgV = e.avgW = btVector3(0, 0, 0);
+      e.advanced = true;
       return;
     }
-    const double r = e.desc.shapes[0].radius;
-    e.adv = advanceOnCloth(m, r, h, config.cloth, e.desc.maxAngularVelocity);
-    e.avgV = btVector3(static_cast<btScalar>(e.adv.dx / h), static_cast<btScalar>(e.adv.dy / h), 0);
-    e.avgW = btVector3(static_cast<btScalar>(0.5 * (m.w.x + e.adv.end.w.x)),
-                       static_cast<btScalar>(0.5 * (m.w.y + e.adv.end.w.y)),
-                       static_cast<btScalar>(0.5 * (m.w.z + e.adv.end.w.z)));
+    e.path = ClothPath(m, e.desc.shapes[0].radius, config.cloth);
+    double dx, dy;
+    e.path.displacement(h, dx, dy);
+    e.avgV = btVector3(static_cast<btScalar>(dx / h), static_cast<btScalar>(dy / h), 0);
   }
 
+  // The whole plan for a substep of h from the motion planPath read: the motion at its end
+  // and the mean spin too.
+  void advancePlan(Entry& e, double h) {
+    if (e.still || (e.advanced && e.plannedH == h)) {
+      e.plannedH = h;
+      return;
+    }
+    e.plannedH = h;
+    e.advanced = true;
+    e.adv =
+        advanceOnCloth(e.m0, e.desc.shapes[0].radius, h, config.cloth, e.desc.maxAngularVelocity);
+    e.avgV = btVector3(static_cast<btScalar>(e.adv.dx / h), static_cast<btScalar>(e.adv.dy / h), 0);
+    e.avgW = btVector3(static_cast<btScalar>(0.5 * (e.m0.w.x + e.adv.end.w.x)),
+                       static_cast<btScalar>(0.5 * (e.m0.w.y + e.adv.end.w.y)),
+                       static_cast<btScalar>(0.5 * (e.m0.w.z + e.adv.end.w.z)));
+  }
+
+  void planCloth(Entry& e, double h) {
+    planPath(e, h);
+    advancePlan(e, h);
+  }
+
+  // Paths of every ball in play for a substep of h (the scan's view).
   void planAll(double h) {
     for (Entry* e : balls) {
       if (e->sleeping) {
@@ -661,8 +742,14 @@ struct PhysicsSim::Impl {
         e->p0 = g3(e->transform().getOrigin());
         continue;
       }
-      planCloth(*e, h);
+      planPath(*e, h);
     }
+  }
+
+  // The substep's length is settled: the whole plans for it, from the same motion.
+  void advanceAll(double h) {
+    for (Entry* e : balls)
+      if (e->planned) advancePlan(*e, h);
   }
 
   geom::V3 plannedVelocity(const Entry& e) const {
@@ -677,9 +764,14 @@ struct PhysicsSim::Impl {
       if (velocity) *velocity = {0, 0, 0};
       return e.p0;
     }
+    if (!velocity) {
+      double dx, dy;
+      e.path.displacement(t, dx, dy);
+      return e.p0 + geom::V3{dx, dy, 0};
+    }
     const ClothAdvance a =
         advanceOnCloth(e.m0, e.desc.shapes[0].radius, t, config.cloth, e.desc.maxAngularVelocity);
-    if (velocity) *velocity = {a.end.v.x, a.end.v.y, 0};
+    *velocity = {a.end.v.x, a.end.v.y, 0};
     return e.p0 + geom::V3{a.dx, a.dy, 0};
   }
 
@@ -881,7 +973,8 @@ struct PhysicsSim::Impl {
   void beforeSubstep(btScalar h) {
     for (Entry* e : balls) {
       if (e->sleeping || !e->body) continue;
-      if (!e->planned || std::fabs(e->plannedH - h) > 1e-6 * e->plannedH) planCloth(*e, h);
+      if (!e->planned || !e->advanced || std::fabs(e->plannedH - h) > 1e-6 * e->plannedH)
+        planCloth(*e, h);
       e->body->setLinearVelocity(e->avgV);
       e->body->setAngularVelocity(e->avgW);
     }
@@ -1085,10 +1178,11 @@ struct PhysicsSim::Impl {
         h = std::min(h, next);
       }
       if (remaining - h < kMinSubstep) h = remaining;  // no sliver at the end
-      // Bullet integrates with a float step: plan with exactly that length, once (a plan
-      // depends only on the motion at the start of the substep and its length).
+      // Bullet integrates with a float step: the whole plans are made for exactly that
+      // length, once, from the motion the scan's paths started from.
       h = static_cast<float>(std::max(h, kMinSubstep));
-      if (h != plannedFor) planAll(h);
+      if (plannedFor < 0) planAll(h);
+      advanceAll(h);
       const double frac = std::min(1.0, (t + h) / total);
       for (auto& up : entries) {
         Entry& e = *up;

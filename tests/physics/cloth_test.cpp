@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "platform/physics_cloth.h"
 
@@ -106,6 +107,39 @@ TEST(Cloth, AngularCapTurnsFastRollingIntoSliding) {
   for (int i = 0; i < 1000 && clothState(m, R) != ClothState::Rolling; ++i)
     m = advanceOnCloth(m, R, 0.01, kCloth, cap).end;
   EXPECT_LE(speed(m), cap * R + 1e-6);
+}
+
+// The impact scan's paths must put a ball exactly where the substep's advance does, or an
+// impact found on the path is missed or early in the simulation: the same bits for sliding
+// that ends inside the time or after it, pure rolling up to and past the stop, draw and
+// follow, spin only, rest, and a cloth without sliding friction.
+TEST(Cloth, PathDisplacementIsTheAdvanceToTheBit) {
+  ClothModel noFriction = kCloth;
+  noFriction.slidingFriction = 0;
+  struct Case {
+    ClothMotion m;
+    const ClothModel* cloth;
+  };
+  const Case cases[] = {
+      {{{80, 5, 0}, {0, 0, 0}}, &kCloth},                  // centre strike: slides, then rolls
+      {{{3, -2, 0}, {2 / R, 3 / R, 0}}, &kCloth},          // rolling
+      {{{0.4, 0.1, 0}, {0.1 / R, -0.4 / R, 0}}, &kCloth},  // rolling to a stop
+      {{{-20, 7, 0}, {30, 90, -40}}, &kCloth},             // draw and side
+      {{{12, 0, 0}, {0, -200, 0}}, &kCloth},               // follow
+      {{{0, 0, 0}, {0, 0, 25}}, &kCloth},                  // spin on the spot
+      {{{0, 0, 0}, {0, 0, 0}}, &kCloth},                   // at rest
+      {{{15, 3, 0}, {0, 0, 0}}, &noFriction},              // never stops sliding
+  };
+  for (const Case& c : cases) {
+    const ClothPath path(c.m, R, *c.cloth);
+    for (double t : {1e-9, 1e-4, 0.003, 0.0125, 0.02, 0.1, 0.5, 2.0, 40.0}) {
+      const ClothAdvance a = advanceOnCloth(c.m, R, t, *c.cloth, 1e9);
+      double dx = -1, dy = -1;
+      path.displacement(t, dx, dy);
+      EXPECT_EQ(std::memcmp(&dx, &a.dx, sizeof dx), 0) << c.m.v.x << " t=" << t;
+      EXPECT_EQ(std::memcmp(&dy, &a.dy, sizeof dy), 0) << c.m.v.x << " t=" << t;
+    }
+  }
 }
 
 }  // namespace
