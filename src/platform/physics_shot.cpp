@@ -242,6 +242,7 @@ void ShotRunner::substepDone(double, double) {
   for (std::size_t i = 0; i < bodies_.size(); ++i) {
     if (!sim_.alive(bodies_[i])) continue;
     const Vec3 p = sim_.position(bodies_[i]);
+    if (p == lastPos_[i]) continue;  // a ball at rest adds nothing
     report_[i].distance += Vec3::distance(p, lastPos_[i]);
     lastPos_[i] = p;
   }

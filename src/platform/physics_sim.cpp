@@ -91,7 +91,7 @@ struct PhysicsSim::Impl {
               !desc.follow.valid()) ||
              (dynamic() && sleeping);
     }
-    btTransform transform() const { return object->getWorldTransform(); }
+    const btTransform& transform() const { return object->getWorldTransform(); }
   };
 
   struct PairKey {
@@ -257,6 +257,9 @@ struct PhysicsSim::Impl {
   std::vector<std::pair<std::uint64_t, std::uint64_t>> frozenPairs;
   std::vector<ContactEvent> events;
   std::vector<Entry*> balls;
+  std::vector<Entry*> movers;   // dynamic and kinematic bodies
+  std::vector<Entry*> carried;  // bodies that follow another
+  bool listsDirty = true;
   std::vector<StaticBox> boxes;
   struct StaticSphere {
     Entry* entry;
@@ -478,6 +481,7 @@ struct PhysicsSim::Impl {
   }
 
   void addToWorld(Entry& e) {
+    listsDirty = true;
     buildShapes(e);
     btTransform t(bt(e.desc.rotation.normalized()), bt(e.desc.position));
     if (e.desc.kind == BodyKind::Static) {
@@ -520,6 +524,7 @@ struct PhysicsSim::Impl {
   }
 
   void removeFromWorld(Entry& e) {
+    listsDirty = true;
     if (!e.object) return;
     if (e.body)
       world->removeRigidBody(e.body);
@@ -904,11 +909,11 @@ struct PhysicsSim::Impl {
         if (geom::dot(n, w) >= minSpeed * geom::length(n)) consider(t);
       }
       for (const StaticBox& box : boxes) {
-        if (!config.layers.collides(a.desc.layer, box.entry->desc.layer)) continue;
         if (sweepMax.x() < box.aabbMin.x() || sweepMin.x() > box.aabbMax.x() ||
             sweepMax.y() < box.aabbMin.y() || sweepMin.y() > box.aabbMax.y() ||
             sweepMax.z() < box.aabbMin.z() || sweepMin.z() > box.aabbMax.z())
           continue;
+        if (!config.layers.collides(a.desc.layer, box.entry->desc.layer)) continue;
         const geom::Q q = gq(box.rotation);
         const geom::V3 bc = g3(box.center);
         const geom::V3 e = g3(box.core);
@@ -938,17 +943,25 @@ struct PhysicsSim::Impl {
     return s;
   }
 
+  // The lists a step walks, made again only after bodies were added, removed, rebuilt, moved
+  // by hand or given other constraints.
   void collectStepLists() {
+    if (!listsDirty) return;
+    listsDirty = false;
     balls.clear();
     boxes.clear();
     posts.clear();
+    movers.clear();
+    carried.clear();
     for (auto& up : entries) {
       Entry& e = *up;
       if (!e.used || !e.object) continue;
       e.cloth = isClothBall(e.desc);
       if (e.cloth) balls.push_back(&e);
+      if (e.body) movers.push_back(&e);
+      if (e.desc.follow.valid()) carried.push_back(&e);
       if (e.desc.kind != BodyKind::Static || e.desc.trigger) continue;
-      const btTransform t = e.transform();
+      const btTransform& t = e.transform();
       for (std::size_t c = 0; c < e.desc.shapes.size(); ++c) {
         const ShapeDesc& s = e.desc.shapes[c];
         if (s.type == ShapeDesc::Type::Sphere) {
@@ -982,9 +995,9 @@ struct PhysicsSim::Impl {
 
   void afterSubstep(btScalar) {
     const double t0 = substepStart, h = substepLength;
-    for (auto& up : entries) {
-      Entry& e = *up;
-      if (!e.used || !e.body || !e.dynamic()) continue;
+    for (Entry* mover : movers) {
+      Entry& e = *mover;
+      if (!e.dynamic()) continue;
       btVector3 v = e.body->getLinearVelocity();
       btVector3 w = e.body->getAngularVelocity();
       if (e.cloth && e.planned) {
@@ -1009,12 +1022,11 @@ struct PhysicsSim::Impl {
       e.body->setAngularVelocity(w);
     }
     // Carried bodies keep their place on the carrier.
-    for (auto& up : entries) {
-      Entry& e = *up;
-      if (!e.used || !e.desc.follow.valid() || !e.object) continue;
+    for (Entry* rider : carried) {
+      Entry& e = *rider;
       Entry* carrier = get(e.desc.follow);
       if (!carrier || !carrier->object) continue;
-      btTransform ct = carrier->transform();
+      const btTransform& ct = carrier->transform();
       btTransform t(ct.getRotation(), ct * bt(e.desc.followOffset));
       e.object->setWorldTransform(t);
       if (e.body) e.body->setInterpolationWorldTransform(t);
@@ -1138,10 +1150,8 @@ struct PhysicsSim::Impl {
     }
     collectStepLists();
     stepStart = simTime;
-    for (auto& up : entries) {
-      Entry& e = *up;
-      if (e.used && e.desc.kind == BodyKind::Kinematic && e.kinPending) e.kinFrom = e.transform();
-    }
+    for (Entry* e : movers)
+      if (e->desc.kind == BodyKind::Kinematic && e->kinPending) e->kinFrom = e->transform();
     double t = 0;
     const double total = dt;
     while (total - t > kMinSubstep * 0.5) {
@@ -1149,9 +1159,8 @@ struct PhysicsSim::Impl {
       double h = remaining;
       double plannedFor = -1;  // the length of the plans in place, -1 for none
       double vmax = 0;
-      for (auto& up : entries) {
-        Entry& e = *up;
-        if (!e.used || !e.body) continue;
+      for (Entry* mover : movers) {
+        Entry& e = *mover;
         if (e.dynamic() && !e.sleeping)
           vmax = std::max<double>(vmax, e.body->getLinearVelocity().length());
         if (e.desc.kind == BodyKind::Kinematic && e.kinPending)
@@ -1184,9 +1193,8 @@ struct PhysicsSim::Impl {
       if (plannedFor < 0) planAll(h);
       advanceAll(h);
       const double frac = std::min(1.0, (t + h) / total);
-      for (auto& up : entries) {
-        Entry& e = *up;
-        if (!e.used || !e.body) continue;
+      for (Entry* mover : movers) {
+        Entry& e = *mover;
         if (e.desc.kind == BodyKind::Kinematic && e.kinPending) {
           btTransform tt;
           tt.setOrigin(
@@ -1352,7 +1360,7 @@ std::size_t PhysicsSim::bodyCount() const {
 
 Vec3 PhysicsSim::position(BodyId id) const {
   auto* e = impl_->get(id);
-  return e ? vec(e->transform().getOrigin()) : Vec3{};
+  return e ? vec(e->object->getWorldTransform().getOrigin()) : Vec3{};
 }
 
 Quat PhysicsSim::rotation(BodyId id) const {
@@ -1375,6 +1383,7 @@ void PhysicsSim::setPose(BodyId id, Vec3 position, Quat rotation) {
   e->desc.position = position;
   e->desc.rotation = rotation;
   impl_->world->updateSingleAabb(e->object.get());
+  impl_->listsDirty = true;
 }
 
 void PhysicsSim::moveKinematic(BodyId id, Vec3 position, Quat rotation) {
@@ -1468,6 +1477,7 @@ void PhysicsSim::setConstraints(BodyId id, int constraints) {
   e->desc.constraints = constraints;
   impl_->applyFactors(*e);
   e->cloth = impl_->isClothBall(e->desc);
+  impl_->listsDirty = true;
   if (e->body && e->dynamic()) {
     e->body->setLinearVelocity(e->body->getLinearVelocity() * linearFactor(constraints));
     e->body->setAngularVelocity(e->body->getAngularVelocity() * angularFactor(constraints));
