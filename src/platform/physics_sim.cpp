@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <map>
 
 #include "platform/physics_cloth.h"
@@ -80,6 +81,14 @@ struct PhysicsSim::Impl {
     bool teleported = false;  // a kinematic body set in place since the last step ended
     btTransform kinFrom, kinTo;
     btVector3 force{0, 0, 0}, torque{0, 0, 0};
+    // The state a body was integrated from and to when that left it where it was (a ball at
+    // rest): integrating the same state again gives the same state, so it is skipped.
+    struct Standstill {
+      bool valid = false;
+      btTransform transform;
+      btVector3 v, w, invInertiaLocal;
+      btMatrix3x3 invInertia;
+    } standstill;
 
     BodyId id() const { return {slot + 1, generation}; }
     bool dynamic() const { return desc.kind == BodyKind::Dynamic; }
@@ -160,6 +169,53 @@ struct PhysicsSim::Impl {
       for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i)
         m_nonStaticRigidBodies[i]->setHitFraction(1.f);
     }
+    // Bullet's integration, less the bodies that stood still through their last one and have
+    // the same state now, to the bit: the velocities are zero, so the step changes neither
+    // the place nor, whatever its length, the rounding of the orientation.
+    void integrateTransforms(btScalar timeStep) override {
+      if (getDispatchInfo().m_useContinuous || getApplySpeculativeContactRestitution())
+        return btDiscreteDynamicsWorld::integrateTransforms(timeStep);
+      btTransform predicted;
+      for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+        btRigidBody* body = m_nonStaticRigidBodies[i];
+        body->setHitFraction(1.f);
+        if (!body->isActive() || body->isStaticOrKinematicObject()) continue;
+        auto* e = static_cast<Entry*>(body->getUserPointer());
+        if (e && standsStill(*e, *body)) continue;
+        const btTransform before = body->getWorldTransform();
+        const btVector3 v = body->getLinearVelocity(), w = body->getAngularVelocity();
+        body->predictIntegratedTransform(timeStep, predicted);
+        body->proceedToTransform(predicted);
+        if (!e) continue;
+        Entry::Standstill& st = e->standstill;
+        st.valid = v.isZero() && w.isZero() && same(predicted, before);
+        if (!st.valid) continue;
+        st.transform = predicted;
+        st.v = v;
+        st.w = w;
+        st.invInertiaLocal = body->getInvInertiaDiagLocal();
+        st.invInertia = body->getInvInertiaTensorWorld();
+      }
+    }
+
+    template <class T>
+    static bool same(const T& a, const T& b) {
+      return std::memcmp(&a, &b, sizeof(T)) == 0;
+    }
+
+    // Everything the integration reads and writes matches what it read and wrote last time.
+    static bool standsStill(const Entry& e, const btRigidBody& body) {
+      const Entry::Standstill& st = e.standstill;
+      return st.valid && same(body.getLinearVelocity(), st.v) &&
+             same(body.getAngularVelocity(), st.w) &&
+             same(body.getWorldTransform(), st.transform) &&
+             same(body.getInterpolationWorldTransform(), st.transform) &&
+             same(body.getInterpolationLinearVelocity(), st.v) &&
+             same(body.getInterpolationAngularVelocity(), st.w) &&
+             same(body.getInvInertiaDiagLocal(), st.invInertiaLocal) &&
+             same(body.getInvInertiaTensorWorld(), st.invInertia);
+    }
+
     // Most substeps end with no contact point to solve: balls on the cloth roll apart, and
     // contacts that are not closing are dropped before the solver. Bullet would still build
     // its islands and run the solver over every body, which then only writes each dynamic
