@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 namespace p8 {
 
@@ -64,8 +65,15 @@ void Collider::changed() {
 }
 
 Rigidbody* Collider::attachedRigidbody() const {
+  // getComponent<Rigidbody>() without its dynamic_cast of every component: Rigidbody is
+  // final, so its exact type says it all (contact dispatch asks for every event).
   for (SceneObject* o = &object(); o; o = o->parent())
-    if (Rigidbody* rb = o->getComponent<Rigidbody>(); rb && attachable(*rb)) return rb;
+    for (auto& c : o->components()) {
+      if (c->isDestroyed() || typeid(*c) != typeid(Rigidbody)) continue;
+      auto* rb = static_cast<Rigidbody*>(c.get());
+      if (attachable(*rb)) return rb;
+      break;
+    }
   return nullptr;
 }
 

@@ -103,7 +103,7 @@ struct Collision {
 };
 
 // A dynamic or kinematic body. Velocities are world units per second and radians per second.
-class Rigidbody : public Clonable<Rigidbody> {
+class Rigidbody final : public Clonable<Rigidbody> {
  public:
   float mass() const { return mass_; }
   void setMass(float m);

@@ -1439,7 +1439,7 @@ void PhysicsSim::setPose(BodyId id, Vec3 position, Quat rotation) {
   e->desc.position = position;
   e->desc.rotation = rotation;
   impl_->world->updateSingleAabb(e->object.get());
-  impl_->listsDirty = true;
+  if (e->desc.kind == BodyKind::Static) impl_->listsDirty = true;  // its boxes and posts moved
 }
 
 void PhysicsSim::moveKinematic(BodyId id, Vec3 position, Quat rotation) {
