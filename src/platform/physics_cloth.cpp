@@ -29,7 +29,7 @@ ClothState clothState(const ClothMotion& m, double radius) {
 }
 
 ClothAdvance advanceOnCloth(const ClothMotion& start, double radius, double h,
-                            const ClothModel& cloth, double maxAngularSpeed) {
+                            const ClothModel& cloth, double maxAngularSpeed, bool classifyEnd) {
   ClothAdvance out;
   ClothMotion m = start;
   m.v.z = 0;
@@ -93,7 +93,7 @@ ClothAdvance advanceOnCloth(const ClothMotion& start, double radius, double h,
     m.w.z *= s;
   }
   out.end = m;
-  out.endState = clothState(m, radius);
+  if (classifyEnd) out.endState = clothState(m, radius);
   return out;
 }
 

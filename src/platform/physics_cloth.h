@@ -39,8 +39,9 @@ ClothState clothState(const ClothMotion& m, double radius);
 
 // Advances one ball over h seconds. The cloth lies at +radius along z from the centre.
 // maxAngularSpeed caps |ω| at the end (a capped rolling ball slides on the next substep).
+// Without classifyEnd, endState is left Resting (the stepping does not read it).
 ClothAdvance advanceOnCloth(const ClothMotion& m, double radius, double h, const ClothModel& cloth,
-                            double maxAngularSpeed);
+                            double maxAngularSpeed, bool classifyEnd = true);
 
 // Where one ball is t seconds after a fixed start, as advanceOnCloth gives it to the last bit,
 // for the impact scan that asks for many times along the same path. What does not depend on t

@@ -169,6 +169,23 @@ struct PhysicsSim::Impl {
       for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i)
         m_nonStaticRigidBodies[i]->setHitFraction(1.f);
     }
+    // Bullet's per-substep passes over every body, kept to the bodies they act on: bodies
+    // with a motion state get it updated, and deactivation (ours never deactivate) has
+    // nothing to do.
+    void synchronizeMotionStates() override {
+      if (m_synchronizeAllMotionStates) return btDiscreteDynamicsWorld::synchronizeMotionStates();
+      for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+        btRigidBody* body = m_nonStaticRigidBodies[i];
+        if (body->getMotionState() && body->isActive()) synchronizeSingleMotionState(body);
+      }
+    }
+
+    void updateActivationState(btScalar timeStep) override {
+      for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i)
+        if (m_nonStaticRigidBodies[i]->getActivationState() != DISABLE_DEACTIVATION)
+          return btDiscreteDynamicsWorld::updateActivationState(timeStep);
+    }
+
     // Bullet's integration, less the bodies that stood still through their last one and have
     // the same state now, to the bit: the velocities are zero, so the step changes neither
     // the place nor, whatever its length, the rounding of the orientation.
@@ -782,8 +799,8 @@ struct PhysicsSim::Impl {
     }
     e.plannedH = h;
     e.advanced = true;
-    e.adv =
-        advanceOnCloth(e.m0, e.desc.shapes[0].radius, h, config.cloth, e.desc.maxAngularVelocity);
+    e.adv = advanceOnCloth(e.m0, e.desc.shapes[0].radius, h, config.cloth,
+                           e.desc.maxAngularVelocity, false);
     e.avgV = btVector3(static_cast<btScalar>(e.adv.dx / h), static_cast<btScalar>(e.adv.dy / h), 0);
     e.avgW = btVector3(static_cast<btScalar>(0.5 * (e.m0.w.x + e.adv.end.w.x)),
                        static_cast<btScalar>(0.5 * (e.m0.w.y + e.adv.end.w.y)),
@@ -844,6 +861,7 @@ struct PhysicsSim::Impl {
     geom::V3 lo, hi;
   };
   std::vector<Sweep> sweeps;  // scratch of scanImpacts, one per ball in play
+  std::vector<char> stills;   // the same: the ball stays where it is
 
   // First time in (0, h] at which gap(t) falls to zero, the gap being positive at 0; -1 if it
   // does not within h. Samples the exact paths, then halves the bracket; the time returned is
@@ -885,8 +903,10 @@ struct PhysicsSim::Impl {
     // more than a hair mean chords apart by more than the cheap reject below allows.
     constexpr double kHair = 1e-6;
     sweeps.resize(balls.size());
+    stills.resize(balls.size());
     for (std::size_t i = 0; i < balls.size(); ++i) {
       const Entry& a = *balls[i];
+      stills[i] = a.sleeping || a.still;
       const geom::V3 end = a.p0 + plannedVelocity(a) * h;
       const double grow = a.desc.shapes[0].radius + bend + 0.5 * kHair;
       sweeps[i] = {{std::min(a.p0.x, end.x) - grow, std::min(a.p0.y, end.y) - grow,
@@ -906,12 +926,11 @@ struct PhysicsSim::Impl {
       const geom::V3 va = plannedVelocity(a);
       const geom::V3 va0 = a.sleeping ? geom::V3{} : geom::V3{a.m0.v.x, a.m0.v.y, 0};
       const double ra = a.desc.shapes[0].radius;
-      const bool aStill = a.sleeping || a.still;
+      const bool aStill = stills[i];
       for (std::size_t j = i + 1; j < balls.size(); ++j) {
-        Entry& b = *balls[j];
-        const bool bStill = b.sleeping || b.still;
-        if (aStill && bStill) continue;
+        if (aStill && stills[j]) continue;
         if (apart(i, j)) continue;
+        Entry& b = *balls[j];
         if (!config.layers.collides(a.desc.layer, b.desc.layer)) continue;
         const geom::V3 dp = b.p0 - pa;
         const double rho = ra + b.desc.shapes[0].radius;
@@ -1214,11 +1233,14 @@ struct PhysicsSim::Impl {
       const double remaining = total - t;
       double h = remaining;
       double plannedFor = -1;  // the length of the plans in place, -1 for none
-      double vmax = 0;
+      // The fastest body; the square root of the largest square is the largest root.
+      btScalar v2max = 0;
+      for (Entry* mover : movers)
+        if (mover->dynamic() && !mover->sleeping)
+          v2max = std::max(v2max, mover->body->getLinearVelocity().length2());
+      double vmax = std::max<double>(0, btSqrt(v2max));
       for (Entry* mover : movers) {
         Entry& e = *mover;
-        if (e.dynamic() && !e.sleeping)
-          vmax = std::max<double>(vmax, e.body->getLinearVelocity().length());
         if (e.desc.kind == BodyKind::Kinematic && e.kinPending)
           vmax = std::max<double>(vmax,
                                   (e.kinTo.getOrigin() - e.kinFrom.getOrigin()).length() / total);
