@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <typeinfo>
 
 #include "platform/physics_cloth.h"
 #include "platform/physics_geom.h"
@@ -668,6 +669,28 @@ struct PhysicsSim::Impl {
     return e.body->getVelocityInLocalPoint(p - e.body->getCenterOfMassPosition());
   }
 
+  // Two spheres further apart than the sum of their radii. Bullet's sphere algorithm empties
+  // the pair's manifold on every call and adds a point only within that sum, by this same
+  // test in the same floats, so the call would leave the manifold empty: emptying it here
+  // is the whole of it. (Balls near each other in the broadphase are mostly such pairs.)
+  bool apartSpheres(btBroadphasePair& pair, btCollisionDispatcher& d, const btCollisionObject& o0,
+                    const btCollisionObject& o1) {
+    const btCollisionShape* s0 = o0.getCollisionShape();
+    const btCollisionShape* s1 = o1.getCollisionShape();
+    if (!pair.m_algorithm || s0->getShapeType() != SPHERE_SHAPE_PROXYTYPE ||
+        s1->getShapeType() != SPHERE_SHAPE_PROXYTYPE ||
+        typeid(*pair.m_algorithm) != typeid(btSphereSphereCollisionAlgorithm))
+      return false;
+    const btScalar len =
+        (o0.getWorldTransform().getOrigin() - o1.getWorldTransform().getOrigin()).length();
+    const btScalar reach = static_cast<const btSphereShape*>(s0)->getRadius() +
+                           static_cast<const btSphereShape*>(s1)->getRadius();
+    if (!(len > reach)) return false;
+    if (!d.needsCollision(&o0, &o1)) return true;  // Bullet would not touch the pair at all
+    clearManifolds(pair);
+    return true;
+  }
+
   void handlePair(btBroadphasePair& pair, btCollisionDispatcher& d, const btDispatcherInfo& info) {
     auto* o0 = static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject);
     auto* o1 = static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject);
@@ -684,6 +707,7 @@ struct PhysicsSim::Impl {
       frozenPairs.emplace_back(std::min(e0->serial, e1->serial), std::max(e0->serial, e1->serial));
       return;
     }
+    if (apartSpheres(pair, d, *o0, *o1)) return;
     btCollisionDispatcher::defaultNearCallback(pair, d, info);
     if (!pair.m_algorithm) return;
     manifoldScratch.resize(0);
