@@ -29,87 +29,31 @@ ClothState clothState(const ClothMotion& m, double radius) {
 }
 
 ClothAdvance advanceOnCloth(const ClothMotion& start, double radius, double h,
-                            const ClothModel& cloth, double maxAngularSpeed, bool classifyEnd) {
-  ClothAdvance out;
-  ClothMotion m = start;
-  m.v.z = 0;
-  const double g = cloth.gravity;
-  const double muS = cloth.slidingFriction, muR = cloth.rollingResistance;
-  out.startState = clothState(m, radius);
-  double t = 0;
-
-  if (out.startState == ClothState::Sliding) {
-    double ux, uy;
-    slip(m, radius, ux, uy);
-    const double u = std::sqrt(ux * ux + uy * uy);
-    const double hx = ux / u, hy = uy / u;
-    // The slip shrinks along a fixed direction at 7/2 μs g, so sliding ends at 2u/(7 μs g).
-    const double tSlide = muS > 0 ? 2.0 * u / (7.0 * muS * g) : HUGE_VAL;
-    const double tau = std::min(h, tSlide);
-    const double a = muS * g;
-    out.dx += m.v.x * tau - 0.5 * a * hx * tau * tau;
-    out.dy += m.v.y * tau - 0.5 * a * hy * tau * tau;
-    m.v.x -= a * hx * tau;
-    m.v.y -= a * hy * tau;
-    const double alpha = 5.0 * muS * g / (2.0 * radius);
-    m.w.x += alpha * hy * tau;
-    m.w.y -= alpha * hx * tau;
-    t = tau;
-    if (tSlide <= h) {
-      tieSpinToRoll(m, radius);  // exactly zero slip, not a slip that overshoots
-      out.rollAt = tSlide;
-    }
-  }
-
-  if (out.startState != ClothState::Sliding || out.rollAt >= 0) {
-    const double speed = std::sqrt(m.v.x * m.v.x + m.v.y * m.v.y);
-    const double rest = h - t;
-    if (speed > 0 && rest > 0) {
-      const double a = muR * g;
-      const double tStop = a > 0 ? speed / a : HUGE_VAL;
-      const double tau = std::min(rest, tStop);
-      const double hx = m.v.x / speed, hy = m.v.y / speed;
-      out.dx += m.v.x * tau - 0.5 * a * hx * tau * tau;
-      out.dy += m.v.y * tau - 0.5 * a * hy * tau * tau;
-      if (tStop <= rest) {
-        m.v.x = m.v.y = 0;
-      } else {
-        m.v.x -= a * hx * tau;
-        m.v.y -= a * hy * tau;
-      }
-    }
-    tieSpinToRoll(m, radius);
-  }
-
-  // Spin about z runs down at a constant rate in every state and never reverses.
-  const double dwz = cloth.spinDecay * h;
-  m.w.z = std::abs(m.w.z) <= dwz ? 0.0 : m.w.z - std::copysign(dwz, m.w.z);
-
-  const double w2 = m.w.x * m.w.x + m.w.y * m.w.y + m.w.z * m.w.z;
-  if (maxAngularSpeed > 0 && w2 > maxAngularSpeed * maxAngularSpeed) {
-    const double s = maxAngularSpeed / std::sqrt(w2);
-    m.w.x *= s;
-    m.w.y *= s;
-    m.w.z *= s;
-  }
-  out.end = m;
-  if (classifyEnd) out.endState = clothState(m, radius);
+                            const ClothModel& cloth, double maxAngularSpeed) {
+  ClothAdvance out = ClothPath(start, radius, cloth).advance(h, maxAngularSpeed);
+  out.endState = clothState(out.end, radius);
   return out;
 }
 
 ClothPath::ClothPath(const ClothMotion& start, double radius, const ClothModel& cloth) {
-  // The same steps as advanceOnCloth, stopped before anything that depends on the length.
+  // Everything about the path that does not depend on its length.
   ClothMotion m = start;
   m.v.z = 0;
+  start_ = m;
+  radius_ = radius;
+  spinDecay_ = cloth.spinDecay;
   const double g = cloth.gravity;
   const double muS = cloth.slidingFriction, muR = cloth.rollingResistance;
-  sliding_ = clothState(m, radius) == ClothState::Sliding;
+  startState_ = clothState(m, radius);
+  sliding_ = startState_ == ClothState::Sliding;
+  alpha_ = 5.0 * muS * g / (2.0 * radius);
   if (sliding_) {
     double ux, uy;
     slip(m, radius, ux, uy);
     const double u = std::sqrt(ux * ux + uy * uy);
     hx_ = ux / u;
     hy_ = uy / u;
+    // The slip shrinks along a fixed direction at 7/2 μs g, so sliding ends at 2u/(7 μs g).
     tSlide_ = muS > 0 ? 2.0 * u / (7.0 * muS * g) : HUGE_VAL;
     slideA_ = muS * g;
     v0x_ = m.v.x;
@@ -126,6 +70,55 @@ ClothPath::ClothPath(const ClothMotion& start, double radius, const ClothModel& 
   ry_ = m.v.y / speed_;
   v1x_ = m.v.x;
   v1y_ = m.v.y;
+}
+
+ClothAdvance ClothPath::advance(double h, double maxAngularSpeed) const {
+  ClothAdvance out;
+  ClothMotion m = start_;
+  out.startState = startState_;
+  double t = 0;
+  if (sliding_) {
+    const double tau = std::min(h, tSlide_);
+    out.dx += m.v.x * tau - 0.5 * slideA_ * hx_ * tau * tau;
+    out.dy += m.v.y * tau - 0.5 * slideA_ * hy_ * tau * tau;
+    m.v.x -= slideA_ * hx_ * tau;
+    m.v.y -= slideA_ * hy_ * tau;
+    m.w.x += alpha_ * hy_ * tau;
+    m.w.y -= alpha_ * hx_ * tau;
+    t = tau;
+    if (tSlide_ <= h) {
+      tieSpinToRoll(m, radius_);  // exactly zero slip, not a slip that overshoots
+      out.rollAt = tSlide_;
+    }
+  }
+  if (!sliding_ || out.rollAt >= 0) {
+    // speed_ is the speed of m now: at the start, or where sliding ended.
+    const double rest = h - t;
+    if (speed_ > 0 && rest > 0) {
+      const double tau = std::min(rest, tStop_);
+      out.dx += m.v.x * tau - 0.5 * rollA_ * rx_ * tau * tau;
+      out.dy += m.v.y * tau - 0.5 * rollA_ * ry_ * tau * tau;
+      if (tStop_ <= rest) {
+        m.v.x = m.v.y = 0;
+      } else {
+        m.v.x -= rollA_ * rx_ * tau;
+        m.v.y -= rollA_ * ry_ * tau;
+      }
+    }
+    tieSpinToRoll(m, radius_);
+  }
+  // Spin about z runs down at a constant rate in every state and never reverses.
+  const double dwz = spinDecay_ * h;
+  m.w.z = std::abs(m.w.z) <= dwz ? 0.0 : m.w.z - std::copysign(dwz, m.w.z);
+  const double w2 = m.w.x * m.w.x + m.w.y * m.w.y + m.w.z * m.w.z;
+  if (maxAngularSpeed > 0 && w2 > maxAngularSpeed * maxAngularSpeed) {
+    const double s = maxAngularSpeed / std::sqrt(w2);
+    m.w.x *= s;
+    m.w.y *= s;
+    m.w.z *= s;
+  }
+  out.end = m;
+  return out;
 }
 
 }  // namespace p8

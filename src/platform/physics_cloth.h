@@ -39,18 +39,21 @@ ClothState clothState(const ClothMotion& m, double radius);
 
 // Advances one ball over h seconds. The cloth lies at +radius along z from the centre.
 // maxAngularSpeed caps |ω| at the end (a capped rolling ball slides on the next substep).
-// Without classifyEnd, endState is left Resting (the stepping does not read it).
 ClothAdvance advanceOnCloth(const ClothMotion& m, double radius, double h, const ClothModel& cloth,
-                            double maxAngularSpeed, bool classifyEnd = true);
+                            double maxAngularSpeed);
 
-// Where one ball is t seconds after a fixed start, as advanceOnCloth gives it to the last bit,
-// for the impact scan that asks for many times along the same path. What does not depend on t
-// (the state at the start, the slip direction, the end of sliding and the motion there) is
-// worked out once; each displacement then costs a few multiplications.
+// One ball's path on the cloth from a fixed start. What does not depend on the time (the state
+// at the start, the slip direction, the end of sliding and the motion there) is worked out
+// once, for the stepping that asks for many times along the same path: advance(t) is
+// advanceOnCloth's motion at t, displacement(t) its displacement to the same bits for a few
+// multiplications.
 class ClothPath {
  public:
   ClothPath() = default;
   ClothPath(const ClothMotion& start, double radius, const ClothModel& cloth);
+
+  // The motion at t and the way there; endState is left unset.
+  ClothAdvance advance(double t, double maxAngularSpeed) const;
 
   void displacement(double t, double& dx, double& dy) const {
     dx = 0;
@@ -71,6 +74,9 @@ class ClothPath {
   }
 
  private:
+  ClothMotion start_;
+  ClothState startState_ = ClothState::Resting;
+  double radius_ = 0, spinDecay_ = 0, alpha_ = 0;
   bool sliding_ = false;
   double v0x_ = 0, v0y_ = 0, hx_ = 0, hy_ = 0, slideA_ = 0, tSlide_ = 0;
   // The rolling that follows (from the start when the ball does not slide).

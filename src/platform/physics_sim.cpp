@@ -823,8 +823,7 @@ struct PhysicsSim::Impl {
     }
     e.plannedH = h;
     e.advanced = true;
-    e.adv = advanceOnCloth(e.m0, e.desc.shapes[0].radius, h, config.cloth,
-                           e.desc.maxAngularVelocity, false);
+    e.adv = e.path.advance(h, e.desc.maxAngularVelocity);
     e.avgV = btVector3(static_cast<btScalar>(e.adv.dx / h), static_cast<btScalar>(e.adv.dy / h), 0);
     e.avgW = btVector3(static_cast<btScalar>(0.5 * (e.m0.w.x + e.adv.end.w.x)),
                        static_cast<btScalar>(0.5 * (e.m0.w.y + e.adv.end.w.y)),
@@ -871,8 +870,7 @@ struct PhysicsSim::Impl {
       e.path.displacement(t, dx, dy);
       return e.p0 + geom::V3{dx, dy, 0};
     }
-    const ClothAdvance a =
-        advanceOnCloth(e.m0, e.desc.shapes[0].radius, t, config.cloth, e.desc.maxAngularVelocity);
+    const ClothAdvance a = e.path.advance(t, e.desc.maxAngularVelocity);
     *velocity = {a.end.v.x, a.end.v.y, 0};
     return e.p0 + geom::V3{a.dx, a.dy, 0};
   }

@@ -109,10 +109,10 @@ TEST(Cloth, AngularCapTurnsFastRollingIntoSliding) {
   EXPECT_LE(speed(m), cap * R + 1e-6);
 }
 
-// The impact scan's paths must put a ball exactly where the substep's advance does, or an
-// impact found on the path is missed or early in the simulation: the same bits for sliding
-// that ends inside the time or after it, pure rolling up to and past the stop, draw and
-// follow, spin only, rest, and a cloth without sliding friction.
+// The impact scan's displacements must put a ball exactly where the substep's advance does,
+// or an impact found on the path is missed or early in the simulation: the same bits for
+// sliding that ends inside the time or after it, pure rolling up to and past the stop, draw
+// and follow, spin only, rest, and a cloth without sliding friction.
 TEST(Cloth, PathDisplacementIsTheAdvanceToTheBit) {
   ClothModel noFriction = kCloth;
   noFriction.slidingFriction = 0;
@@ -130,14 +130,14 @@ TEST(Cloth, PathDisplacementIsTheAdvanceToTheBit) {
       {{{0, 0, 0}, {0, 0, 0}}, &kCloth},                   // at rest
       {{{15, 3, 0}, {0, 0, 0}}, &noFriction},              // never stops sliding
   };
+  auto same = [](double x, double y) { return std::memcmp(&x, &y, sizeof x) == 0; };
   for (const Case& c : cases) {
     const ClothPath path(c.m, R, *c.cloth);
     for (double t : {1e-9, 1e-4, 0.003, 0.0125, 0.02, 0.1, 0.5, 2.0, 40.0}) {
       const ClothAdvance a = advanceOnCloth(c.m, R, t, *c.cloth, 1e9);
       double dx = -1, dy = -1;
       path.displacement(t, dx, dy);
-      EXPECT_EQ(std::memcmp(&dx, &a.dx, sizeof dx), 0) << c.m.v.x << " t=" << t;
-      EXPECT_EQ(std::memcmp(&dy, &a.dy, sizeof dy), 0) << c.m.v.x << " t=" << t;
+      EXPECT_TRUE(same(dx, a.dx) && same(dy, a.dy)) << c.m.v.x << " t=" << t;
     }
   }
 }
