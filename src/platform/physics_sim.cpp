@@ -188,8 +188,8 @@ struct PhysicsSim::Impl {
     }
 
     // Bullet's integration, less the bodies that stood still through their last one and have
-    // the same state now, to the bit: the velocities are zero, so the step changes neither
-    // the place nor, whatever its length, the rounding of the orientation.
+    // the same state now, to the bit: with zero velocities the substep's length does not
+    // enter the result, so the same state integrates to the same state again.
     void integrateTransforms(btScalar timeStep) override {
       if (getDispatchInfo().m_useContinuous || getApplySpeculativeContactRestitution())
         return btDiscreteDynamicsWorld::integrateTransforms(timeStep);
