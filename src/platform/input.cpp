@@ -91,6 +91,14 @@ SDL_Event pointerEvent(Uint32 fingerType, Uint32 mouseType, Vec2 s, bool touch) 
   }
   return e;
 }
+
+SDL_Event keyEvent(Uint32 type, SDL_Keycode key) {
+  SDL_Event e{};
+  e.type = type;
+  e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+  e.key.keysym.sym = key;
+  return e;
+}
 }  // namespace
 
 void Input::injectPointerDown(Vec2 s, bool touch) {
@@ -105,21 +113,9 @@ void Input::injectPointerUp(Vec2 s, bool touch) {
   handleEvent(pointerEvent(SDL_FINGERUP, SDL_MOUSEBUTTONUP, s, touch));
 }
 
-void Input::injectKeyDown(SDL_Keycode key) {
-  SDL_Event e{};
-  e.type = SDL_KEYDOWN;
-  e.key.state = SDL_PRESSED;
-  e.key.keysym.sym = key;
-  handleEvent(e);
-}
+void Input::injectKeyDown(SDL_Keycode key) { handleEvent(keyEvent(SDL_KEYDOWN, key)); }
 
-void Input::injectKeyUp(SDL_Keycode key) {
-  SDL_Event e{};
-  e.type = SDL_KEYUP;
-  e.key.state = SDL_RELEASED;
-  e.key.keysym.sym = key;
-  handleEvent(e);
-}
+void Input::injectKeyUp(SDL_Keycode key) { handleEvent(keyEvent(SDL_KEYUP, key)); }
 
 void Input::beginFrame() {
   if (pumpSdl_ && SDL_WasInit(SDL_INIT_EVENTS)) {

@@ -244,10 +244,6 @@ namespace tween {
 namespace {
 std::shared_ptr<Life> lifeOf(Transform& t) { return t.object().life(); }
 
-Tween vec3(Transform& t, float duration, std::function<Vec3()> get, std::function<void(Vec3)> set,
-           Vec3 end) {
-  return Tweens::to<Vec3>(lifeOf(t), &t, std::move(get), std::move(set), end, duration);
-}
 // One coordinate (0 x, 1 y, 2 z) of the world or the local position.
 Tween axis(Transform& t, int i, bool world, float end, float duration) {
   Transform* p = &t;
@@ -267,23 +263,19 @@ Tween axis(Transform& t, int i, bool world, float end, float duration) {
 }  // namespace
 
 Tween moveTo(Transform& t, Vec3 end, float d) {
-  Transform* p = &t;
-  return vec3(
-      t, d, [p] { return p->position(); }, [p](Vec3 v) { p->setPosition(v); }, end);
+  return Tweens::property(lifeOf(t), &t, &t, &Transform::position, &Transform::setPosition, end, d);
 }
 Tween moveX(Transform& t, float x, float d) { return axis(t, 0, true, x, d); }
 Tween moveY(Transform& t, float y, float d) { return axis(t, 1, true, y, d); }
 Tween localMoveTo(Transform& t, Vec3 end, float d) {
-  Transform* p = &t;
-  return vec3(
-      t, d, [p] { return p->localPosition(); }, [p](Vec3 v) { p->setLocalPosition(v); }, end);
+  return Tweens::property(lifeOf(t), &t, &t, &Transform::localPosition,
+                          &Transform::setLocalPosition, end, d);
 }
 Tween localMoveX(Transform& t, float x, float d) { return axis(t, 0, false, x, d); }
 Tween localMoveY(Transform& t, float y, float d) { return axis(t, 1, false, y, d); }
 Tween scaleTo(Transform& t, Vec3 s, float d) {
-  Transform* p = &t;
-  return vec3(
-      t, d, [p] { return p->localScale(); }, [p](Vec3 v) { p->setLocalScale(v); }, s);
+  return Tweens::property(lifeOf(t), &t, &t, &Transform::localScale, &Transform::setLocalScale, s,
+                          d);
 }
 Tween scaleTo(Transform& t, float s, float d) { return scaleTo(t, Vec3{s, s, s}, d); }
 

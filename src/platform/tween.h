@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "platform/math.h"
@@ -93,6 +94,14 @@ class Tweens {
     return custom(
         std::move(life), id, duration, [from, get] { *from = get(); },
         [from, set, end](float e, float) { set(lerpValue(*from, end, e)); });
+  }
+  // Animates a property of `obj` read and written through its own accessors.
+  template <class T, class O>
+  static Tween property(std::shared_ptr<Life> life, const void* id, O* obj, T (O::*get)() const,
+                        void (O::*set)(T), std::type_identity_t<T> end, float duration) {
+    return to<T>(
+        std::move(life), id, [obj, get] { return (obj->*get)(); },
+        [obj, set](T v) { (obj->*set)(v); }, end, duration);
   }
   static Tween custom(std::shared_ptr<Life> life, const void* id, float duration,
                       std::function<void()> onStart, std::function<void(float, float)> apply);

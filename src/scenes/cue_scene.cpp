@@ -21,6 +21,7 @@
 #include "platform/ui_text.h"
 #include "platform/ui_widgets.h"
 #include "play/game_controller.h"
+#include "scenes/scene_ui.h"
 
 namespace p8 {
 namespace {
@@ -48,20 +49,8 @@ SceneObject& need(const char* name) {
   return *o;
 }
 
-SceneObject& at(const std::string& name, SceneObject* parent, Vec3 world) {
-  SceneObject& o = SceneObject::create(name, parent);
-  o.transform().setPosition(world);
-  return o;
-}
-
-SpriteDrawer& sprite(SceneObject& o, const char* tex, Vec2 size, const char* layer, int order,
-                     Color c = {1, 1, 1, 1}) {
-  auto& s = o.addComponent<SpriteDrawer>(Sprite::load(tex), c);
-  s.setSize(size);
-  s.setSortingLayerName(layer);
-  s.setSortingOrder(order);
-  return s;
-}
+using sceneui::at;
+using sceneui::worldSprite;
 
 Image& uiImage(const std::string& name, SceneObject& parent, const char* tex, Vec2 anchor,
                Vec2 size, Vec2 pos, Color c = {1, 1, 1, 1}) {
@@ -84,25 +73,25 @@ SceneObject& buildSpinPanel(GameController& gc, CueController& cc) {
   const Vec3 iconAt{8.8f, -4.7f, -2.f};
 
   SceneObject& big = at("CueSpinBallBig", &panel, {iconAt.x, iconAt.y, -7.5f});
-  sprite(big, "spin_ball", {kFace, kFace}, "Foreground", 20 + 1);
+  worldSprite(big, "spin_ball", {kFace, kFace}, "Foreground", 20 + 1);
   big.transform().setLocalScale({kClosed, kClosed, kClosed});
   SceneObject& dot1 = SceneObject::create("Dot", &big);
   dot1.transform().setLocalPosition({0, 0, 1});
-  sprite(dot1, "spin_dot", {0.5f, 0.5f}, "Foreground", 20 + 3);
+  worldSprite(dot1, "spin_dot", {0.5f, 0.5f}, "Foreground", 20 + 3);
 
   SceneObject& small = at("CueSpinBall", &panel, iconAt);
-  sprite(small, "spin_ball", {kFace, kFace}, "Foreground", 20 + 2);
+  worldSprite(small, "spin_ball", {kFace, kFace}, "Foreground", 20 + 2);
   small.transform().setLocalScale({kClosed, kClosed, kClosed});
   SceneObject& dot2 = SceneObject::create("Dot", &small);
   dot2.transform().setLocalPosition({0, 0, 1});
-  sprite(dot2, "spin_dot", {0.5f, 0.5f}, "Foreground", 20 + 4);
+  worldSprite(dot2, "spin_dot", {0.5f, 0.5f}, "Foreground", 20 + 4);
   small.addComponent<BoxCollider>().setSize({kFace, kFace, 1});
   auto& show = small.addComponent<CueSpinShow>();
   show.ii = &csc;
 
   // In front of everything (the camera is at z = -10), so while open it takes every touch.
   SceneObject& bg = at("SpinBackground", &panel, {0, 0, -5});
-  auto& dim = sprite(bg, "white", {22, 12}, "Foreground", 20 + 0, {0, 0, 0, 0});
+  auto& dim = worldSprite(bg, "white", {22, 12}, "Foreground", 20 + 0, {0, 0, 0, 0});
   auto& box = bg.addComponent<BoxCollider>();
   box.setSize({22, 12, 0.2f});
   box.setEnabled(false);

@@ -181,21 +181,6 @@ void ensureEffectsLayer() {
   SortingLayers::define(order);
 }
 
-SpriteDrawer& worldSprite(SceneObject& o, std::string_view tex, Vec2 size, const char* layer,
-                          int order = 0, Color c = {1, 1, 1, 1}) {
-  auto& s = o.addComponent<SpriteDrawer>(Sprite::load(tex), c);
-  s.setSize(size);
-  s.setSortingLayerName(layer);
-  s.setSortingOrder(order);
-  return s;
-}
-
-SceneObject& at(const std::string& name, SceneObject* parent, Vec3 world) {
-  SceneObject& o = SceneObject::create(name, parent);
-  o.transform().setPosition(world);
-  return o;
-}
-
 // A ball: the lit, textured sphere, its collider and body (held in the table plane), the ball
 // behaviour with its four sounds (click, pocket drop, cushion, tray roll) and its shadow.
 void buildBall(SceneObject& b, std::string_view texture, int layer, SceneObject& shadowTemplate,

@@ -1,11 +1,27 @@
 #include "scenes/scene_ui.h"
 
+#include "platform/sprite.h"
 #include "platform/ui_canvas.h"
 #include "platform/ui_graphic.h"
 #include "platform/ui_text.h"
 #include "platform/ui_widgets.h"
 
 namespace p8::sceneui {
+
+SceneObject& at(const std::string& name, SceneObject* parent, Vec3 world) {
+  SceneObject& o = SceneObject::create(name, parent);
+  o.transform().setPosition(world);
+  return o;
+}
+
+SpriteDrawer& worldSprite(SceneObject& o, std::string_view tex, Vec2 size, const char* layer,
+                          int order, Color c) {
+  auto& s = o.addComponent<SpriteDrawer>(Sprite::load(tex), c);
+  s.setSize(size);
+  s.setSortingLayerName(layer);
+  s.setSortingOrder(order);
+  return s;
+}
 
 RectTransform& node(const std::string& name, SceneObject& parent, Vec2 anchor, Vec2 size,
                     Vec2 pos) {

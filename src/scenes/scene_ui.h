@@ -1,6 +1,6 @@
-// Builders shared by the scene builders: the styled widgets of the game's windows (panels with
-// a gold rim and a title ribbon, round icon buttons, sliders, texts with a shadow) and the wipe
-// with the fade cover that both the menu and the game scene play.
+// Builders shared by the scene builders: world sprites, the styled widgets of the game's windows
+// (panels with a gold rim and a title ribbon, round icon buttons, sliders, texts with a shadow)
+// and the wipe with the fade cover that both the menu and the game scene play.
 #pragma once
 
 #include <functional>
@@ -19,6 +19,7 @@ class Button;
 class Image;
 class ScrollRect;
 class Slider;
+class SpriteDrawer;
 class Text;
 
 namespace sceneui {
@@ -29,6 +30,12 @@ inline constexpr Color kGold{1.f, 0.82f, 0.3f, 1};
 inline constexpr Color kDim{0, 0, 0, 0.62f};
 inline constexpr Color kWipe{0.07f, 0.1f, 0.2f, 1};
 inline constexpr Color kWell{0.06f, 0.08f, 0.14f, 0.6f};
+
+// A new object `name` under `parent`, standing at `world`.
+SceneObject& at(const std::string& name, SceneObject* parent, Vec3 world);
+// A sprite of texture `tex` drawn `size` world units large on `o`, in sorting layer `layer`.
+SpriteDrawer& worldSprite(SceneObject& o, std::string_view tex, Vec2 size, const char* layer,
+                          int order = 0, Color c = {1, 1, 1, 1});
 
 RectTransform& node(const std::string& name, SceneObject& parent, Vec2 anchor, Vec2 size,
                     Vec2 pos = {});

@@ -6,6 +6,7 @@
 #include "platform/mesh.h"
 #include "platform/physics.h"
 #include "platform/sprite.h"
+#include "scenes/scene_ui.h"
 #include "table/speeduppots.h"
 
 namespace p8 {
@@ -14,14 +15,7 @@ namespace {
 constexpr float kRailWidth = 0.55f;
 constexpr Color kCushionTint{0.72f, 0.76f, 0.72f, 1};
 
-SpriteDrawer& sprite(SceneObject& o, std::string_view tex, Vec2 size, const char* layer, int order,
-                     Color c = {1, 1, 1, 1}) {
-  auto& s = o.addComponent<SpriteDrawer>(Sprite::load(tex), c);
-  s.setSize(size);
-  s.setSortingLayerName(layer);
-  s.setSortingOrder(order);
-  return s;
-}
+using sceneui::worldSprite;
 
 SceneObject& child(const std::string& name, SceneObject& parent, Vec2 pos, float z = kBallPlaneZ,
                    float angle = 0) {
@@ -131,11 +125,12 @@ BuiltTable buildTable(const TableLayoutData& t, int index, SceneObject& parent, 
   fit.center = c;
   fit.size = t.clothSize;
   SceneObject& bed = child("Bed", root, c, kClothZ + 0.01f);
-  sprite(bed, "white", t.clothSize + Vec2(2 * d, 2 * d), "Default", -2, {0.03f, 0.04f, 0.035f, 1});
+  worldSprite(bed, "white", t.clothSize + Vec2(2 * d, 2 * d), "Default", -2,
+              {0.03f, 0.04f, 0.035f, 1});
   n = 0;
   for (const LayoutShape& s : t.cushions) {
     SceneObject& o = child("CushionArt" + std::to_string(n++), root, s.center, kClothZ, s.angle);
-    fit.cushions.push_back(&sprite(o, "cloth_green", s.size, "Default", 1, kCushionTint));
+    fit.cushions.push_back(&worldSprite(o, "cloth_green", s.size, "Default", 1, kCushionTint));
   }
   const float outerW = t.clothSize.x + 2 * (d + kRailWidth);
   const float outerH = t.clothSize.y + 2 * (d + kRailWidth);
@@ -153,15 +148,15 @@ BuiltTable buildTable(const TableLayoutData& t, int index, SceneObject& parent, 
   n = 0;
   for (const Rail& r : rails) {
     SceneObject& o = child("Rail" + std::to_string(n++), root, r.pos, kClothZ, r.angle);
-    sprite(o, "rail_wood", r.size, "Default", 2);
+    worldSprite(o, "rail_wood", r.size, "Default", 2);
   }
   SceneObject& shadow = child("Shadow", root, c + Vec2(0.15f, -0.25f), kClothZ + 0.05f);
-  sprite(shadow, "table_shadow", {outerW + 1.2f, outerH + 1.2f}, "Background", 10);
+  worldSprite(shadow, "table_shadow", {outerW + 1.2f, outerH + 1.2f}, "Background", 10);
   n = 0;
   for (const LayoutPocket& p : t.pockets) {
     const float size = p.kind == "side" ? 0.86f : 0.98f;
     SceneObject& o = child("PocketArt" + std::to_string(n++), root, p.center, kClothZ);
-    sprite(o, "pocket", {size, size}, "Default", 3);
+    worldSprite(o, "pocket", {size, size}, "Default", 3);
   }
   // Sights: three on each half of a long rail, three on each short rail.
   const float railMid = d + kRailWidth / 2;
@@ -170,26 +165,27 @@ BuiltTable buildTable(const TableLayoutData& t, int index, SceneObject& parent, 
     const float x = c.x - h.x + t.clothSize.x * i / 8.f;
     for (float y : {c.y + h.y + railMid, c.y - h.y - railMid}) {
       SceneObject& o = child("Sight", root, {x, y}, kClothZ);
-      sprite(o, "diamond", {0.16f, 0.16f}, "Default", 4);
+      worldSprite(o, "diamond", {0.16f, 0.16f}, "Default", 4);
     }
   }
   for (int i = 1; i < 4; ++i) {
     const float y = c.y - h.y + t.clothSize.y * i / 4.f;
     for (float x : {c.x - h.x - railMid, c.x + h.x + railMid}) {
       SceneObject& o = child("Sight", root, {x, y}, kClothZ);
-      sprite(o, "diamond", {0.16f, 0.16f}, "Default", 4);
+      worldSprite(o, "diamond", {0.16f, 0.16f}, "Default", 4);
     }
   }
   n = 0;
   for (const LayoutShape& s : t.obstacles) {
     SceneObject& o = child("PostArt" + std::to_string(n++), root, s.center, kBallPlaneZ, s.angle);
     if (s.kind == LayoutShape::Kind::Circle) {
-      sprite(o, "circle", {2 * s.radius, 2 * s.radius}, "tableLayer", -1, {0.32f, 0.2f, 0.1f, 1});
+      worldSprite(o, "circle", {2 * s.radius, 2 * s.radius}, "tableLayer", -1,
+                  {0.32f, 0.2f, 0.1f, 1});
       SceneObject& cap = child("Cap", o, s.center, kBallPlaneZ);
-      sprite(cap, "circle", {1.3f * s.radius, 1.3f * s.radius}, "tableLayer", -1,
-             {0.85f, 0.7f, 0.35f, 1});
+      worldSprite(cap, "circle", {1.3f * s.radius, 1.3f * s.radius}, "tableLayer", -1,
+                  {0.85f, 0.7f, 0.35f, 1});
     } else {
-      sprite(o, "rail_wood", s.size, "tableLayer", -1);
+      worldSprite(o, "rail_wood", s.size, "tableLayer", -1);
     }
   }
 

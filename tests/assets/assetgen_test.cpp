@@ -1,10 +1,12 @@
-// Runs the asset generator into a scratch folder and checks what a player would get: every
+// Runs the asset generator into a folder beside it and checks what a player would get: every
 // file the game loads is there with a sane size, images carry alpha, ball maps put colour
 // where it belongs, sounds are clean 44.1 kHz mono PCM, and re-runs are cheap and exact.
 #include <SDL.h>
 #include <SDL_image.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,7 +15,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -42,8 +43,13 @@ int runGenerator(const std::vector<std::string>& args) {
 }
 
 std::vector<char> readAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::ifstream in(p, std::ios::binary | std::ios::ate);
+  if (!in) return {};
+  std::vector<char> b(static_cast<size_t>(in.tellg()));
+  in.seekg(0);
+  in.read(b.data(), static_cast<std::streamsize>(b.size()));
+  b.resize(static_cast<size_t>(in.gcount()));
+  return b;
 }
 
 struct Wav {
@@ -175,14 +181,27 @@ const SoundSpec kSounds[] = {
     {"electric_hum", 1.0, 8.0, true},  {"music_loop", 20.0, 30.0, true},
 };
 
+// One drawing serves every case. Each case runs in a process of its own, so the output lives
+// in a folder beside the generator, and the case that takes the lock first runs the generator
+// into it; the others then run it too and find the output current (its stamp is newer than the
+// generator and every file is there), which is the cheap path. The cases only read the folder;
+// the one that deletes a file works on a copy.
 class AssetGen : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    dir_ = fs::temp_directory_path() / ("p8_assetgen_test_" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
+    dir_ = fs::path(P8_ASSETGEN).parent_path() / "assetgen-test-output";
+    const int lock = ::open((dir_.string() + ".lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0644);
+    if (lock >= 0) ::flock(lock, LOCK_EX);
     status_ = runGenerator({dir_.string()});
+    if (lock >= 0) ::close(lock);
   }
-  static void TearDownTestSuite() { fs::remove_all(dir_); }
+  // A scratch folder of this process, removed first.
+  static fs::path scratch(const std::string& name) {
+    const fs::path p =
+        fs::temp_directory_path() / ("p8_assetgen_" + name + "_" + std::to_string(::getpid()));
+    fs::remove_all(p);
+    return p;
+  }
   static fs::path dir_;
   static int status_;
 };
@@ -270,28 +289,32 @@ TEST_F(AssetGen, CopiesFontsWithTheirLicense) {
 
 TEST_F(AssetGen, RerunSkipsWorkUntilAnOutputGoesMissingAndLeavesNoTempFiles) {
   ASSERT_EQ(status_, 0);
-  const fs::path probe = dir_ / "textures/ball_8.png";
+  const fs::path mine = scratch("rerun");
+  fs::copy(dir_, mine, fs::copy_options::recursive);
+  const fs::path probe = mine / "textures/ball_8.png";
   const auto before = fs::last_write_time(probe);
-  ASSERT_EQ(runGenerator({dir_.string()}), 0);
+  ASSERT_EQ(runGenerator({mine.string()}), 0);
   EXPECT_EQ(fs::last_write_time(probe), before) << "an up-to-date run rewrote outputs";
 
-  fs::remove(dir_ / "sounds/coin.wav");
-  ASSERT_EQ(runGenerator({dir_.string()}), 0);
-  EXPECT_TRUE(fs::exists(dir_ / "sounds/coin.wav"));
+  fs::remove(mine / "sounds/coin.wav");
+  ASSERT_EQ(runGenerator({mine.string()}), 0);
+  EXPECT_TRUE(fs::exists(mine / "sounds/coin.wav"));
 
-  for (const auto& e : fs::recursive_directory_iterator(dir_))
+  for (const auto& e : fs::recursive_directory_iterator(mine))
     EXPECT_NE(e.path().extension(), ".tmp") << "temporary file left behind: " << e.path();
+  fs::remove_all(mine);
 }
 
 TEST_F(AssetGen, OutputIsByteForByteDeterministic) {
   ASSERT_EQ(status_, 0);
-  const fs::path other = dir_.string() + "_again";
-  fs::remove_all(other);
+  const fs::path other = scratch("again");
   ASSERT_EQ(runGenerator({"--force", other.string()}), 0);
+  // Every file of the fresh run against the shared one (which may also hold files an older
+  // generator wrote and this one no longer lists).
   size_t compared = 0;
-  for (const auto& e : fs::recursive_directory_iterator(dir_)) {
+  for (const auto& e : fs::recursive_directory_iterator(other)) {
     if (!e.is_regular_file() || e.path().filename().string()[0] == '.') continue;
-    fs::path twin = other / fs::relative(e.path(), dir_);
+    fs::path twin = dir_ / fs::relative(e.path(), other);
     EXPECT_EQ(readAll(e.path()), readAll(twin)) << e.path();
     ++compared;
   }

@@ -2,38 +2,27 @@
 // scenario runner's finger path: the guide's object-ball line against the path the physics
 // gives for five cut angles, the first-contact snap onto the ring, and the aiming drag's senses.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <memory>
 
+#include "../support/headless_scene.h"
 #include "cue/cue_controller.h"
 #include "platform/app.h"
-#include "platform/audio.h"
 #include "platform/camera.h"
 #include "platform/input.h"
 #include "platform/line.h"
 #include "platform/physics.h"
 #include "platform/physics_config.h"
-#include "platform/resources.h"
 #include "platform/scenes.h"
-#include "platform/store.h"
 #include "play/game_controller.h"
 #include "play/game_manager.h"
-#include "play/global_variable.h"
 #include "play/table_layout.h"
-#include "scenes/game_scene.h"
 #include "scenes/scenario_runner.h"
 #include "scenes/shot_planner.h"
-#include "shell/stored_keys.h"
 
 namespace p8 {
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr float kR = 0.19f;
 
@@ -54,38 +43,11 @@ class ContactProbe : public Component {
   float speed = 0;
 };
 
-class ShotTest : public ::testing::Test {
+class ShotTest : public test::GameSceneFixture {
  protected:
-  void SetUp() override {
-    PlayerPrefs::open(Store::kMemoryPath);
-    AppOptions o;
-    o.mode = RunMode::Headless;
-    app = std::make_unique<App>(o);
-    Resources::setDataDir(P8_SOURCE_DATA_DIR);
-    AudioSystem::get();
-    registerGameScene();
-    dir = fs::temp_directory_path() / ("p8_shot_" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-  }
-  void TearDown() override {
-    app.reset();
-    GameController::levelFileOverride.reset();
-    PlayerPrefs::close();
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
-
   // One object ball (number 3) on marker `marker` of the classic table.
   void open(int marker) {
-    const fs::path p = dir / "level.json";
-    std::ofstream(p) << R"({"remainingLives":5,"tableMeshNumb":0,"tableNumber":0,"Time":300,)"
-                     << R"("totalBalls":1,"hasTriangle":false,"ballPos":[)" << marker
-                     << R"(],"ballNumb":[3]})";
-    stored::markTutorialStarted();
-    GlobalVariable::gameLevel = 1;
-    GameController::levelFileOverride = p.string();
-    SceneManager::loadScene("GameScene");
-    app->runFrames(2);
+    openLevel(levelJson(5, 0, 300, {3}, {marker}), 1);
     ASSERT_NE(CueController::instance, nullptr);
   }
 
@@ -107,9 +69,6 @@ class ShotTest : public ::testing::Test {
       if (b && b->name() == name) return b.get();
     return nullptr;
   }
-
-  std::unique_ptr<App> app;
-  fs::path dir;
 };
 
 // The aim for a cut of `cut` degrees on ball B from the cue ball at C: the line of centres at

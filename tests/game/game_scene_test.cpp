@@ -5,23 +5,18 @@
 #include "scenes/game_scene.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <limits>
-#include <memory>
 
-#include "../support/scene_input.h"
 #include "../log_capture.h"
+#include "../support/headless_scene.h"
 #include "platform/app.h"
-#include "platform/audio.h"
 #include "platform/input.h"
 #include "platform/mesh.h"
 #include "platform/particles.h"
-#include "platform/resources.h"
 #include "platform/scenes.h"
 #include "platform/sprite.h"
 #include "platform/store.h"
@@ -48,76 +43,22 @@ struct TestLevel {
   int balls = 3;
 };
 
-class GameSceneTest : public ::testing::Test {
+class GameSceneTest : public test::GameSceneFixture {
  protected:
-  void SetUp() override {
-    PlayerPrefs::open(Store::kMemoryPath);
-    GlobalVariable::gameLevel = 0;
-    GlobalVariable::reachedLevel = 0;
-    GlobalVariable::gameIsWin = false;
-    GameController::levelFileOverride.reset();
-    AppOptions o;
-    o.mode = RunMode::Headless;
-    app = std::make_unique<App>(o);
-    ASSERT_EQ(Time::timeScale(), 2.f) << "the clock checks below rely on it";
-    Resources::setDataDir(P8_SOURCE_DATA_DIR);
-    AudioSystem::get();
-    registerGameScene();
-    dir = fs::temp_directory_path() / ("p8_game_" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+  // Balls on markers 0, 1, 2, ...: the solids from 1 up, skipping the 8, and the 8 last.
+  static std::string levelOf(const TestLevel& s) {
+    std::vector<int> nums;
+    for (int i = 0; i < s.balls; ++i)
+      nums.push_back(i == s.balls - 1 ? 8 : (i < 7 ? i + 1 : i + 2));
+    return levelJson(s.lives, s.table, s.time, nums);
   }
-  void TearDown() override {
-    app.reset();
-    GameController::levelFileOverride.reset();
-    PlayerPrefs::close();
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
-
-  std::string writeLevel(const TestLevel& s, const std::string& name = "level.json") {
-    std::string balls = "[", nums = "[";
-    for (int i = 0; i < s.balls; ++i) {
-      balls += (i ? "," : "") + std::to_string(i);
-      nums += (i ? "," : "") + std::to_string(i == s.balls - 1 ? 8 : (i < 7 ? i + 1 : i + 2));
-    }
-    char buf[512];
-    std::snprintf(buf, sizeof buf,
-                  R"({"remainingLives":%d,"tableMeshNumb":%d,"tableNumber":0,"Time":%g,)"
-                  R"("totalBalls":%d,"hasTriangle":false,"ballPos":%s],"ballNumb":%s]})",
-                  s.lives, s.table, static_cast<double>(s.time), s.balls, balls.c_str(),
-                  nums.c_str());
-    const fs::path p = dir / name;
-    std::ofstream(p) << buf;
-    return p.string();
-  }
+  std::string writeLevel(const TestLevel& s) { return writeFile(levelOf(s)); }
 
   // Opens the game scene on a level with these values (the tutorial already played).
-  GameController& play(const TestLevel& s, int number = 4) {
-    stored::markTutorialStarted();
-    GlobalVariable::gameLevel = number;
-    GameController::levelFileOverride = writeLevel(s);
-    return open();
-  }
-  GameController& open() {
-    SceneManager::loadScene("GameScene");
-    app->runFrames(2);  // build, then start
-    EXPECT_NE(GameController::instance, nullptr);
-    return *GameController::instance;
-  }
-  void runGame(double gameSeconds) { app->runSeconds(gameSeconds / Time::timeScale()); }
-  void runReal(double seconds) { app->runSeconds(seconds); }
+  GameController& play(const TestLevel& s, int number = 4) { return openLevel(levelOf(s), number); }
+  GameController& open() { return openGameScene(); }
 
   static bool open(const GameController& gc, int w) { return gc.window[w]->activeSelf(); }
-
-  // A finger on the middle of an interface element, through the same input path as a touch.
-  void tap(const Transform& t) { test::tapCentre(*app, t); }
-
-  // Whether sound service source `source` is playing sound number `sound`.
-  static bool plays(int source, int sound) {
-    const SoundManager& sm = *SoundManager::instance;
-    const AudioSource& s = *sm.AS[static_cast<std::size_t>(source)];
-    return s.isPlaying() && s.clip() == sm.gameSounds[static_cast<std::size_t>(sound)];
-  }
 
   // Toast clones under the toast parent, oldest first.
   static std::vector<NotficationManager*> toasts(const GameController& gc) {
@@ -138,9 +79,6 @@ class GameSceneTest : public ::testing::Test {
   void registerMenuStandIn() {
     SceneManager::registerScene("MenuScene", [] { SceneObject::create("MenuStandIn"); });
   }
-
-  std::unique_ptr<App> app;
-  fs::path dir;
 };
 
 TEST_F(GameSceneTest, CountdownTicksEveryTwoGameSecondsAndWarnsAtTen) {

@@ -6,20 +6,16 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <set>
 
-#include "../support/scene_input.h"
+#include "../support/headless_scene.h"
 #include "menu/change_background.h"
 #include "menu/m_manager.h"
 #include "menu/menu_manager.h"
 #include "menu/play_window.h"
 #include "menu/shop_manager.h"
 #include "platform/app.h"
-#include "platform/audio.h"
-#include "platform/input.h"
 #include "platform/mesh.h"
-#include "platform/resources.h"
 #include "platform/scenes.h"
 #include "platform/sprite.h"
 #include "platform/store.h"
@@ -38,26 +34,13 @@
 namespace p8 {
 namespace {
 
-class MenuSceneTest : public ::testing::Test {
+class MenuSceneTest : public test::HeadlessSceneFixture {
  protected:
   void SetUp() override {
-    PlayerPrefs::open(Store::kMemoryPath);
-    GlobalVariable::gameLevel = 0;
-    GlobalVariable::reachedLevel = 0;
-    GlobalVariable::gameIsWin = false;
-    AppOptions o;
-    o.mode = RunMode::Headless;
-    app = std::make_unique<App>(o);
-    ASSERT_EQ(Time::timeScale(), 2.f) << "the clock checks below rely on it";
-    Resources::setDataDir(P8_SOURCE_DATA_DIR);
-    AudioSystem::get();
+    HeadlessSceneFixture::SetUp();
     registerGameScene();
     registerMenuScene();
     stored::markTutorialStarted();
-  }
-  void TearDown() override {
-    app.reset();
-    PlayerPrefs::close();
   }
 
   MenuManager& open() {
@@ -66,21 +49,11 @@ class MenuSceneTest : public ::testing::Test {
     EXPECT_NE(MenuManager::instance, nullptr);
     return *MenuManager::instance;
   }
-  void runGame(double gameSeconds) { app->runSeconds(gameSeconds / Time::timeScale()); }
-  void runReal(double seconds) { app->runSeconds(seconds); }
-
-  // A finger on the middle of an interface element, through the same input path as a touch.
-  void tap(const Transform& t) { test::tapCentre(*app, t); }
+  using HeadlessSceneFixture::tap;
   void tap(const std::string& path) {
     SceneObject* o = SceneObject::find(path);
     ASSERT_NE(o, nullptr) << path;
     tap(o->transform());
-  }
-
-  static bool plays(int source, int sound) {
-    const SoundManager& sm = *SoundManager::instance;
-    const AudioSource& s = *sm.AS[static_cast<std::size_t>(source)];
-    return s.isPlaying() && s.clip() == sm.gameSounds[static_cast<std::size_t>(sound)];
   }
 
   // Open the map with Play and let the page switch and the centring happen.
@@ -96,8 +69,6 @@ class MenuSceneTest : public ::testing::Test {
   static std::string label(const cue& c) {
     return c.Txt3->activeSelf() ? c.Txt3->getComponent<Text>()->text() : "price";
   }
-
-  std::unique_ptr<App> app;
 };
 
 TEST_F(MenuSceneTest, NormalEntryPlaysTheOpeningAnimationOnTheMainPage) {

@@ -1,53 +1,18 @@
-// A headless app with the game's data, a fresh in-memory store and the game-wide values reset,
-// and a watch that runs frames until the active scene changes and says when it did, on both
-// clocks. Headless frames are 1/60 s of real time; at the project's time scale of 2 that is
-// 1/30 s of game time.
+// The headless scene fixture with a watch that runs frames until the active scene changes and
+// says when it did, on both clocks.
 #pragma once
 
-#include <gtest/gtest.h>
-
-#include <memory>
 #include <string>
 
-#include "../support/scene_input.h"
+#include "../support/headless_scene.h"
 #include "platform/app.h"
-#include "platform/audio.h"
-#include "platform/input.h"
-#include "platform/resources.h"
 #include "platform/scenes.h"
-#include "platform/store.h"
-#include "platform/ui_canvas.h"
-#include "platform/ui_rect.h"
-#include "play/game_controller.h"
-#include "play/global_variable.h"
+#include "platform/time.h"
 
 namespace p8 {
 
-class ShellTest : public ::testing::Test {
+class ShellTest : public test::HeadlessSceneFixture {
  protected:
-  static constexpr double kFrame = 1.0 / 60.0;  // real seconds per headless frame
-
-  void SetUp() override {
-    PlayerPrefs::open(Store::kMemoryPath);
-    GlobalVariable::gameLevel = 0;
-    GlobalVariable::reachedLevel = 0;
-    GlobalVariable::gameIsWin = false;
-    GlobalVariable::replayTutorial = false;
-    GameController::levelFileOverride.reset();
-    AppOptions o;
-    o.mode = RunMode::Headless;
-    app = std::make_unique<App>(o);
-    ASSERT_EQ(Time::timeScale(), 2.f) << "the clock checks below rely on it";
-    Resources::setDataDir(P8_SOURCE_DATA_DIR);
-    AudioSystem::get();
-  }
-  void TearDown() override {
-    app.reset();
-    GameController::levelFileOverride.reset();
-    GlobalVariable::replayTutorial = false;
-    PlayerPrefs::close();
-  }
-
   // When the active scene last changed, on both clocks.
   struct Change {
     std::string to;
@@ -74,12 +39,6 @@ class ShellTest : public ::testing::Test {
     sm.onLoaded[hook] = [](const std::string&) {};
     return c;
   }
-  void runReal(double seconds) { app->runSeconds(seconds); }
-  void runGame(double seconds) { app->runSeconds(seconds / Time::timeScale()); }
-
-  void tap(const Transform& t) { test::tapCentre(*app, t); }
-
-  std::unique_ptr<App> app;
 };
 
 }  // namespace p8

@@ -2,20 +2,16 @@
 // headless loop: balls are struck with impulses and the physics does the rest. The project's
 // time scale is 2, so game time runs twice as fast as real time.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
+#include "../support/headless_scene.h"
 #include "cue/cue_controller.h"
 #include "platform/app.h"
 #include "platform/audio.h"
 #include "platform/invoke.h"
 #include "platform/mesh.h"
 #include "platform/physics.h"
-#include "platform/resources.h"
 #include "platform/scenes.h"
 #include "platform/services.h"
 #include "platform/store.h"
@@ -25,7 +21,6 @@
 #include "play/global_game_handler.h"
 #include "play/global_variable.h"
 #include "scenes/game_automation.h"
-#include "scenes/game_scene.h"
 #include "shell/stored_keys.h"
 #include "table/ball_controller.h"
 #include "table/fake_shadow_controller.h"
@@ -35,59 +30,20 @@
 namespace p8 {
 namespace {
 
-namespace fs = std::filesystem;
-
 // Layout 0 ("Classic"): cloth 12 x 6 centred at (0, -0.8), the top-right corner pocket at
 // (5.973, 2.173), the start spot at (-3, -0.8).
 constexpr Vec3 kTopRightPocket{5.973f, 2.173f, 0};
 const Vec3 kDiagonal = Vec3{1, 1, 0}.normalized();
 
-class TableTest : public ::testing::Test {
+class TableTest : public test::GameSceneFixture {
  protected:
-  void SetUp() override {
-    PlayerPrefs::open(Store::kMemoryPath);
-    GameController::levelFileOverride.reset();
-    AppOptions o;
-    o.mode = RunMode::Headless;
-    app = std::make_unique<App>(o);
-    Resources::setDataDir(P8_SOURCE_DATA_DIR);
-    AudioSystem::get();
-    registerGameScene();
-    dir = fs::temp_directory_path() / ("p8_table_" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-  }
-  void TearDown() override {
-    app.reset();
-    GameController::levelFileOverride.reset();
-    PlayerPrefs::close();
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
-
   // Opens the game scene on layout 0 with these ball numbers on markers 0, 1, 2, ...
   GameController& play(const std::vector<int>& numbers, int lives = 5, int layout = 0) {
-    std::string pos = "[", nums = "[";
-    for (std::size_t i = 0; i < numbers.size(); ++i) {
-      pos += (i ? "," : "") + std::to_string(i);
-      nums += (i ? "," : "") + std::to_string(numbers[i]);
-    }
-    char buf[512];
-    std::snprintf(buf, sizeof buf,
-                  R"({"remainingLives":%d,"tableMeshNumb":%d,"tableNumber":0,"Time":0,)"
-                  R"("totalBalls":%zu,"hasTriangle":false,"ballPos":%s],"ballNumb":%s]})",
-                  lives, layout, numbers.size(), pos.c_str(), nums.c_str());
-    const fs::path p = dir / "level.json";
-    std::ofstream(p) << buf;
-    stored::markTutorialStarted();
     stored::setSoundVolume(1.f);
-    GlobalVariable::gameLevel = 4;
-    GameController::levelFileOverride = p.string();
-    SceneManager::loadScene("GameScene");
-    app->runFrames(2);
+    GameController& gc = openLevel(levelJson(lives, layout, 0, numbers), 4);
     EXPECT_NE(SpawnBalls::instnace, nullptr);
-    return *GameController::instance;
+    return gc;
   }
-  void runGame(double gameSeconds) { app->runSeconds(gameSeconds / Time::timeScale()); }
 
   static SpawnBalls& rack() { return *SpawnBalls::instnace; }
   static SceneObject& ball(const std::string& name) {
@@ -122,9 +78,6 @@ class TableTest : public ::testing::Test {
     }
     return !script(b).ballActive;
   }
-
-  std::unique_ptr<App> app;
-  fs::path dir;
 };
 
 // ------------------------------------------------------------------------------ rack

@@ -47,13 +47,7 @@ Canvas appIcon(int size) {
   Mask face = Mask::fromSdf(size, size, [&](Vec2 p) { return sdCircle(p, faceAt, r * 0.46f); });
   cv.fill(face, hex(0xF7F5EE));
   cv.fill(placedText(size, size, "8", faceAt.x, faceAt.y + r * 0.01f, r * 0.56f), hex(0x111114));
-  Mask shine = Mask::fromSdf(
-      size, size,
-      [&](Vec2 p) {
-        return sdCircle(p, {c.x - r * 0.45f, c.y - r * 0.5f}, r * 0.16f);
-      },
-      std::max(1.f, r * 0.14f));
-  cv.fill(shine, Rgba{1, 1, 1, 0.5f});
+  drawGlint(cv, {c.x - r * 0.45f, c.y - r * 0.5f}, r * 0.16f, std::max(1.f, r * 0.14f), 0.5f);
   return cv;
 }
 

@@ -233,13 +233,7 @@ Canvas spinDot() {
     float t = clamp01(((x - c.x) * -0.4f + (y - c.y) * 0.9f) / 42.f + 0.5f);
     return mix(hex(0xFF5A4E), hex(0xB5121B), t);
   });
-  Mask hl = Mask::fromSdf(
-      size, size,
-      [&](Vec2 p) {
-        return sdCircle(p, {26, 24}, 7);
-      },
-      4.f);
-  cv.fill(hl, Rgba{1, 1, 1, 0.55f});
+  drawGlint(cv, {26, 24}, 7, 4.f, 0.55f);
   return cv;
 }
 

@@ -72,7 +72,7 @@ void drawGlossyShape(Canvas& cv, const Mask& shape, Rgba top, Rgba bottom, float
     face = shape.shifted(0, -lip);
     face.intersect(shape);
   }
-  cv.paint(face, [&](float, float y) { return mix(top, bottom, clamp01((y - y0) / h)); });
+  paintVertical(cv, face, top, bottom, y0, h);
   // Glassy highlight over the upper part of the face.
   Mask inner = face.shifted(0, h * 0.06f);
   inner.intersect(face);
@@ -93,6 +93,16 @@ void drawGlossyShape(Canvas& cv, const Mask& shape, Rgba top, Rgba bottom, float
 void drawGlyph(Canvas& cv, const Mask& glyph, Rgba color, float shadowAlpha) {
   if (shadowAlpha > 0.f) cv.shadow(glyph, 1.6f, 0, 2.f, Rgba{0, 0, 0.05f, shadowAlpha});
   cv.fill(glyph, color);
+}
+
+void paintVertical(Canvas& cv, const Mask& shape, Rgba top, Rgba bottom, float y0, float h) {
+  cv.paint(shape, [&](float, float y) { return mix(top, bottom, clamp01((y - y0) / h)); });
+}
+
+void drawGlint(Canvas& cv, Vec2 at, float r, float soft, float alpha) {
+  Mask m = Mask::fromSdf(
+      cv.width(), cv.height(), [&](Vec2 p) { return sdCircle(p, at, r); }, soft);
+  cv.fill(m, Rgba{1, 1, 1, alpha});
 }
 
 Mask placedText(int w, int h, const std::string& text, float cx, float cy, float height,

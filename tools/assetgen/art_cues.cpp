@@ -56,6 +56,24 @@ Surface metal(Rgba c) { return {c, 1.f}; }
 
 Surface maple(float s, float phi) { return wood(s, phi, hex(0xF1DDB3), hex(0xD8B47A), 5, 0.5f); }
 
+// Red lacquer with a faint grain.
+Surface redLacquer(float s, float phi, uint32_t seed) {
+  float f = hashf(int(s * 3000), int(phi * 40), seed);
+  return Surface{mix(hex(0xB3121E), hex(0xE0303A), f * 0.25f), 0.9f};
+}
+
+// Lacquer running from purple at the butt to blue at the forearm's end, clouded with `cloud`
+// where the noise rises above `from`, and flecked with white stars.
+Surface galaxy(float s, float phi, Rgba cloud, float from, float amount, uint32_t seed) {
+  float t = clamp01(s / kFore);
+  Rgba c = mix(hex(0x2A0C5A), hex(0x0E2E7A), t);
+  float n = fbm(s * 30.f, phi * 3.f, 3, seed);
+  c = mix(c, cloud, smoothstep(from, 0.8f, n) * amount);
+  if (hashf(int(s * 2500), int(phi * 35), seed + 1) > 0.985f)
+    return Surface{hex(0xFFFFFF), 0.9f, 0.8f};
+  return Surface{c, 0.9f};
+}
+
 // Points: four veneered spears rising from the wrap end toward the joint.
 bool inPoint(float s, float phi, float widen, float reach = 0.82f) {
   float u = (s - kWrap) / (kFore - kWrap);
@@ -116,16 +134,12 @@ CueStyle style(int i) {
       break;
     case 2:  // Ruby: red lacquer, gold points and rings
       st.name = "Ruby";
-      st.sleeve = [](float s, float p) {
-        float f = hashf(int(s * 3000), int(p * 40), 41);
-        return Surface{mix(hex(0xB3121E), hex(0xE0303A), f * 0.25f), 0.9f};
-      };
+      st.sleeve = [](float s, float p) { return redLacquer(s, p, 41); };
       st.wrap = [](float s, float p) { return linen(s, p, hex(0x141010), hex(0x3A1414)); };
       st.forearm = [](float s, float p) {
         if (inPoint(s, p, 0.f)) return metal(hex(0xE8C25A));
         if (inPoint(s, p, 0.05f)) return Surface{hex(0x1A0A0A), 0.6f};
-        float f = hashf(int(s * 3000), int(p * 40), 42);
-        return Surface{mix(hex(0xB3121E), hex(0xE0303A), f * 0.25f), 0.9f};
+        return redLacquer(s, p, 42);
       };
       st.ring = hex(0xE2B955);
       st.jointColor = hex(0xE8C25A);
@@ -172,26 +186,12 @@ CueStyle style(int i) {
       break;
     case 5:  // Galaxy: purple to blue lacquer with star flecks
       st.name = "Galaxy";
-      st.sleeve = [](float s, float p) {
-        float t = clamp01(s / kFore);
-        Rgba c = mix(hex(0x2A0C5A), hex(0x0E2E7A), t);
-        float n = fbm(s * 30.f, p * 3.f, 3, 71);
-        c = mix(c, hex(0xB02AA8), smoothstep(0.55f, 0.8f, n) * 0.6f);
-        if (hashf(int(s * 2500), int(p * 35), 72) > 0.985f)
-          return Surface{hex(0xFFFFFF), 0.9f, 0.8f};
-        return Surface{c, 0.9f};
-      };
+      st.sleeve = [](float s, float p) { return galaxy(s, p, hex(0xB02AA8), 0.55f, 0.6f, 71); };
       st.wrap = [](float s, float p) { return linen(s, p, hex(0x1A0A33), hex(0x4A2A7A)); };
       st.forearm = [](float s, float p) {
         if (inPoint(s, p, 0.f)) return Surface{hex(0xFF7AD9), 0.9f};
         if (inPoint(s, p, 0.05f)) return Surface{hex(0xFFFFFF), 0.9f};
-        float t = clamp01(s / kFore);
-        Rgba c = mix(hex(0x2A0C5A), hex(0x0E2E7A), t);
-        float n = fbm(s * 30.f, p * 3.f, 3, 73);
-        c = mix(c, hex(0x4A6AE8), smoothstep(0.5f, 0.8f, n) * 0.5f);
-        if (hashf(int(s * 2500), int(p * 35), 74) > 0.985f)
-          return Surface{hex(0xFFFFFF), 0.9f, 0.8f};
-        return Surface{c, 0.9f};
+        return galaxy(s, p, hex(0x4A6AE8), 0.5f, 0.5f, 73);
       };
       st.ring = hex(0xD8D0FF);
       st.jointColor = hex(0xC9CFE0);

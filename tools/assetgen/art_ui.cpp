@@ -191,9 +191,7 @@ Canvas panel() {
   Mask border = Mask::fromSdf(n, n, [](Vec2 p) { return sdRoundBox(p, {96, 94}, {80, 80}, 36); });
   cv.paint(border, [](float, float y) { return mix(hex(0x8FA6FF), hex(0x4A58C8), y / 192.f); });
   Mask inner = Mask::fromSdf(n, n, [](Vec2 p) { return sdRoundBox(p, {96, 94}, {74, 74}, 30); });
-  cv.paint(inner, [](float, float y) {
-    return mix(hex(0x2C3A8C), hex(0x17205A), clamp01((y - 20) / 150.f));
-  });
+  paintVertical(cv, inner, hex(0x2C3A8C), hex(0x17205A), 20, 150.f);
   Mask sheen = Mask::fromSdf(
       n, n,
       [](Vec2 p) {
@@ -219,21 +217,13 @@ Canvas star(bool full, int n) {
     cv.shadow(body, 3.f * k, 0, 4.f * k, Rgba{0.3f, 0.12f, 0, 0.45f});
     cv.fill(body, hex(0xD9801A));
     Mask face = shape(-4.f * k);
-    cv.paint(face, [&](float, float y) {
-      return mix(hex(0xFFF07A), hex(0xFFB21E), clamp01((y - 10 * k) / (100 * k)));
-    });
+    paintVertical(cv, face, hex(0xFFF07A), hex(0xFFB21E), 10 * k, 100 * k);
     // Facets: the upper-left half of each point a touch lighter.
     Mask facet =
         Mask::fromSdf(n, n, [&](Vec2 p) { return (p.x - c.x) * 0.3f + (p.y - c.y) + 6 * k; });
     facet.intersect(face);
     cv.fill(facet, Rgba{1, 1, 0.85f, 0.25f});
-    Mask hl = Mask::fromSdf(
-        n, n,
-        [&](Vec2 p) {
-          return sdCircle(p, {c.x - 14 * k, c.y - 18 * k}, 8 * k);
-        },
-        6.f * k);
-    cv.fill(hl, Rgba{1, 1, 1, 0.6f});
+    drawGlint(cv, {c.x - 14 * k, c.y - 18 * k}, 8 * k, 6.f * k, 0.6f);
   } else {
     cv.fill(body, Rgba{0.05f, 0.07f, 0.16f, 0.55f});
     Mask face = shape(-4.f * k);
@@ -264,13 +254,7 @@ Canvas coin(int n) {
       n, n, [&](Vec2 p) { return sdPolygon(p, starPoints(c, 27 * k, 12 * k, 5, 0)) - 2 * k; });
   cv.fill(emboss.shifted(0, 2.f * k), Rgba{0.7f, 0.38f, 0.02f, 0.8f});
   cv.fill(emboss, hex(0xFFD54A));
-  Mask shine = Mask::fromSdf(
-      n, n,
-      [&](Vec2 p) {
-        return sdCircle(p, {c.x - 20 * k, c.y - 24 * k}, 10 * k);
-      },
-      8 * k);
-  cv.fill(shine, Rgba{1, 1, 1, 0.65f});
+  drawGlint(cv, {c.x - 20 * k, c.y - 24 * k}, 10 * k, 8 * k, 0.65f);
   return cv;
 }
 
@@ -287,9 +271,7 @@ Canvas heart(int n) {
   cv.shadow(body, 3.f * k, 0, 4.f * k, Rgba{0.3f, 0, 0.05f, 0.45f});
   cv.fill(body, hex(0xA3101E));
   Mask face = Mask::fromSdf(n, n, [&](Vec2 p) { return sdf(p, -4.f * k); });
-  cv.paint(face, [&](float, float y) {
-    return mix(hex(0xFF6B7A), hex(0xD81B36), clamp01((y - 20 * k) / (90 * k)));
-  });
+  paintVertical(cv, face, hex(0xFF6B7A), hex(0xD81B36), 20 * k, 90 * k);
   Mask hl = Mask::fromSdf(
       n, n,
       [&](Vec2 p) {
@@ -312,11 +294,9 @@ Canvas timer(int n) {
     return std::min({body, stem, neck, knob});
   });
   cv.shadow(all, 3.f * k, 0, 4.f * k, Rgba{0, 0, 0.05f, 0.45f});
-  cv.paint(all, [&](float, float y) { return mix(hex(0x6FC3FF), hex(0x2560D0), clamp01(y / n)); });
+  paintVertical(cv, all, hex(0x6FC3FF), hex(0x2560D0), 0, n);
   Mask face = Mask::fromSdf(n, n, [&](Vec2 p) { return sdCircle(p, c, 38 * k); });
-  cv.paint(face, [&](float, float y) {
-    return mix(hex(0xFFFFFF), hex(0xDCE6F2), clamp01((y - 30 * k) / (80 * k)));
-  });
+  paintVertical(cv, face, hex(0xFFFFFF), hex(0xDCE6F2), 30 * k, 80 * k);
   for (int i = 0; i < 12; ++i) {
     float a = i * kPi / 6.f;
     Vec2 d{std::sin(a), -std::cos(a)};
@@ -393,9 +373,7 @@ Canvas lock(int n) {
   cv.shadow(all, 2.5f, 0, 3.f, Rgba{0, 0, 0.05f, 0.45f});
   cv.paint(shackle,
            [n](float x, float) { return mix(hex(0xE6EBF2), hex(0x8792A3), clamp01(x / n)); });
-  cv.paint(body, [n](float, float y) {
-    return mix(hex(0xFFD65A), hex(0xE0901A), clamp01((y - n * 0.4f) / (n * 0.45f)));
-  });
+  paintVertical(cv, body, hex(0xFFD65A), hex(0xE0901A), n * 0.4f, n * 0.45f);
   Mask rim = body;
   rim.subtract(body.shifted(0, 3.f));
   cv.fill(rim, Rgba{1, 1, 1, 0.45f});
@@ -454,9 +432,7 @@ Canvas hand(int n) {
   cv.shadow(outline, 3.f * k, 0, 4.f * k, Rgba{0, 0, 0.05f, 0.4f});
   cv.fill(outline, hex(0x25306B));
   Mask body = Mask::fromSdf(n, n, sdf);
-  cv.paint(body, [&](float, float y) {
-    return mix(hex(0xFFFFFF), hex(0xD8E0EC), clamp01((y - 20 * k) / (90 * k)));
-  });
+  paintVertical(cv, body, hex(0xFFFFFF), hex(0xD8E0EC), 20 * k, 90 * k);
   return cv;
 }
 
@@ -678,13 +654,7 @@ Canvas logoBall() {
   b.fill(face, hex(0xF7F5EE));
   Mask eight = placedText(n, n, "8", 122, 121, 66);
   b.fill(eight, hex(0x111114));
-  Mask desc = Mask::fromSdf(
-      n, n,
-      [&](Vec2 p) {
-        return sdCircle(p, {82, 70}, 20);
-      },
-      18.f);
-  b.fill(desc, Rgba{1, 1, 1, 0.55f});
+  drawGlint(b, {82, 70}, 20, 18.f, 0.55f);
   return b;
 }
 

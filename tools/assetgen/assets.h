@@ -49,6 +49,12 @@ void drawGlossyShape(Canvas& cv, const Mask& shape, Rgba top, Rgba bottom, float
 // Adds a white glyph mask with a soft dark drop shadow.
 void drawGlyph(Canvas& cv, const Mask& glyph, Rgba color = {1, 1, 1, 1}, float shadowAlpha = 0.35f);
 
+// Paints `shape` with a vertical gradient from `top` at y0 to `bottom` at y0 + h, held beyond.
+void paintVertical(Canvas& cv, const Mask& shape, Rgba top, Rgba bottom, float y0, float h);
+
+// A soft white glint of light: a disc of radius `r` at `at`, its edge spread over `soft` pixels.
+void drawGlint(Canvas& cv, Vec2 at, float r, float soft, float alpha);
+
 // A text mask placed so its inked box is centred on (cx, cy) and `height` pixels tall
 // (scaled down further if wider than maxWidth). Returns an empty mask of the canvas size
 // when the font is missing.

@@ -13,41 +13,34 @@ namespace {
 constexpr float kTwoPi = 6.28318530717958647692f;
 }
 
-Biquad Biquad::lowpass(float hz, float q) {
+// The three kinds share their poles and differ in their zeros.
+Biquad Biquad::section(Kind kind, float hz, float q) {
   Biquad f;
   float w = kTwoPi * hz / kSampleRate, c = std::cos(w), alpha = std::sin(w) / (2 * q);
   float a0 = 1 + alpha;
-  f.b0_ = (1 - c) / 2 / a0;
-  f.b1_ = (1 - c) / a0;
-  f.b2_ = (1 - c) / 2 / a0;
+  switch (kind) {
+    case Kind::Lowpass:
+      f.b0_ = f.b2_ = (1 - c) / 2 / a0;
+      f.b1_ = (1 - c) / a0;
+      break;
+    case Kind::Highpass:
+      f.b0_ = f.b2_ = (1 + c) / 2 / a0;
+      f.b1_ = -(1 + c) / a0;
+      break;
+    case Kind::Bandpass:
+      f.b0_ = alpha / a0;
+      f.b1_ = 0;
+      f.b2_ = -alpha / a0;
+      break;
+  }
   f.a1_ = -2 * c / a0;
   f.a2_ = (1 - alpha) / a0;
   return f;
 }
 
-Biquad Biquad::highpass(float hz, float q) {
-  Biquad f;
-  float w = kTwoPi * hz / kSampleRate, c = std::cos(w), alpha = std::sin(w) / (2 * q);
-  float a0 = 1 + alpha;
-  f.b0_ = (1 + c) / 2 / a0;
-  f.b1_ = -(1 + c) / a0;
-  f.b2_ = (1 + c) / 2 / a0;
-  f.a1_ = -2 * c / a0;
-  f.a2_ = (1 - alpha) / a0;
-  return f;
-}
-
-Biquad Biquad::bandpass(float hz, float q) {
-  Biquad f;
-  float w = kTwoPi * hz / kSampleRate, c = std::cos(w), alpha = std::sin(w) / (2 * q);
-  float a0 = 1 + alpha;
-  f.b0_ = alpha / a0;
-  f.b1_ = 0;
-  f.b2_ = -alpha / a0;
-  f.a1_ = -2 * c / a0;
-  f.a2_ = (1 - alpha) / a0;
-  return f;
-}
+Biquad Biquad::lowpass(float hz, float q) { return section(Kind::Lowpass, hz, q); }
+Biquad Biquad::highpass(float hz, float q) { return section(Kind::Highpass, hz, q); }
+Biquad Biquad::bandpass(float hz, float q) { return section(Kind::Bandpass, hz, q); }
 
 float midiHz(float note) { return 440.f * std::pow(2.f, (note - 69.f) / 12.f); }
 

@@ -62,6 +62,9 @@ class Biquad {
   }
 
  private:
+  enum class Kind { Lowpass, Highpass, Bandpass };
+  static Biquad section(Kind kind, float hz, float q);
+
   float b0_ = 1, b1_ = 0, b2_ = 0, a1_ = 0, a2_ = 0;
   float x1_ = 0, x2_ = 0, y1_ = 0, y2_ = 0;
 };

@@ -261,22 +261,24 @@ Sound swoosh(float seconds, float f0, float f1, uint32_t seed) {
   return s;
 }
 
-Sound uiOpen() {
-  Sound s = swoosh(0.42f, 500.f, 3200.f, 71);
+// A window's sound: a soft swoosh from f0 to f1 Hz under two bell notes.
+struct BellNote {
+  float at, note, decay;  // seconds, midi note, seconds
+};
+Sound windowSwoosh(float f0, float f1, uint32_t seed, BellNote a, BellNote b, float peak) {
+  Sound s = swoosh(0.42f, f0, f1, seed);
   for (float& v : s.samples) v *= 0.35f;
-  fmBell(s, 0.06f, midiHz(72), 0.35f, 0.12f, 2.f, 1.2f);
-  fmBell(s, 0.13f, midiHz(79), 0.35f, 0.16f, 2.f, 1.2f);
-  finish(s, 0.65f, 0.002f, 0.06f);
+  for (BellNote n : {a, b}) fmBell(s, n.at, midiHz(n.note), 0.35f, n.decay, 2.f, 1.2f);
+  finish(s, peak, 0.002f, 0.06f);
   return s;
 }
 
+// Opening rises and closing falls: the swoosh and the two notes run the other way.
+Sound uiOpen() {
+  return windowSwoosh(500.f, 3200.f, 71, {0.06f, 72, 0.12f}, {0.13f, 79, 0.16f}, 0.65f);
+}
 Sound uiClose() {
-  Sound s = swoosh(0.42f, 3000.f, 450.f, 72);
-  for (float& v : s.samples) v *= 0.35f;
-  fmBell(s, 0.05f, midiHz(79), 0.35f, 0.1f, 2.f, 1.2f);
-  fmBell(s, 0.12f, midiHz(72), 0.35f, 0.16f, 2.f, 1.2f);
-  finish(s, 0.6f, 0.002f, 0.06f);
-  return s;
+  return windowSwoosh(3000.f, 450.f, 72, {0.05f, 79, 0.1f}, {0.12f, 72, 0.16f}, 0.6f);
 }
 
 Sound coinSound() {
