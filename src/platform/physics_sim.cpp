@@ -1495,10 +1495,10 @@ std::vector<ShapeDesc> PhysicsSim::shapes(BodyId id) const {
   return e ? e->desc.shapes : std::vector<ShapeDesc>{};
 }
 
-std::vector<BodyId> PhysicsSim::copyInto(PhysicsSim& into) const {
+std::vector<BodyId> PhysicsSim::copyInto(PhysicsSim& into, std::uint32_t layers) const {
   std::vector<const Impl::Entry*> order;
   for (auto& up : impl_->entries)
-    if (up->used && up->object) order.push_back(up.get());
+    if (up->used && up->object && ((layers >> up->desc.layer) & 1u)) order.push_back(up.get());
   std::sort(order.begin(), order.end(),
             [](const Impl::Entry* a, const Impl::Entry* b) { return a->serial < b->serial; });
   std::vector<BodyId> map(impl_->entries.size());
