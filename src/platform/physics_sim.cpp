@@ -1504,7 +1504,8 @@ std::vector<BodyId> PhysicsSim::copyInto(PhysicsSim& into, std::uint32_t layers)
   std::vector<BodyId> map(impl_->entries.size());
   for (const Impl::Entry* e : order) {
     BodyDesc d = e->desc;
-    d.follow = d.follow.valid() && d.follow.index <= map.size() ? map[d.follow.index - 1] : BodyId{};
+    d.follow =
+        d.follow.valid() && d.follow.index <= map.size() ? map[d.follow.index - 1] : BodyId{};
     const BodyId id = into.add(d);
     map[e->slot] = id;
     Impl::Entry& n = *into.impl_->get(id);
