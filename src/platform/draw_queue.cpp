@@ -1,6 +1,7 @@
 #include "platform/draw_queue.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -28,6 +29,7 @@ SDL_Rect outerBox(float x0, float y0, float x1, float y1) {
 
 DrawQueue::~DrawQueue() {
   if (gHolding == this) gHolding = nullptr;
+  for (SDL_Texture* t : going_) SDL_DestroyTexture(t);
   if (snap_) SDL_FreeSurface(snap_);
 }
 
@@ -64,7 +66,20 @@ void DrawQueue::submit(const DrawCommand& c, std::span<const SDL_Vertex> verts,
   DrawCommand keyed = c;
   keyed.clipOn = heldClipOn_;
   keyed.clip = heldClipOn_ ? heldClip_ : SDL_Rect{};
-  cur_.push_back({hash(keyed, verts, idx), box(c, verts)});
+  Entry e{hash(keyed, verts, idx), 0, box(c, verts), {}, solid(c), false};
+  SDL_Rect within{0, 0, surface_->w, surface_->h};
+  if (heldClipOn_ && !SDL_IntersectRect(&heldClip_, &within, &within)) within = SDL_Rect{};
+  if (!SDL_IntersectRect(&e.box, &within, &e.box)) e.box = SDL_Rect{};
+  if (!SDL_IntersectRect(&e.solid, &within, &e.solid)) e.solid = SDL_Rect{};
+  if (c.kind == DrawCommand::Kind::Fill &&
+      (c.mode == SDL_BLENDMODE_BLEND || c.mode == SDL_BLENDMODE_NONE)) {
+    // Drawn by fill() below, on exactly these pixels.
+    e.exact = fillRect(c);
+    if (!SDL_IntersectRect(&e.exact, &within, &e.exact)) e.exact = SDL_Rect{};
+    keyed.dst = SDL_FRect{};
+    e.shape = hash(keyed, {}, {}) | 1;
+  }
+  cur_.push_back(e);
   DrawCommand& k = held_.emplace_back(c);
   k.v0 = std::uint32_t(verts_.size());
   k.nv = std::uint32_t(verts.size());
@@ -74,19 +89,16 @@ void DrawQueue::submit(const DrawCommand& c, std::span<const SDL_Vertex> verts,
   idx_.insert(idx_.end(), idx.begin(), idx.end());
 }
 
-void DrawQueue::textureGoing(SDL_Texture* t) {
+void DrawQueue::destroyTexture(SDL_Texture* t) {
+  if (!t) return;
   DrawQueue* q = gHolding;
-  if (!q || !q->holding_ || !t) return;
-  if (std::none_of(q->held_.begin(), q->held_.end(),
-                   [t](const DrawCommand& c) { return c.tex == t; }))
+  if (q && q->holding_ && std::any_of(q->held_.begin(), q->held_.end(), [t](const DrawCommand& c) {
+        return c.tex == t;
+      })) {
+    q->going_.push_back(t);
     return;
-  // Draw what is held while the texture lives; the rest of the frame goes straight through,
-  // and the next frame is drawn whole.
-  q->holding_ = false;
-  gHolding = nullptr;
-  q->drawAll(0);
-  q->prevValid_ = false;
-  q->snapLen_ = 0;
+  }
+  SDL_DestroyTexture(t);
 }
 
 namespace {
@@ -125,52 +137,128 @@ void addDamage(std::vector<SDL_Rect>& rects, SDL_Rect r, const SDL_Rect& frame) 
 }
 }  // namespace
 
+namespace {
+// What is left of r around o, a part of it: the bands above and below o, and beside it.
+std::array<SDL_Rect, 4> around(const SDL_Rect& r, const SDL_Rect& o) {
+  return {
+      SDL_Rect{r.x, r.y, r.w, o.y - r.y}, SDL_Rect{r.x, o.y + o.h, r.w, r.y + r.h - (o.y + o.h)},
+      SDL_Rect{r.x, o.y, o.x - r.x, o.h}, SDL_Rect{o.x + o.w, o.y, r.x + r.w - (o.x + o.w), o.h}};
+}
+
+// Whether the rectangles cover every pixel of r.
+bool coveredBy(const SDL_Rect& r, std::span<const SDL_Rect> by) {
+  if (r.w <= 0 || r.h <= 0) return true;
+  for (std::size_t i = 0; i < by.size(); ++i) {
+    SDL_Rect o;
+    if (!SDL_IntersectRect(&r, &by[i], &o)) continue;
+    if (o.x == r.x && o.y == r.y && o.w == r.w && o.h == r.h) return true;
+    const auto rest = by.subspan(i + 1);
+    for (const SDL_Rect& p : around(r, o))
+      if (!coveredBy(p, rest)) return false;
+    return true;
+  }
+  return false;
+}
+
+// The parts of a that b leaves uncovered (at most four).
+void addDifference(std::vector<SDL_Rect>& rects, const SDL_Rect& a, const SDL_Rect& b,
+                   const SDL_Rect& frame) {
+  SDL_Rect o;
+  if (a.w <= 0 || a.h <= 0) return;
+  if (!SDL_IntersectRect(&a, &b, &o)) {
+    addDamage(rects, a, frame);
+    return;
+  }
+  for (const SDL_Rect& p : around(a, o)) addDamage(rects, p, frame);
+}
+}  // namespace
+
+// Walks the frame back to front, keeping the largest opaque rectangles seen so far.
+void DrawQueue::findHidden() {
+  constexpr std::size_t kMost = 6;
+  SDL_Rect over[kMost];
+  std::size_t n = 0;
+  for (std::size_t i = cur_.size(); i-- > 0;) {
+    Entry& e = cur_[i];
+    e.hidden = coveredBy(e.box, std::span<const SDL_Rect>(over, n));
+    if (e.hidden || e.solid.w <= 0 || e.solid.h <= 0) continue;
+    const double area = double(e.solid.w) * e.solid.h;
+    if (n < kMost) {
+      over[n++] = e.solid;
+    } else {
+      std::size_t least = 0;
+      for (std::size_t k = 1; k < n; ++k)
+        if (double(over[k].w) * over[k].h < double(over[least].w) * over[least].h) least = k;
+      if (double(over[least].w) * over[least].h < area) over[least] = e.solid;
+    }
+  }
+  const SDL_Rect frame{0, 0, surface_->w, surface_->h};
+  clearHidden_ = coveredBy(frame, std::span<const SDL_Rect>(over, n));
+}
+
+// The areas where this frame's picture may differ from the last one's.
+void DrawQueue::compare(const SDL_Rect& frame) {
+  damage_.clear();
+  auto changed = [&](const Entry* now, const Entry* was) {
+    const bool seenNow = now && !now->hidden, seenWas = was && !was->hidden;
+    if (seenNow && seenWas && now->shape && now->shape == was->shape) {
+      // The same fill moved or resized: only what it covers in one frame and not the other.
+      addDifference(damage_, now->exact, was->exact, frame);
+      addDifference(damage_, was->exact, now->exact, frame);
+      return;
+    }
+    if (seenNow) addDamage(damage_, now->box, frame);
+    if (seenWas) addDamage(damage_, was->box, frame);
+  };
+  if (prev_.size() == cur_.size()) {
+    for (std::size_t i = 0; i < cur_.size(); ++i)
+      if (cur_[i].hash != prev_[i].hash) changed(&cur_[i], &prev_[i]);
+    return;
+  }
+  // Commands came or went: pair the two lists in order, looking a few commands ahead for
+  // where they agree again; what is left unpaired is damaged.
+  constexpr std::size_t kLookAhead = 24;
+  std::size_t i = 0, j = 0;
+  const std::size_t n = cur_.size(), m = prev_.size();
+  while (i < n && j < m) {
+    if (cur_[i].hash == prev_[j].hash) {
+      ++i, ++j;
+      continue;
+    }
+    std::size_t skipCur = 0, skipPrev = 0;
+    for (std::size_t d = 1; d <= kLookAhead && !skipCur && !skipPrev; ++d) {
+      if (i + d < n && cur_[i + d].hash == prev_[j].hash)
+        skipCur = d;
+      else if (j + d < m && cur_[i].hash == prev_[j + d].hash)
+        skipPrev = d;
+    }
+    if (!skipCur && !skipPrev) skipCur = skipPrev = 1;
+    for (; skipCur; --skipCur) changed(&cur_[i++], nullptr);
+    for (; skipPrev; --skipPrev) changed(nullptr, &prev_[j++]);
+  }
+  for (; i < n; ++i) changed(&cur_[i], nullptr);
+  for (; j < m; ++j) changed(nullptr, &prev_[j]);
+}
+
 void DrawQueue::end() {
   if (holding_) {
     holding_ = false;
     gHolding = nullptr;
     const int W = surface_->w, H = surface_->h;
     const SDL_Rect frame{0, 0, W, H};
+    findHidden();
     bool whole = !prevValid_ || prevClear_.r != clear_.r || prevClear_.g != clear_.g ||
                  prevClear_.b != clear_.b;
     damage_.clear();
-    if (!whole && prev_.size() == cur_.size()) {
-      for (std::size_t i = 0; i < cur_.size(); ++i)
-        if (cur_[i].hash != prev_[i].hash) {
-          addDamage(damage_, cur_[i].box, frame);
-          addDamage(damage_, prev_[i].box, frame);
-        }
-    } else if (!whole) {
-      // Commands came or went: pair the two lists in order, looking a few commands ahead for
-      // where they agree again; what is left unpaired is damaged.
-      constexpr std::size_t kLookAhead = 24;
-      std::size_t i = 0, j = 0;
-      const std::size_t n = cur_.size(), m = prev_.size();
-      while (i < n && j < m) {
-        if (cur_[i].hash == prev_[j].hash) {
-          ++i, ++j;
-          continue;
-        }
-        std::size_t skipCur = 0, skipPrev = 0;
-        for (std::size_t d = 1; d <= kLookAhead && !skipCur && !skipPrev; ++d) {
-          if (i + d < n && cur_[i + d].hash == prev_[j].hash)
-            skipCur = d;
-          else if (j + d < m && cur_[i].hash == prev_[j + d].hash)
-            skipPrev = d;
-        }
-        if (!skipCur && !skipPrev) skipCur = skipPrev = 1;
-        for (; skipCur; --skipCur) addDamage(damage_, cur_[i++].box, frame);
-        for (; skipPrev; --skipPrev) addDamage(damage_, prev_[j++].box, frame);
-      }
-      for (; i < n; ++i) addDamage(damage_, cur_[i].box, frame);
-      for (; j < m; ++j) addDamage(damage_, prev_[j].box, frame);
-    }
+    if (!whole) compare(frame);
     // The commands at the start that did not change (the table under a fade, say).
     std::size_t head = 0;
     if (!whole)
       while (head < std::min(cur_.size(), prev_.size()) && cur_[head].hash == prev_[head].hash)
         ++head;
     if (head < snapLen_) snapLen_ = 0;  // the picture under the snapshot changed
+    for (std::size_t i = 0; i < snapLen_; ++i)
+      if (snapHidden_[i] && !cur_[i].hidden) snapLen_ = 0;  // it lacks what now shows
     double area = 0;
     for (const SDL_Rect& r : damage_) area += double(r.w) * r.h;
     if (area > 0.6 * W * H) whole = true;
@@ -182,15 +270,18 @@ void DrawQueue::end() {
       SDL_RenderFlush(r_);
       needClear_ = false;
       for (const SDL_Rect& d : damage_) {
-        SDL_SetClipRect(surface_, nullptr);  // the renderer leaves its last clip on the surface
-        SDL_FillRect(surface_, &d,
-                     SDL_MapRGBA(surface_->format, clear_.r, clear_.g, clear_.b, 255));
+        if (!clearHidden_) {
+          SDL_SetClipRect(surface_, nullptr);  // the renderer leaves its last clip on the surface
+          SDL_FillRect(surface_, &d,
+                       SDL_MapRGBA(surface_->format, clear_.r, clear_.g, clear_.b, 255));
+        }
         damageOn_ = true;
         area_ = d;
         setClip(false, {});
         for (std::size_t i = 0; i < held_.size(); ++i) {
           const DrawCommand& c = held_[i];
-          if (c.kind == DrawCommand::Kind::Clip || SDL_HasIntersection(&cur_[i].box, &d))
+          if (c.kind == DrawCommand::Kind::Clip ||
+              (!cur_[i].hidden && SDL_HasIntersection(&cur_[i].box, &d)))
             drawHeld(c);
         }
         damageOn_ = false;
@@ -209,10 +300,15 @@ void DrawQueue::end() {
   }
   clipOn_ = damageOn_ = false;
   setClip(false, {});
+  if (!going_.empty()) {
+    SDL_RenderFlush(r_);
+    for (SDL_Texture* t : going_) SDL_DestroyTexture(t);
+    going_.clear();
+  }
 }
 
 void DrawQueue::drawAll(std::size_t head) {
-  needClear_ = true;
+  needClear_ = !clearHidden_;
   clipOn_ = damageOn_ = false;
   setClip(false, {});
   std::size_t from = 0;
@@ -227,7 +323,7 @@ void DrawQueue::drawAll(std::size_t head) {
   }
   for (std::size_t i = from; i < held_.size(); ++i) {
     if (i == head && head >= 2 && head > snapLen_) capture(head);
-    drawHeld(held_[i]);
+    if (held_[i].kind == DrawCommand::Kind::Clip || !cur_[i].hidden) drawHeld(held_[i]);
   }
   if (needClear_) clearTarget();
 }
@@ -247,6 +343,8 @@ void DrawQueue::capture(std::size_t n) {
   if (!snap_) return;
   std::memcpy(snap_->pixels, surface_->pixels, std::size_t(surface_->pitch) * surface_->h);
   snapLen_ = n;
+  snapHidden_.resize(n);
+  for (std::size_t i = 0; i < n; ++i) snapHidden_[i] = cur_[i].hidden;
 }
 
 void DrawQueue::drawHeld(const DrawCommand& c) {
@@ -331,6 +429,10 @@ bool DrawQueue::covers(const DrawCommand& c) const {
          d.y + d.h >= float(surface_->h) + m;
 }
 
+SDL_Rect DrawQueue::fillRect(const DrawCommand& c) {
+  return SDL_Rect{int(c.dst.x), int(c.dst.y), std::max(int(c.dst.w), 1), std::max(int(c.dst.h), 1)};
+}
+
 void DrawQueue::fill(const DrawCommand& c) {
   const bool mine = keep_ && (c.mode == SDL_BLENDMODE_BLEND || c.mode == SDL_BLENDMODE_NONE);
   if (!mine) {
@@ -343,7 +445,7 @@ void DrawQueue::fill(const DrawCommand& c) {
   // its blend arithmetic, but without its per-pixel format unpacking.
   SDL_RenderFlush(r_);
   SDL_SetClipRect(surface_, nullptr);  // clipped here; the renderer sets its own again
-  SDL_Rect r{int(c.dst.x), int(c.dst.y), std::max(int(c.dst.w), 1), std::max(int(c.dst.h), 1)};
+  const SDL_Rect r = fillRect(c);
   SDL_Rect bounds{0, 0, surface_->w, surface_->h}, out;
   if (clipOn_ && !SDL_IntersectRect(&clip_, &bounds, &bounds)) return;
   if (damageOn_ && !SDL_IntersectRect(&area_, &bounds, &bounds)) return;
@@ -354,19 +456,44 @@ void DrawQueue::fill(const DrawCommand& c) {
                  SDL_MapRGBA(surface_->format, c.color.r, c.color.g, c.color.b, Uint8(a)));
     return;
   }
+  // Each channel becomes x * (255 - a) / 255 (rounded down) plus the colour's share, two
+  // channels at a time in 16-bit lanes; x / 255 is (x + 1 + (x >> 8)) >> 8 for these x.
   auto mul = [](unsigned x, unsigned y) { return (x * y) / 255; };
-  const unsigned inva = 255 - a;
-  const unsigned pr = mul(c.color.r, a), pg = mul(c.color.g, a), pb = mul(c.color.b, a);
+  const std::uint32_t inva = 255 - a;
+  const std::uint32_t add =
+      (a << 24) | (mul(c.color.r, a) << 16) | (mul(c.color.g, a) << 8) | mul(c.color.b, a);
+  constexpr std::uint32_t kLanes = 0x00FF00FF, kOne = 0x00010001;
   for (int y = out.y; y < out.y + out.h; ++y) {
     auto* row = reinterpret_cast<std::uint32_t*>(static_cast<Uint8*>(surface_->pixels) +
-                                                 std::ptrdiff_t(y) * surface_->pitch);
-    for (int x = out.x; x < out.x + out.w; ++x) {
+                                                 std::ptrdiff_t(y) * surface_->pitch) +
+                out.x;
+    for (int x = 0; x < out.w; ++x) {
       const std::uint32_t p = row[x];
-      const unsigned sa = mul(inva, p >> 24) + a, sr = mul(inva, (p >> 16) & 0xFF) + pr;
-      const unsigned sg = mul(inva, (p >> 8) & 0xFF) + pg, sb = mul(inva, p & 0xFF) + pb;
-      row[x] = (sa << 24) | (sr << 16) | (sg << 8) | sb;
+      std::uint32_t rb = (p & kLanes) * inva, ag = ((p >> 8) & kLanes) * inva;
+      rb = ((rb + kOne + ((rb >> 8) & kLanes)) >> 8) & kLanes;
+      ag = ((ag + kOne + ((ag >> 8) & kLanes)) >> 8) & kLanes;
+      row[x] = (rb | (ag << 8)) + add;
     }
   }
+}
+
+// The pixels a command sets whatever lies under them: an opaque fill, or a copy that
+// replaces (placed on whole pixels; a pixel in from a fractional edge).
+SDL_Rect DrawQueue::solid(const DrawCommand& c) const {
+  const bool fill =
+      c.kind == DrawCommand::Kind::Fill &&
+      (c.mode == SDL_BLENDMODE_NONE || (c.mode == SDL_BLENDMODE_BLEND && c.color.a == 255));
+  if (fill) return fillRect(c);
+  if (c.kind != DrawCommand::Kind::Copy || c.mode != SDL_BLENDMODE_NONE || c.angle != 0 ||
+      c.flip != SDL_FLIP_NONE)
+    return SDL_Rect{};
+  const SDL_FRect& d = c.dst;
+  const bool whole = d.x == float(int(d.x)) && d.y == float(int(d.y)) && d.w == float(int(d.w)) &&
+                     d.h == float(int(d.h));
+  if (whole) return SDL_Rect{int(d.x), int(d.y), int(d.w), int(d.h)};
+  const int x0 = int(std::ceil(d.x)) + 1, y0 = int(std::ceil(d.y)) + 1;
+  const int x1 = int(std::floor(d.x + d.w)) - 1, y1 = int(std::floor(d.y + d.h)) - 1;
+  return x1 > x0 && y1 > y0 ? SDL_Rect{x0, y0, x1 - x0, y1 - y0} : SDL_Rect{};
 }
 
 SDL_Rect DrawQueue::box(const DrawCommand& c, std::span<const SDL_Vertex> verts) const {

@@ -277,8 +277,7 @@ SDL_Texture* Texture::sdlTexture(SDL_Renderer* r) {
 }
 
 void Texture::releaseGpu() {
-  if (gpu_) DrawQueue::textureGoing(gpu_);
-  if (gpu_) SDL_DestroyTexture(gpu_);
+  DrawQueue::destroyTexture(gpu_);
   gpu_ = nullptr;
   gpuOwner_ = nullptr;
 }
@@ -678,6 +677,16 @@ SDL_BlendMode toSdl(Blend b) {
   }
 }
 
+// A colour channel times a texel's, as the renderer tints.
+Uint8 mix(Uint8 a, Uint8 b) { return Uint8((unsigned(a) * b + 127) / 255); }
+
+// Where a scaled copy of a region drawn to d lands: its rounded size about d's centre,
+// rounded to whole pixels.
+SDL_FRect onWholePixels(const SDL_FRect& d, float w, float h) {
+  const float cx = d.x + d.w * 0.5f, cy = d.y + d.h * 0.5f;
+  return SDL_FRect{std::round(cx - w * 0.5f), std::round(cy - h * 0.5f), w, h};
+}
+
 class SdlDrawContext final : public DrawContext {
  public:
   // rs: the render system for scaled copies (software renderer only); fast: the software
@@ -750,17 +759,21 @@ class SdlDrawContext final : public DrawContext {
     SDL_Color sc = toSdl(col, alpha());
     if (sc.a == 0 && blend != Blend::None) return;
     SDL_Color texel;
+    bool uniform = false;
     if (fast_ && tex && std::fabs(e1.y) < 1e-3f * w && e1.x > 0 && tex->uniform(texel)) {
       // One colour all over (fades, dims, plain panels): a fill, not a stretched texture.
-      auto m = [](Uint8 a, Uint8 b) { return Uint8((unsigned(a) * b + 127) / 255); };
-      sc = SDL_Color{m(sc.r, texel.r), m(sc.g, texel.g), m(sc.b, texel.b), m(sc.a, texel.a)};
+      sc =
+          SDL_Color{mix(sc.r, texel.r), mix(sc.g, texel.g), mix(sc.b, texel.b), mix(sc.a, texel.a)};
       tex = nullptr;
+      uniform = true;
       if (sc.a == 0 && blend != Blend::None) return;
     }
     const bool mirrored = e1.x * e2.y - e1.y * e2.x < 0;
     const float angle = -std::atan2(e1.y, e1.x) * kRad2Deg;
     const Vec2 mid = (c[0] + c[2]) * 0.5f;
-    const SDL_FRect dst{mid.x - w * 0.5f, float(kDesignHeight) - mid.y - h * 0.5f, w, h};
+    SDL_FRect dst{mid.x - w * 0.5f, float(kDesignHeight) - mid.y - h * 0.5f, w, h};
+    // On the pixels the texture's scaled copy would cover.
+    if (uniform) dst = onWholePixels(dst, std::round(w), std::round(h));
     if (!tex) {
       if (std::fabs(angle) < 0.01f) {
         fill(dst, sc, toSdl(blend));
@@ -866,7 +879,17 @@ class SdlDrawContext final : public DrawContext {
   }
 
   void drawRect(Texture* tex, SDL_Texture* t, Blend blend) {
-    const SDL_Color c = rect_.color;
+    SDL_Color c = rect_.color;
+    SDL_Color texel;
+    if (fast_ && tex && tex->uniform(texel)) {
+      // One colour all over (fades, wipes): a fill, not a stretched texture.
+      c = SDL_Color{mix(c.r, texel.r), mix(c.g, texel.g), mix(c.b, texel.b), mix(c.a, texel.a)};
+      if (c.a == 0 && blend != Blend::None) return;
+      // On the pixels the texture's scaled copy would cover.
+      fill(onWholePixels(rect_.dst, std::round(rect_.dst.w), std::round(rect_.dst.h)), c,
+           toSdl(blend));
+      return;
+    }
     if (!t) {
       fill(rect_.dst, c, toSdl(blend));
       return;
@@ -952,12 +975,8 @@ class SdlDrawContext final : public DrawContext {
           k.angle = 0;
           k.flip = SDL_FLIP_NONE;
         }
-        if (k.angle == 0) {
-          // On whole pixels: SDL would truncate a fractional size and scale the copy again.
-          const float cx = dst.x + dst.w * 0.5f, cy = dst.y + dst.h * 0.5f;
-          k.dst = SDL_FRect{std::round(cx - float(ow) * 0.5f), std::round(cy - float(oh) * 0.5f),
-                            float(ow), float(oh)};
-        }
+        // On whole pixels: SDL would truncate a fractional size and scale the copy again.
+        if (k.angle == 0) k.dst = onWholePixels(dst, float(ow), float(oh));
       }
     }
     if (!k.tex) {

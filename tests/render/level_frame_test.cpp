@@ -30,7 +30,8 @@ TEST(LevelFrame, MatchesTheReferenceThroughTheFadeAndAtRest) {
     registerGameScene();
     SceneManager::loadScene("GameScene");
     int kept = 0;
-    for (int frames : {3, 3, 60, 60}) {
+    // Black, the fade out of black, the wipe opening over the table, and at rest.
+    for (int frames : {3, 3, 60, 14, 15, 95, 40, 90}) {
       app.runFrames(frames);
       kept += RenderSystem::get().stats().redrawn < 1;
       const FrameDiff d = compareWithReference();
