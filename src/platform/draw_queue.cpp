@@ -7,6 +7,10 @@
 #include <functional>
 #include <string_view>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace p8 {
 
 namespace {
@@ -29,7 +33,10 @@ SDL_Rect outerBox(float x0, float y0, float x1, float y1) {
 
 DrawQueue::~DrawQueue() {
   if (gHolding == this) gHolding = nullptr;
-  for (SDL_Texture* t : going_) SDL_DestroyTexture(t);
+  for (auto [t, px] : going_) {
+    SDL_DestroyTexture(t);
+    SDL_FreeSurface(px);
+  }
   if (snap_) SDL_FreeSurface(snap_);
 }
 
@@ -89,16 +96,16 @@ void DrawQueue::submit(const DrawCommand& c, std::span<const SDL_Vertex> verts,
   idx_.insert(idx_.end(), idx.begin(), idx.end());
 }
 
-void DrawQueue::destroyTexture(SDL_Texture* t) {
-  if (!t) return;
+void DrawQueue::destroyTexture(SDL_Texture* t, SDL_Surface* pixels) {
   DrawQueue* q = gHolding;
-  if (q && q->holding_ && std::any_of(q->held_.begin(), q->held_.end(), [t](const DrawCommand& c) {
-        return c.tex == t;
-      })) {
-    q->going_.push_back(t);
+  if (t && q && q->holding_ &&
+      std::any_of(q->held_.begin(), q->held_.end(),
+                  [t](const DrawCommand& c) { return c.tex == t; })) {
+    q->going_.emplace_back(t, pixels);
     return;
   }
-  SDL_DestroyTexture(t);
+  if (t) SDL_DestroyTexture(t);
+  SDL_FreeSurface(pixels);
 }
 
 namespace {
@@ -302,7 +309,10 @@ void DrawQueue::end() {
   setClip(false, {});
   if (!going_.empty()) {
     SDL_RenderFlush(r_);
-    for (SDL_Texture* t : going_) SDL_DestroyTexture(t);
+    for (auto [t, px] : going_) {
+      SDL_DestroyTexture(t);
+      SDL_FreeSurface(px);
+    }
     going_.clear();
   }
 }
@@ -396,6 +406,7 @@ void DrawQueue::draw(const DrawCommand& c, std::span<const SDL_Vertex> verts,
       fill(c);
       return;
     case DrawCommand::Kind::Copy:
+      if (keep_ && c.pixels && blit(c)) return;
       SDL_SetTextureBlendMode(c.tex, c.mode);
       SDL_SetTextureColorMod(c.tex, c.color.r, c.color.g, c.color.b);
       SDL_SetTextureAlphaMod(c.tex, c.color.a);
@@ -429,6 +440,185 @@ bool DrawQueue::covers(const DrawCommand& c) const {
          d.y + d.h >= float(surface_->h) + m;
 }
 
+namespace {
+// Scales every channel of n pixels by inva / 255 (rounded down) and adds `add`, which
+// cannot carry from one channel into the next.
+void blendRow(std::uint32_t* row, int n, std::uint32_t inva, std::uint32_t add) {
+  int x = 0;
+#ifdef __SSE2__
+  // Four pixels at a time, a channel to each 16-bit lane.
+  const __m128i ia = _mm_set1_epi16(short(inva)), one = _mm_set1_epi16(1),
+                zero = _mm_setzero_si128(), plus = _mm_set1_epi32(int(add));
+  for (; x + 4 <= n; x += 4) {
+    const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+    __m128i lo = _mm_mullo_epi16(_mm_unpacklo_epi8(p, zero), ia);
+    __m128i hi = _mm_mullo_epi16(_mm_unpackhi_epi8(p, zero), ia);
+    lo = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(lo, one), _mm_srli_epi16(lo, 8)), 8);
+    hi = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(hi, one), _mm_srli_epi16(hi, 8)), 8);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x),
+                     _mm_add_epi8(_mm_packus_epi16(lo, hi), plus));
+  }
+#endif
+  // Two channels at a time in the 16-bit lanes of a word.
+  constexpr std::uint32_t kLanes = 0x00FF00FF, kOne = 0x00010001;
+  for (; x < n; ++x) {
+    const std::uint32_t p = row[x];
+    std::uint32_t rb = (p & kLanes) * inva, ag = ((p >> 8) & kLanes) * inva;
+    rb = ((rb + kOne + ((rb >> 8) & kLanes)) >> 8) & kLanes;
+    ag = ((ag + kOne + ((ag >> 8) & kLanes)) >> 8) & kLanes;
+    row[x] = (rb | (ag << 8)) + add;
+  }
+}
+}  // namespace
+
+// Where drawing may reach now: the frame, within the commands' clip and the area drawn again.
+bool DrawQueue::bounds(SDL_Rect& out) const {
+  out = SDL_Rect{0, 0, surface_->w, surface_->h};
+  if (clipOn_ && !SDL_IntersectRect(&clip_, &out, &out)) return false;
+  if (damageOn_ && !SDL_IntersectRect(&area_, &out, &out)) return false;
+  return true;
+}
+
+namespace {
+// The software renderer's copies of ARGB8888 pixels onto ARGB8888, with its arithmetic.
+// Blended without a tint, as its own alpha blitter does it.
+void blendRowPlain(const std::uint32_t* s, std::uint32_t* d, int n) {
+  int x = 0;
+#ifdef __SSE2__
+  // Four pixels at a time, a channel to each 16-bit lane; the alpha channel blends as if its
+  // source were 255.
+  const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(255),
+                opaque = _mm_set1_epi32(int(0xFF000000u)), clear = _mm_setzero_si128();
+  for (; x + 4 <= n; x += 4) {
+    const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x));
+    const __m128i a32 = _mm_srli_epi32(p, 24);
+    const __m128i none = _mm_cmpeq_epi32(a32, clear);
+    if (_mm_movemask_epi8(none) == 0xFFFF) continue;
+    const __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x));
+    const __m128i all = _mm_cmpeq_epi32(a32, _mm_set1_epi32(255));
+    const __m128i sp = _mm_or_si128(p, opaque);
+    auto half = [&](__m128i sv, __m128i dv, __m128i pv) {
+      const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(pv, 0xFF), 0xFF);
+      return _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(sv, a), 8),
+                           _mm_srli_epi16(_mm_mullo_epi16(dv, _mm_sub_epi16(full, a)), 8));
+    };
+    const __m128i lo =
+        half(_mm_unpacklo_epi8(sp, zero), _mm_unpacklo_epi8(q, zero), _mm_unpacklo_epi8(p, zero));
+    const __m128i hi =
+        half(_mm_unpackhi_epi8(sp, zero), _mm_unpackhi_epi8(q, zero), _mm_unpackhi_epi8(p, zero));
+    __m128i out = _mm_packus_epi16(lo, hi);
+    out = _mm_or_si128(_mm_and_si128(all, p), _mm_andnot_si128(all, out));
+    out = _mm_or_si128(_mm_and_si128(none, q), _mm_andnot_si128(none, out));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), out);
+  }
+#endif
+  for (; x < n; ++x) {
+    const std::uint32_t p = s[x], a = p >> 24;
+    if (a == 0) continue;
+    if (a == 255) {
+      d[x] = p;
+      continue;
+    }
+    const std::uint32_t q = d[x], ia = 255 - a;
+    auto ch = [&](int k) { return (((p >> k) & 0xFF) * a >> 8) + (((q >> k) & 0xFF) * ia >> 8); };
+    d[x] = (((a * 255 >> 8) + ((q >> 24) * ia >> 8)) << 24) | (ch(16) << 16) | (ch(8) << 8) | ch(0);
+  }
+}
+
+// Tinted, added, or replaced with a tint: as its general blitter does it.
+void blendRowTinted(const std::uint32_t* s, std::uint32_t* d, int n, SDL_BlendMode mode,
+                    SDL_Color tint) {
+  const unsigned mr = tint.r, mg = tint.g, mb = tint.b, ma = tint.a;
+  int x = 0;
+#ifdef __SSE2__
+  // Four pixels at a time, a channel to each 16-bit lane; x / 255 as (x + 1 + (x >> 8)) >> 8.
+  const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi16(1), full = _mm_set1_epi16(255);
+  const __m128i mod = _mm_set_epi16(short(ma), short(mr), short(mg), short(mb), short(ma),
+                                    short(mr), short(mg), short(mb));
+  const __m128i alphaLane = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+  auto div255 = [&](__m128i v) {
+    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(v, one), _mm_srli_epi16(v, 8)), 8);
+  };
+  auto half = [&](__m128i sv, __m128i dv) {
+    sv = div255(_mm_mullo_epi16(sv, mod));
+    if (mode == SDL_BLENDMODE_NONE) return sv;
+    const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(sv, 0xFF), 0xFF);
+    // Colour times its alpha; the alpha lane times 255, which keeps it.
+    sv = div255(_mm_mullo_epi16(
+        sv, _mm_or_si128(_mm_andnot_si128(alphaLane, a), _mm_and_si128(alphaLane, full))));
+    if (mode == SDL_BLENDMODE_BLEND)
+      return _mm_add_epi16(sv, div255(_mm_mullo_epi16(dv, _mm_sub_epi16(full, a))));
+    const __m128i sum = _mm_min_epi16(_mm_add_epi16(sv, dv), full);
+    return _mm_or_si128(_mm_andnot_si128(alphaLane, sum), _mm_and_si128(alphaLane, dv));
+  };
+  for (; x + 4 <= n; x += 4) {
+    const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x));
+    const __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x));
+    const __m128i lo = half(_mm_unpacklo_epi8(p, zero), _mm_unpacklo_epi8(q, zero));
+    const __m128i hi = half(_mm_unpackhi_epi8(p, zero), _mm_unpackhi_epi8(q, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), _mm_packus_epi16(lo, hi));
+  }
+#endif
+  for (; x < n; ++x) {
+    const std::uint32_t p = s[x];
+    unsigned sr = (p >> 16) & 0xFF, sg = (p >> 8) & 0xFF, sb = p & 0xFF, sa = p >> 24;
+    sr = sr * mr / 255, sg = sg * mg / 255, sb = sb * mb / 255, sa = sa * ma / 255;
+    if (mode == SDL_BLENDMODE_NONE) {
+      d[x] = (sa << 24) | (sr << 16) | (sg << 8) | sb;
+      continue;
+    }
+    if (sa < 255) sr = sr * sa / 255, sg = sg * sa / 255, sb = sb * sa / 255;
+    const std::uint32_t q = d[x];
+    unsigned dr = (q >> 16) & 0xFF, dg = (q >> 8) & 0xFF, db = q & 0xFF, da = q >> 24;
+    if (mode == SDL_BLENDMODE_BLEND) {
+      const unsigned ia = 255 - sa;
+      dr = sr + ia * dr / 255, dg = sg + ia * dg / 255, db = sb + ia * db / 255;
+      da = sa + ia * da / 255;
+    } else {
+      dr = std::min(255u, sr + dr), dg = std::min(255u, sg + dg), db = std::min(255u, sb + db);
+    }
+    d[x] = (da << 24) | (dr << 16) | (dg << 8) | db;
+  }
+}
+}  // namespace
+
+// A copy one texture pixel to one target pixel, done here rather than through the renderer,
+// whose per-copy set-up outweighs the small copies a partial frame is made of.
+bool DrawQueue::blit(const DrawCommand& c) {
+  if (c.angle != 0 || c.flip != SDL_FLIP_NONE) return false;
+  if (c.mode != SDL_BLENDMODE_NONE && c.mode != SDL_BLENDMODE_BLEND && c.mode != SDL_BLENDMODE_ADD)
+    return false;
+  const SDL_FRect& d = c.dst;
+  if (d.x != float(int(d.x)) || d.y != float(int(d.y)) || d.w != float(c.src.w) ||
+      d.h != float(c.src.h))
+    return false;
+  const SDL_Surface* px = c.pixels;
+  if (px->format->format != SDL_PIXELFORMAT_ARGB8888 || c.src.x < 0 || c.src.y < 0 ||
+      c.src.x + c.src.w > px->w || c.src.y + c.src.h > px->h)
+    return false;
+  SDL_RenderFlush(r_);  // what the renderer holds goes first
+  const SDL_Rect to{int(d.x), int(d.y), c.src.w, c.src.h};
+  SDL_Rect within, o;
+  if (!bounds(within) || !SDL_IntersectRect(&to, &within, &o)) return true;
+  const bool tinted = c.color.r != 255 || c.color.g != 255 || c.color.b != 255 || c.color.a != 255;
+  for (int y = 0; y < o.h; ++y) {
+    const auto* s = reinterpret_cast<const std::uint32_t*>(
+                        static_cast<const Uint8*>(px->pixels) +
+                        std::ptrdiff_t(c.src.y + o.y - to.y + y) * px->pitch) +
+                    (c.src.x + o.x - to.x);
+    auto* t = reinterpret_cast<std::uint32_t*>(static_cast<Uint8*>(surface_->pixels) +
+                                               std::ptrdiff_t(o.y + y) * surface_->pitch) +
+              o.x;
+    if (tinted || c.mode == SDL_BLENDMODE_ADD)
+      blendRowTinted(s, t, o.w, c.mode, c.color);
+    else if (c.mode == SDL_BLENDMODE_BLEND)
+      blendRowPlain(s, t, o.w);
+    else
+      std::memcpy(t, s, std::size_t(o.w) * 4);
+  }
+  return true;
+}
+
 SDL_Rect DrawQueue::fillRect(const DrawCommand& c) {
   return SDL_Rect{int(c.dst.x), int(c.dst.y), std::max(int(c.dst.w), 1), std::max(int(c.dst.h), 1)};
 }
@@ -446,35 +636,25 @@ void DrawQueue::fill(const DrawCommand& c) {
   SDL_RenderFlush(r_);
   SDL_SetClipRect(surface_, nullptr);  // clipped here; the renderer sets its own again
   const SDL_Rect r = fillRect(c);
-  SDL_Rect bounds{0, 0, surface_->w, surface_->h}, out;
-  if (clipOn_ && !SDL_IntersectRect(&clip_, &bounds, &bounds)) return;
-  if (damageOn_ && !SDL_IntersectRect(&area_, &bounds, &bounds)) return;
-  if (!SDL_IntersectRect(&r, &bounds, &out)) return;
+  SDL_Rect within, out;
+  if (!bounds(within) || !SDL_IntersectRect(&r, &within, &out)) return;
   const unsigned a = c.color.a;
   if (c.mode == SDL_BLENDMODE_NONE || a == 255) {
     SDL_FillRect(surface_, &out,
                  SDL_MapRGBA(surface_->format, c.color.r, c.color.g, c.color.b, Uint8(a)));
     return;
   }
-  // Each channel becomes x * (255 - a) / 255 (rounded down) plus the colour's share, two
-  // channels at a time in 16-bit lanes; x / 255 is (x + 1 + (x >> 8)) >> 8 for these x.
+  // Each channel becomes x * (255 - a) / 255 (rounded down) plus the colour's share;
+  // x / 255 is (x + 1 + (x >> 8)) >> 8 for these x.
   auto mul = [](unsigned x, unsigned y) { return (x * y) / 255; };
   const std::uint32_t inva = 255 - a;
   const std::uint32_t add =
       (a << 24) | (mul(c.color.r, a) << 16) | (mul(c.color.g, a) << 8) | mul(c.color.b, a);
-  constexpr std::uint32_t kLanes = 0x00FF00FF, kOne = 0x00010001;
-  for (int y = out.y; y < out.y + out.h; ++y) {
-    auto* row = reinterpret_cast<std::uint32_t*>(static_cast<Uint8*>(surface_->pixels) +
-                                                 std::ptrdiff_t(y) * surface_->pitch) +
-                out.x;
-    for (int x = 0; x < out.w; ++x) {
-      const std::uint32_t p = row[x];
-      std::uint32_t rb = (p & kLanes) * inva, ag = ((p >> 8) & kLanes) * inva;
-      rb = ((rb + kOne + ((rb >> 8) & kLanes)) >> 8) & kLanes;
-      ag = ((ag + kOne + ((ag >> 8) & kLanes)) >> 8) & kLanes;
-      row[x] = (rb | (ag << 8)) + add;
-    }
-  }
+  for (int y = out.y; y < out.y + out.h; ++y)
+    blendRow(reinterpret_cast<std::uint32_t*>(static_cast<Uint8*>(surface_->pixels) +
+                                              std::ptrdiff_t(y) * surface_->pitch) +
+                 out.x,
+             out.w, inva, add);
 }
 
 // The pixels a command sets whatever lies under them: an opaque fill, or a copy that

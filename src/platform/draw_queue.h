@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace p8 {
@@ -28,6 +29,7 @@ struct DrawCommand {
   SDL_Color color{255, 255, 255, 255};  // fill colour, or the texture's colour and alpha mod
   SDL_Texture* tex = nullptr;           // copy and geometry (may be null for geometry)
   std::uint64_t texId = 0;              // what tex holds, unique for the process
+  SDL_Surface* pixels = nullptr;        // tex's pixels, when they can be read (off-screen)
   SDL_Rect src{};                       // copy
   SDL_FRect dst{};                      // fill and copy
   double angle = 0;                     // copy, degrees clockwise
@@ -54,9 +56,9 @@ class DrawQueue {
     prevValid_ = false;
     snapLen_ = 0;
   }
-  // Destroys an SDL texture, or, when held commands still use it, keeps it until they are
-  // drawn at the frame's end.
-  static void destroyTexture(SDL_Texture* t);
+  // Destroys an SDL texture and a surface over its pixels (either may be null), or, when held
+  // commands still use the texture, keeps both until they are drawn at the frame's end.
+  static void destroyTexture(SDL_Texture* t, SDL_Surface* pixels = nullptr);
 
   // Share of the last frame's area that was drawn again (1 for a whole frame).
   double redrawnLastFrame() const { return redrawn_; }
@@ -77,6 +79,8 @@ class DrawQueue {
   void draw(const DrawCommand& c, std::span<const SDL_Vertex> verts, std::span<const int> idx);
   void drawHeld(const DrawCommand& c);
   void fill(const DrawCommand& c);
+  bool blit(const DrawCommand& c);
+  bool bounds(SDL_Rect& out) const;
   bool covers(const DrawCommand& c) const;
   void clearTarget();
   void setClip(bool on, const SDL_Rect& r);
@@ -97,8 +101,9 @@ class DrawQueue {
   bool heldClipOn_ = false;  // the clip the held commands so far ask for
   SDL_Rect heldClip_{};
   std::vector<DrawCommand> held_;
-  std::vector<SDL_Texture*> going_;  // destroyed once the held commands are drawn
-  bool clearHidden_ = false;         // opaque commands cover the whole frame
+  // Destroyed once the held commands are drawn.
+  std::vector<std::pair<SDL_Texture*, SDL_Surface*>> going_;
+  bool clearHidden_ = false;  // opaque commands cover the whole frame
   std::vector<SDL_Vertex> verts_;
   std::vector<int> idx_;
   double redrawn_ = 1;

@@ -232,6 +232,12 @@ void Texture::trimCache() {
 
 Texture::~Texture() {
   liveTextures().erase(this);
+  if (shared_) {  // no copy of the pixels to keep
+    DrawQueue::destroyTexture(gpu_, pixels_);
+    gpu_ = nullptr;
+    pixels_ = nullptr;
+    shared_ = false;
+  }
   releaseGpu();
   if (pixels_) SDL_FreeSurface(pixels_);
 }
@@ -252,11 +258,52 @@ SDL_Surface* Texture::pixels() {
   return pixels_;
 }
 
+namespace {
+// A texture of the software renderer whose pixels stay readable: the renderer keeps them in
+// one place for the texture's life, and *view is a surface over them (free it after the
+// texture is destroyed). Null when the renderer is not the software one or it fails.
+SDL_Texture* readableTexture(SDL_Renderer* r, int w, int h, SDL_Surface** view) {
+  *view = nullptr;
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(r, &info) != 0 || !(info.flags & SDL_RENDERER_SOFTWARE)) return nullptr;
+  SDL_Texture* t =
+      SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
+  void* mem = nullptr;
+  int pitch = 0;
+  if (!t || SDL_LockTexture(t, nullptr, &mem, &pitch) != 0) {
+    if (t) SDL_DestroyTexture(t);
+    return nullptr;
+  }
+  SDL_UnlockTexture(t);
+  *view = SDL_CreateRGBSurfaceWithFormatFrom(mem, w, h, 32, pitch, SDL_PIXELFORMAT_ARGB8888);
+  if (!*view) {
+    SDL_DestroyTexture(t);
+    return nullptr;
+  }
+  SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+  return t;
+}
+}  // namespace
+
 SDL_Texture* Texture::sdlTexture(SDL_Renderer* r) {
   if (!r) return nullptr;
   if (gpu_ && gpuOwner_ == r) return gpu_;
   releaseGpu();
   if (!pixels()) return nullptr;
+  SDL_Surface* view = nullptr;
+  if ((gpu_ = readableTexture(r, w_, h_, &view))) {
+    // The software renderer's copy is the one kept.
+    for (int y = 0; y < h_; ++y)
+      std::memcpy(static_cast<Uint8*>(view->pixels) + std::ptrdiff_t(y) * view->pitch,
+                  static_cast<const Uint8*>(pixels_->pixels) + std::ptrdiff_t(y) * pixels_->pitch,
+                  std::size_t(w_) * 4);
+    SDL_FreeSurface(pixels_);
+    pixels_ = view;
+    shared_ = true;
+    gpuOwner_ = r;
+    SDL_SetTextureScaleMode(gpu_, SDL_ScaleModeLinear);
+    return gpu_;
+  }
   gpu_ = SDL_CreateTextureFromSurface(r, pixels_);
   if (!gpu_) {
     SDL_Log("texture '%s': cannot upload (%s)", name_.c_str(), SDL_GetError());
@@ -277,7 +324,14 @@ SDL_Texture* Texture::sdlTexture(SDL_Renderer* r) {
 }
 
 void Texture::releaseGpu() {
-  DrawQueue::destroyTexture(gpu_);
+  SDL_Surface* view = nullptr;
+  if (shared_) {
+    // The pixels go with the renderer's copy: textures made in memory keep a copy of their own.
+    view = pixels_;
+    pixels_ = placeholder_ || file_.empty() ? SDL_DuplicateSurface(view) : nullptr;
+    shared_ = false;
+  }
+  DrawQueue::destroyTexture(gpu_, view);
   gpu_ = nullptr;
   gpuOwner_ = nullptr;
 }
@@ -963,14 +1017,24 @@ class SdlDrawContext final : public DrawContext {
     const bool bake = turn > 0 || (turn == 0 && flip != SDL_FLIP_NONE);
     if (rs_ && tex && (dw != src.w || dh != src.h || tinted || bake)) {
       const int q = bake ? turn : 0;
+      const SDL_RendererFlip baked = bake ? flip : SDL_FLIP_NONE;
+      const SDL_Color white{255, 255, 255, 255};
       std::uint64_t id = 0;
-      if (SDL_Texture* scaled =
-              rs_->scaledCopy(*tex, src, dw, dh, c, q, bake ? flip : SDL_FLIP_NONE, &id)) {
+      SDL_Surface* px = nullptr;
+      SDL_Texture* scaled = rs_->scaledCopy(*tex, src, dw, dh, c, q, baked, &id, &px);
+      bool tintLeft = false;
+      if (!scaled && fast_ && tinted && (dw != src.w || dh != src.h || bake)) {
+        // A tint new this frame (glints, pulses): the untinted copy, tinted as it is drawn.
+        scaled = rs_->scaledCopy(*tex, src, dw, dh, white, q, baked, &id, &px);
+        tintLeft = scaled != nullptr;
+      }
+      if (scaled) {
         const int ow = q % 2 ? dh : dw, oh = q % 2 ? dw : dh;
         k.tex = scaled;
         k.texId = id;
+        if (fast_) k.pixels = px;
         k.src = SDL_Rect{0, 0, ow, oh};
-        k.color = SDL_Color{255, 255, 255, 255};
+        k.color = tintLeft ? c : white;
         if (bake) {
           k.angle = 0;
           k.flip = SDL_FLIP_NONE;
@@ -984,6 +1048,7 @@ class SdlDrawContext final : public DrawContext {
       if (!t) return;
       k.tex = t;
       k.texId = tex ? tex->serial() : 0;
+      if (fast_ && rs_ && tex) k.pixels = tex->pixels();
     }
     q_.submit(k);
   }
@@ -1035,8 +1100,10 @@ RenderSystem::RenderSystem() = default;
 RenderSystem::~RenderSystem() {
   alive_.reset();
   queue_.reset();
-  for (auto& [k, e] : scaled_)
+  for (auto& [k, e] : scaled_) {
     if (e.tex) SDL_DestroyTexture(e.tex);
+    SDL_FreeSurface(e.pixels);
+  }
   scaled_.clear();
   for (Drawable* d : drawables_) d->registered_ = false;
   drawables_.clear();
@@ -1098,7 +1165,7 @@ std::size_t RenderSystem::ScaledKeyHash::operator()(const ScaledKey& k) const {
 
 SDL_Texture* RenderSystem::scaledCopy(Texture& tex, const SDL_Rect& src, int dw, int dh,
                                       SDL_Color tint, int turn, SDL_RendererFlip flip,
-                                      std::uint64_t* id) {
+                                      std::uint64_t* id, SDL_Surface** pixels) {
   if (dw <= 0 || dh <= 0 || dw > 4096 || dh > 4096) return nullptr;
   const std::uint32_t packed = (std::uint32_t(tint.r) << 24) | (std::uint32_t(tint.g) << 16) |
                                (std::uint32_t(tint.b) << 8) | tint.a;
@@ -1110,6 +1177,7 @@ SDL_Texture* RenderSystem::scaledCopy(Texture& tex, const SDL_Rect& src, int dw,
   e.lastUsed = frameNo_;
   if (e.tex) {
     if (id) *id = e.id;
+    if (pixels) *pixels = e.pixels;
     return e.tex;
   }
   // A size seen for the first time may be an animation passing through: wait a frame
@@ -1117,8 +1185,19 @@ SDL_Texture* RenderSystem::scaledCopy(Texture& tex, const SDL_Rect& src, int dw,
   if (e.firstSeen == frameNo_ && !eager_) return nullptr;
   SDL_Surface* px = tex.pixels();
   if (!px) return nullptr;
-  SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, dw, dh, 32, SDL_PIXELFORMAT_ARGB8888);
-  if (!out) return nullptr;
+  const int ow = turn % 2 ? dh : dw, oh = turn % 2 ? dw : dh;
+  SDL_Surface* view = nullptr;
+  SDL_Texture* made = readableTexture(renderer_, ow, oh, &view);
+  if (!made) return nullptr;
+  // Scaled straight into the texture, or into a scratch surface when turned or flipped after.
+  const bool turned = turn || flip != SDL_FLIP_NONE;
+  SDL_Surface* out =
+      turned ? SDL_CreateRGBSurfaceWithFormat(0, dw, dh, 32, SDL_PIXELFORMAT_ARGB8888) : view;
+  if (!out) {
+    SDL_DestroyTexture(made);
+    SDL_FreeSurface(view);
+    return nullptr;
+  }
   SDL_Rect from = src, to{0, 0, dw, dh};
   if (from.w == dw && from.h == dh) {  // a plain copy of the pixels...
     SDL_BlendMode was = SDL_BLENDMODE_NONE;
@@ -1143,14 +1222,8 @@ SDL_Texture* RenderSystem::scaledCopy(Texture& tex, const SDL_Rect& src, int dw,
       }
     }
   }
-  if (turn || flip != SDL_FLIP_NONE) {
+  if (turned) {
     // The flips, then the quarter turns clockwise, baked in.
-    const int ow = turn % 2 ? dh : dw, oh = turn % 2 ? dw : dh;
-    SDL_Surface* turned = SDL_CreateRGBSurfaceWithFormat(0, ow, oh, 32, SDL_PIXELFORMAT_ARGB8888);
-    if (!turned) {
-      SDL_FreeSurface(out);
-      return nullptr;
-    }
     const bool fx = flip & SDL_FLIP_HORIZONTAL, fy = flip & SDL_FLIP_VERTICAL;
     auto at = [&](int x, int y) {
       if (fx) x = dw - 1 - x;
@@ -1159,8 +1232,8 @@ SDL_Texture* RenderSystem::scaledCopy(Texture& tex, const SDL_Rect& src, int dw,
                                                     std::ptrdiff_t(y) * out->pitch)[x];
     };
     for (int y = 0; y < oh; ++y) {
-      auto* row = reinterpret_cast<std::uint32_t*>(static_cast<Uint8*>(turned->pixels) +
-                                                   std::ptrdiff_t(y) * turned->pitch);
+      auto* row = reinterpret_cast<std::uint32_t*>(static_cast<Uint8*>(view->pixels) +
+                                                   std::ptrdiff_t(y) * view->pitch);
       for (int x = 0; x < ow; ++x)
         row[x] = turn == 0   ? at(x, y)
                  : turn == 1 ? at(y, dh - 1 - x)
@@ -1168,14 +1241,14 @@ SDL_Texture* RenderSystem::scaledCopy(Texture& tex, const SDL_Rect& src, int dw,
                              : at(dw - 1 - y, x);
     }
     SDL_FreeSurface(out);
-    out = turned;
   }
-  e.tex = SDL_CreateTextureFromSurface(renderer_, out);
-  SDL_FreeSurface(out);
+  e.tex = made;
+  e.pixels = view;
   static std::uint64_t nextId = 1;
   e.id = (std::uint64_t(1) << 63) | nextId++;
   if (id) *id = e.id;
-  if (e.tex) scaledPixels_ += std::size_t(dw) * std::size_t(dh);
+  if (pixels) *pixels = view;
+  scaledPixels_ += std::size_t(dw) * std::size_t(dh);
   return e.tex;
 }
 
@@ -1183,10 +1256,12 @@ void RenderSystem::trimScaled() {
   // Drop what has not been drawn for two seconds, and the oldest while over 16 Mpx.
   constexpr std::size_t kBudget = 16u << 20;
   for (auto it = scaled_.begin(); it != scaled_.end();) {
-    const bool stale = frameNo_ - it->second.lastUsed > 120;
+    // A size or tint seen once is kept only to be recognised in the next frame.
+    const bool stale = frameNo_ - it->second.lastUsed > (it->second.tex ? 120 : 0);
     if (stale || (scaledPixels_ > kBudget && frameNo_ - it->second.lastUsed > 0)) {
       if (it->second.tex) {
         SDL_DestroyTexture(it->second.tex);
+        SDL_FreeSurface(it->second.pixels);
         scaledPixels_ -= std::size_t(it->first.dw) * std::size_t(it->first.dh);
       }
       it = scaled_.erase(it);
