@@ -163,6 +163,10 @@ void Texture::decode(std::span<Texture* const> textures) {
         std::find(todo.begin(), todo.end(), t) == todo.end())
       todo.push_back(t);
   if (todo.empty()) return;
+  // The largest first, so that the last to finish is a small one.
+  std::stable_sort(todo.begin(), todo.end(), [](const Texture* a, const Texture* b) {
+    return std::int64_t(a->w_) * a->h_ > std::int64_t(b->w_) * b->h_;
+  });
   // Initialised here, once: the image loader's lazy set-up is not safe across threads.
   IMG_Init(IMG_INIT_PNG);
   std::vector<SDL_Surface*> out(todo.size(), nullptr);
