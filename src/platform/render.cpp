@@ -236,14 +236,8 @@ void Texture::trimCache() {
 
 Texture::~Texture() {
   liveTextures().erase(this);
-  if (shared_) {  // no copy of the pixels to keep
-    DrawQueue::destroyTexture(gpu_, pixels_);
-    gpu_ = nullptr;
-    pixels_ = nullptr;
-    shared_ = false;
-  }
-  releaseGpu();
-  if (pixels_) SDL_FreeSurface(pixels_);
+  // Held commands may read the pixels until the frame's end, as they may draw the texture.
+  DrawQueue::destroyTexture(gpu_, pixels_);
 }
 
 SDL_Surface* Texture::pixels() {
