@@ -321,6 +321,13 @@ SDL_Texture* Texture::sdlTexture(SDL_Renderer* r) {
   return gpu_;
 }
 
+void Texture::unload() {
+  if (file_.empty() || placeholder_) return;
+  releaseGpu();
+  SDL_FreeSurface(pixels_);
+  pixels_ = nullptr;
+}
+
 void Texture::releaseGpu() {
   SDL_Surface* view = nullptr;
   if (shared_) {
@@ -1077,8 +1084,7 @@ class TextureCollector final : public DrawContext {
   explicit TextureCollector(Camera* cam) : cam_(cam) {}
   Camera* camera() const override { return cam_; }
   void triangles(Texture* tex, std::span<const Vertex>, std::span<const int>, Blend) override {
-    if (tex && !tex->decoded() &&
-        std::find(textures.begin(), textures.end(), tex) == textures.end())
+    if (tex && std::find(textures.begin(), textures.end(), tex) == textures.end())
       textures.push_back(tex);
   }
   void pushClip(Rect) override {}
@@ -1313,6 +1319,13 @@ void RenderSystem::drawFrame() {
     TextureCollector collect(cam);
     for (auto& [key, d] : sorted_) d->draw(collect);
     Texture::decode(collect.textures);
+    // What the scene showed while it was built but no longer does (a background its start
+    // replaced) is let go again.
+    for (Texture* t : preloaded_)
+      if (liveTextures().count(t) &&
+          std::find(collect.textures.begin(), collect.textures.end(), t) == collect.textures.end())
+        t->unload();
+    preloaded_ = std::move(collect.textures);
   }
   if (!queue_) queue_ = std::make_unique<DrawQueue>();
   // The layer is kept off-screen only: a window's frame is redrawn whole.
@@ -1433,7 +1446,14 @@ void RenderSystem::endFrame() {}
 
 void RenderSystem::sceneLoaded() {
   Texture::trimCache();
+  preloaded_.clear();
   prefetch_ = true;
+  // The new scene drawn once while it is built (not shown): its images read, uploaded and
+  // scaled now rather than in its first frame. That frame checks again, after the start hooks.
+  if (!App::current().headless() && ensureTarget()) {
+    drawFrame();
+    prefetch_ = true;
+  }
 }
 
 }  // namespace p8

@@ -108,6 +108,8 @@ class Texture {
   SDL_Texture* sdlTexture(SDL_Renderer* r);
   // Drops the renderer's copy (the render target is going away).
   void releaseGpu();
+  // Drops the pixels and the renderer's copy of a file texture (read again when drawn).
+  void unload();
   // Unique for the life of the process (a freed texture's address may be reused).
   std::uint64_t serial() const { return serial_; }
   // Its pixels (ARGB8888), read from the file on first use and again when they were
@@ -486,8 +488,9 @@ class RenderSystem : public App::System {
   bool software_ = false;
   bool fast_ = true;
   std::unique_ptr<DrawQueue> queue_;
-  bool prefetch_ = true;  // the next frame is the first of a scene
-  bool eager_ = false;    // drawing that frame
+  bool prefetch_ = true;             // the next frame is the first of a scene
+  bool eager_ = false;               // drawing that frame
+  std::vector<Texture*> preloaded_;  // what the scene's first frame draws
   void trimScaled();
 };
 
