@@ -1256,6 +1256,15 @@ SDL_Texture* RenderSystem::scaledCopy(Texture& tex, const SDL_Rect& src, int dw,
   return e.tex;
 }
 
+RenderSystem::ScaledMap::iterator RenderSystem::dropScaled(ScaledMap::iterator it) {
+  if (it->second.tex) {
+    SDL_DestroyTexture(it->second.tex);
+    SDL_FreeSurface(it->second.pixels);
+    scaledPixels_ -= std::size_t(it->first.dw) * std::size_t(it->first.dh);
+  }
+  return scaled_.erase(it);
+}
+
 void RenderSystem::trimScaled() {
   // Drop what has not been drawn for two seconds, and the oldest while over 16 Mpx.
   constexpr std::size_t kBudget = 16u << 20;
@@ -1263,12 +1272,7 @@ void RenderSystem::trimScaled() {
     // A size or tint seen once is kept only to be recognised in the next frame.
     const bool stale = frameNo_ - it->second.lastUsed > (it->second.tex ? 120 : 0);
     if (stale || (scaledPixels_ > kBudget && frameNo_ - it->second.lastUsed > 0)) {
-      if (it->second.tex) {
-        SDL_DestroyTexture(it->second.tex);
-        SDL_FreeSurface(it->second.pixels);
-        scaledPixels_ -= std::size_t(it->first.dw) * std::size_t(it->first.dh);
-      }
-      it = scaled_.erase(it);
+      it = dropScaled(it);
     } else {
       ++it;
     }
@@ -1321,10 +1325,14 @@ void RenderSystem::drawFrame() {
     Texture::decode(collect.textures);
     // What the scene showed while it was built but no longer does (a background its start
     // replaced) is let go again.
-    for (Texture* t : preloaded_)
-      if (liveTextures().count(t) &&
-          std::find(collect.textures.begin(), collect.textures.end(), t) == collect.textures.end())
-        t->unload();
+    for (Texture* t : preloaded_) {
+      if (!liveTextures().count(t) ||
+          std::find(collect.textures.begin(), collect.textures.end(), t) != collect.textures.end())
+        continue;
+      t->unload();
+      for (auto it = scaled_.begin(); it != scaled_.end();)
+        it = it->first.texture == t->serial() ? dropScaled(it) : std::next(it);
+    }
     preloaded_ = std::move(collect.textures);
   }
   if (!queue_) queue_ = std::make_unique<DrawQueue>();

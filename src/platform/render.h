@@ -483,7 +483,9 @@ class RenderSystem : public App::System {
     std::int64_t lastUsed = 0;
     std::int64_t firstSeen = 0;
   };
-  std::unordered_map<ScaledKey, Scaled, ScaledKeyHash> scaled_;
+  using ScaledMap = std::unordered_map<ScaledKey, Scaled, ScaledKeyHash>;
+  ScaledMap scaled_;
+  ScaledMap::iterator dropScaled(ScaledMap::iterator it);  // destroys it; the next one
   std::size_t scaledPixels_ = 0;
   bool software_ = false;
   bool fast_ = true;
