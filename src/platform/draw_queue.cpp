@@ -318,7 +318,9 @@ void DrawQueue::end() {
 }
 
 void DrawQueue::drawAll(std::size_t head) {
-  needClear_ = !clearHidden_;
+  // Opaque commands covering the frame make the clear needless, but not under a snapshot
+  // taken on the way: those commands may have gone when it is used.
+  needClear_ = !clearHidden_ || (head >= 2 && head > snapLen_);
   clipOn_ = damageOn_ = false;
   setClip(false, {});
   std::size_t from = 0;
