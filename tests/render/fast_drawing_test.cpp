@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "platform/app.h"
 #include "platform/draw_queue.h"
@@ -136,6 +137,52 @@ TEST(FastDrawing, QueueCopiesMatchTheRenderersArithmetic) {
     SDL_FreeSurface(theirs);
   }
   SDL_FreeSurface(under);
+}
+
+// Frames drawn through the queue one after another come out as each drawn afresh, also when
+// a snapshot of a frame's unchanged start was kept while opaque fills covered the rest of it
+// and those fills are gone when the snapshot is used.
+TEST(FastDrawing, QueuedFramesMatchFramesDrawnAfresh) {
+  constexpr int kW = 80, kH = 60;
+  auto fill = [](float x, float y, float w, float h, SDL_Color c) {
+    DrawCommand f;
+    f.kind = DrawCommand::Kind::Fill;
+    f.dst = SDL_FRect{x, y, w, h};
+    f.color = c;
+    return f;
+  };
+  const DrawCommand top = fill(0, 0, kW, kH / 2, {200, 30, 30, 255});
+  const DrawCommand mark = fill(5, 5, 10, 10, {30, 200, 30, 255});
+  auto veil = [&](Uint8 a) { return fill(0, 0, kW, kH, {30, 30, 200, a}); };
+  const std::vector<std::vector<DrawCommand>> frames = {
+      {top, mark, veil(40), fill(0, kH / 2, kW, kH / 2, {250, 250, 0, 255})},
+      {top, mark, veil(90), fill(0, kH / 2, kW, kH / 2, {0, 250, 250, 255})},
+      {top, mark, veil(140)},  // the bottom cover gone: the clear colour under the veil
+      {top, mark, veil(141)}};
+  SDL_Surface* kept = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ARGB8888);
+  SDL_Renderer* r = SDL_CreateSoftwareRenderer(kept);
+  ASSERT_TRUE(r) << SDL_GetError();
+  DrawQueue q;
+  for (std::size_t n = 0; n < frames.size(); ++n) {
+    q.begin(r, kept, SDL_Color{0, 0, 0, 255}, true);
+    for (const DrawCommand& c : frames[n]) q.submit(c);
+    q.end();
+    SDL_Surface* fresh = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Renderer* rf = SDL_CreateSoftwareRenderer(fresh);
+    DrawQueue once;
+    once.begin(rf, fresh, SDL_Color{0, 0, 0, 255}, true);
+    for (const DrawCommand& c : frames[n]) once.submit(c);
+    once.end();
+    int differ = 0;
+    for (int y = 0; y < kH; ++y)
+      differ += std::memcmp(static_cast<Uint8*>(kept->pixels) + y * kept->pitch,
+                            static_cast<Uint8*>(fresh->pixels) + y * fresh->pitch, kW * 4) != 0;
+    EXPECT_EQ(differ, 0) << "frame " << n << ": rows differ";
+    SDL_DestroyRenderer(rf);
+    SDL_FreeSurface(fresh);
+  }
+  SDL_DestroyRenderer(r);
+  SDL_FreeSurface(kept);
 }
 
 }  // namespace
