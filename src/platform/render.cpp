@@ -1322,6 +1322,8 @@ void RenderSystem::drawFrame() {
     eager_ = true;
     TextureCollector collect(cam);
     for (auto& [key, d] : sorted_) d->draw(collect);
+    // Drawing may replace textures made in memory (a font's glyph page): only live ones.
+    std::erase_if(collect.textures, [](Texture* t) { return !liveTextures().count(t); });
     Texture::decode(collect.textures);
     // What the scene showed while it was built but no longer does (a background its start
     // replaced) is let go again.
