@@ -7,17 +7,12 @@
 #include <algorithm>
 #include <vector>
 
+#include "../tests/render/level_frame.h"
 #include "platform/app.h"
-#include "platform/audio.h"
 #include "platform/camera.h"
 #include "platform/mesh.h"
 #include "platform/render.h"
-#include "platform/resources.h"
 #include "platform/scenes.h"
-#include "platform/store.h"
-#include "play/global_variable.h"
-#include "scenes/game_scene.h"
-#include "shell/stored_keys.h"
 
 namespace p8 {
 void registerShowcaseScene();
@@ -60,19 +55,8 @@ void showcase(benchmark::State& state, RunMode mode) {
 // Level 3 from its first frame on: the fade-in and the first upload count in the 99th
 // percentile, as they do in play.
 void BM_LevelFrameOffscreen(benchmark::State& state) {
-  PlayerPrefs::open(Store::kMemoryPath);
-  stored::markTutorialStarted();
-  GlobalVariable::gameLevel = 3;
-  {
-    AppOptions o;
-    o.mode = RunMode::Offscreen;
-    App app(o);
-    AudioSystem::get();
-    registerGameScene();
-    SceneManager::loadScene("GameScene");
-    frames(state, app, 1);  // the frame that builds the scene
-  }
-  PlayerPrefs::close();
+  LevelFrameRun run(false);
+  frames(state, run.app(), 1);  // the frame that builds the scene
 }
 BENCHMARK(BM_LevelFrameOffscreen)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 

@@ -1,10 +1,15 @@
 #include "platform/draw_queue.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <string_view>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace p8 {
 
@@ -28,6 +33,10 @@ SDL_Rect outerBox(float x0, float y0, float x1, float y1) {
 
 DrawQueue::~DrawQueue() {
   if (gHolding == this) gHolding = nullptr;
+  for (auto [t, px] : going_) {
+    SDL_DestroyTexture(t);
+    SDL_FreeSurface(px);
+  }
   if (snap_) SDL_FreeSurface(snap_);
 }
 
@@ -64,7 +73,20 @@ void DrawQueue::submit(const DrawCommand& c, std::span<const SDL_Vertex> verts,
   DrawCommand keyed = c;
   keyed.clipOn = heldClipOn_;
   keyed.clip = heldClipOn_ ? heldClip_ : SDL_Rect{};
-  cur_.push_back({hash(keyed, verts, idx), box(c, verts)});
+  Entry e{hash(keyed, verts, idx), 0, box(c, verts), {}, solid(c), false};
+  SDL_Rect within{0, 0, surface_->w, surface_->h};
+  if (heldClipOn_ && !SDL_IntersectRect(&heldClip_, &within, &within)) within = SDL_Rect{};
+  if (!SDL_IntersectRect(&e.box, &within, &e.box)) e.box = SDL_Rect{};
+  if (!SDL_IntersectRect(&e.solid, &within, &e.solid)) e.solid = SDL_Rect{};
+  if (c.kind == DrawCommand::Kind::Fill &&
+      (c.mode == SDL_BLENDMODE_BLEND || c.mode == SDL_BLENDMODE_NONE)) {
+    // Drawn by fill() below, on exactly these pixels.
+    e.exact = fillRect(c);
+    if (!SDL_IntersectRect(&e.exact, &within, &e.exact)) e.exact = SDL_Rect{};
+    keyed.dst = SDL_FRect{};
+    e.shape = hash(keyed, {}, {}) | 1;
+  }
+  cur_.push_back(e);
   DrawCommand& k = held_.emplace_back(c);
   k.v0 = std::uint32_t(verts_.size());
   k.nv = std::uint32_t(verts.size());
@@ -74,19 +96,16 @@ void DrawQueue::submit(const DrawCommand& c, std::span<const SDL_Vertex> verts,
   idx_.insert(idx_.end(), idx.begin(), idx.end());
 }
 
-void DrawQueue::textureGoing(SDL_Texture* t) {
+void DrawQueue::destroyTexture(SDL_Texture* t, SDL_Surface* pixels) {
   DrawQueue* q = gHolding;
-  if (!q || !q->holding_ || !t) return;
-  if (std::none_of(q->held_.begin(), q->held_.end(),
-                   [t](const DrawCommand& c) { return c.tex == t; }))
+  if (t && q && q->holding_ &&
+      std::any_of(q->held_.begin(), q->held_.end(),
+                  [t](const DrawCommand& c) { return c.tex == t; })) {
+    q->going_.emplace_back(t, pixels);
     return;
-  // Draw what is held while the texture lives; the rest of the frame goes straight through,
-  // and the next frame is drawn whole.
-  q->holding_ = false;
-  gHolding = nullptr;
-  q->drawAll(0);
-  q->prevValid_ = false;
-  q->snapLen_ = 0;
+  }
+  if (t) SDL_DestroyTexture(t);
+  SDL_FreeSurface(pixels);
 }
 
 namespace {
@@ -125,52 +144,128 @@ void addDamage(std::vector<SDL_Rect>& rects, SDL_Rect r, const SDL_Rect& frame) 
 }
 }  // namespace
 
+namespace {
+// What is left of r around o, a part of it: the bands above and below o, and beside it.
+std::array<SDL_Rect, 4> around(const SDL_Rect& r, const SDL_Rect& o) {
+  return {
+      SDL_Rect{r.x, r.y, r.w, o.y - r.y}, SDL_Rect{r.x, o.y + o.h, r.w, r.y + r.h - (o.y + o.h)},
+      SDL_Rect{r.x, o.y, o.x - r.x, o.h}, SDL_Rect{o.x + o.w, o.y, r.x + r.w - (o.x + o.w), o.h}};
+}
+
+// Whether the rectangles cover every pixel of r.
+bool coveredBy(const SDL_Rect& r, std::span<const SDL_Rect> by) {
+  if (r.w <= 0 || r.h <= 0) return true;
+  for (std::size_t i = 0; i < by.size(); ++i) {
+    SDL_Rect o;
+    if (!SDL_IntersectRect(&r, &by[i], &o)) continue;
+    if (o.x == r.x && o.y == r.y && o.w == r.w && o.h == r.h) return true;
+    const auto rest = by.subspan(i + 1);
+    for (const SDL_Rect& p : around(r, o))
+      if (!coveredBy(p, rest)) return false;
+    return true;
+  }
+  return false;
+}
+
+// The parts of a that b leaves uncovered (at most four).
+void addDifference(std::vector<SDL_Rect>& rects, const SDL_Rect& a, const SDL_Rect& b,
+                   const SDL_Rect& frame) {
+  SDL_Rect o;
+  if (a.w <= 0 || a.h <= 0) return;
+  if (!SDL_IntersectRect(&a, &b, &o)) {
+    addDamage(rects, a, frame);
+    return;
+  }
+  for (const SDL_Rect& p : around(a, o)) addDamage(rects, p, frame);
+}
+}  // namespace
+
+// Walks the frame back to front, keeping the largest opaque rectangles seen so far.
+void DrawQueue::findHidden() {
+  constexpr std::size_t kMost = 6;
+  SDL_Rect over[kMost];
+  std::size_t n = 0;
+  for (std::size_t i = cur_.size(); i-- > 0;) {
+    Entry& e = cur_[i];
+    e.hidden = coveredBy(e.box, std::span<const SDL_Rect>(over, n));
+    if (e.hidden || e.solid.w <= 0 || e.solid.h <= 0) continue;
+    const double area = double(e.solid.w) * e.solid.h;
+    if (n < kMost) {
+      over[n++] = e.solid;
+    } else {
+      std::size_t least = 0;
+      for (std::size_t k = 1; k < n; ++k)
+        if (double(over[k].w) * over[k].h < double(over[least].w) * over[least].h) least = k;
+      if (double(over[least].w) * over[least].h < area) over[least] = e.solid;
+    }
+  }
+  const SDL_Rect frame{0, 0, surface_->w, surface_->h};
+  clearHidden_ = coveredBy(frame, std::span<const SDL_Rect>(over, n));
+}
+
+// The areas where this frame's picture may differ from the last one's.
+void DrawQueue::compare(const SDL_Rect& frame) {
+  damage_.clear();
+  auto changed = [&](const Entry* now, const Entry* was) {
+    const bool seenNow = now && !now->hidden, seenWas = was && !was->hidden;
+    if (seenNow && seenWas && now->shape && now->shape == was->shape) {
+      // The same fill moved or resized: only what it covers in one frame and not the other.
+      addDifference(damage_, now->exact, was->exact, frame);
+      addDifference(damage_, was->exact, now->exact, frame);
+      return;
+    }
+    if (seenNow) addDamage(damage_, now->box, frame);
+    if (seenWas) addDamage(damage_, was->box, frame);
+  };
+  if (prev_.size() == cur_.size()) {
+    for (std::size_t i = 0; i < cur_.size(); ++i)
+      if (cur_[i].hash != prev_[i].hash) changed(&cur_[i], &prev_[i]);
+    return;
+  }
+  // Commands came or went: pair the two lists in order, looking a few commands ahead for
+  // where they agree again; what is left unpaired is damaged.
+  constexpr std::size_t kLookAhead = 24;
+  std::size_t i = 0, j = 0;
+  const std::size_t n = cur_.size(), m = prev_.size();
+  while (i < n && j < m) {
+    if (cur_[i].hash == prev_[j].hash) {
+      ++i, ++j;
+      continue;
+    }
+    std::size_t skipCur = 0, skipPrev = 0;
+    for (std::size_t d = 1; d <= kLookAhead && !skipCur && !skipPrev; ++d) {
+      if (i + d < n && cur_[i + d].hash == prev_[j].hash)
+        skipCur = d;
+      else if (j + d < m && cur_[i].hash == prev_[j + d].hash)
+        skipPrev = d;
+    }
+    if (!skipCur && !skipPrev) skipCur = skipPrev = 1;
+    for (; skipCur; --skipCur) changed(&cur_[i++], nullptr);
+    for (; skipPrev; --skipPrev) changed(nullptr, &prev_[j++]);
+  }
+  for (; i < n; ++i) changed(&cur_[i], nullptr);
+  for (; j < m; ++j) changed(nullptr, &prev_[j]);
+}
+
 void DrawQueue::end() {
   if (holding_) {
     holding_ = false;
     gHolding = nullptr;
     const int W = surface_->w, H = surface_->h;
     const SDL_Rect frame{0, 0, W, H};
+    findHidden();
     bool whole = !prevValid_ || prevClear_.r != clear_.r || prevClear_.g != clear_.g ||
                  prevClear_.b != clear_.b;
     damage_.clear();
-    if (!whole && prev_.size() == cur_.size()) {
-      for (std::size_t i = 0; i < cur_.size(); ++i)
-        if (cur_[i].hash != prev_[i].hash) {
-          addDamage(damage_, cur_[i].box, frame);
-          addDamage(damage_, prev_[i].box, frame);
-        }
-    } else if (!whole) {
-      // Commands came or went: pair the two lists in order, looking a few commands ahead for
-      // where they agree again; what is left unpaired is damaged.
-      constexpr std::size_t kLookAhead = 24;
-      std::size_t i = 0, j = 0;
-      const std::size_t n = cur_.size(), m = prev_.size();
-      while (i < n && j < m) {
-        if (cur_[i].hash == prev_[j].hash) {
-          ++i, ++j;
-          continue;
-        }
-        std::size_t skipCur = 0, skipPrev = 0;
-        for (std::size_t d = 1; d <= kLookAhead && !skipCur && !skipPrev; ++d) {
-          if (i + d < n && cur_[i + d].hash == prev_[j].hash)
-            skipCur = d;
-          else if (j + d < m && cur_[i].hash == prev_[j + d].hash)
-            skipPrev = d;
-        }
-        if (!skipCur && !skipPrev) skipCur = skipPrev = 1;
-        for (; skipCur; --skipCur) addDamage(damage_, cur_[i++].box, frame);
-        for (; skipPrev; --skipPrev) addDamage(damage_, prev_[j++].box, frame);
-      }
-      for (; i < n; ++i) addDamage(damage_, cur_[i].box, frame);
-      for (; j < m; ++j) addDamage(damage_, prev_[j].box, frame);
-    }
+    if (!whole) compare(frame);
     // The commands at the start that did not change (the table under a fade, say).
     std::size_t head = 0;
     if (!whole)
       while (head < std::min(cur_.size(), prev_.size()) && cur_[head].hash == prev_[head].hash)
         ++head;
     if (head < snapLen_) snapLen_ = 0;  // the picture under the snapshot changed
+    for (std::size_t i = 0; i < snapLen_; ++i)
+      if (snapHidden_[i] && !cur_[i].hidden) snapLen_ = 0;  // it lacks what now shows
     double area = 0;
     for (const SDL_Rect& r : damage_) area += double(r.w) * r.h;
     if (area > 0.6 * W * H) whole = true;
@@ -182,15 +277,18 @@ void DrawQueue::end() {
       SDL_RenderFlush(r_);
       needClear_ = false;
       for (const SDL_Rect& d : damage_) {
-        SDL_SetClipRect(surface_, nullptr);  // the renderer leaves its last clip on the surface
-        SDL_FillRect(surface_, &d,
-                     SDL_MapRGBA(surface_->format, clear_.r, clear_.g, clear_.b, 255));
+        if (!clearHidden_) {
+          SDL_SetClipRect(surface_, nullptr);  // the renderer leaves its last clip on the surface
+          SDL_FillRect(surface_, &d,
+                       SDL_MapRGBA(surface_->format, clear_.r, clear_.g, clear_.b, 255));
+        }
         damageOn_ = true;
         area_ = d;
         setClip(false, {});
         for (std::size_t i = 0; i < held_.size(); ++i) {
           const DrawCommand& c = held_[i];
-          if (c.kind == DrawCommand::Kind::Clip || SDL_HasIntersection(&cur_[i].box, &d))
+          if (c.kind == DrawCommand::Kind::Clip ||
+              (!cur_[i].hidden && SDL_HasIntersection(&cur_[i].box, &d)))
             drawHeld(c);
         }
         damageOn_ = false;
@@ -209,10 +307,20 @@ void DrawQueue::end() {
   }
   clipOn_ = damageOn_ = false;
   setClip(false, {});
+  if (!going_.empty()) {
+    SDL_RenderFlush(r_);
+    for (auto [t, px] : going_) {
+      SDL_DestroyTexture(t);
+      SDL_FreeSurface(px);
+    }
+    going_.clear();
+  }
 }
 
 void DrawQueue::drawAll(std::size_t head) {
-  needClear_ = true;
+  // Opaque commands covering the frame make the clear needless, but not under a snapshot
+  // taken on the way: those commands may have gone when it is used.
+  needClear_ = !clearHidden_ || (head >= 2 && head > snapLen_);
   clipOn_ = damageOn_ = false;
   setClip(false, {});
   std::size_t from = 0;
@@ -227,7 +335,7 @@ void DrawQueue::drawAll(std::size_t head) {
   }
   for (std::size_t i = from; i < held_.size(); ++i) {
     if (i == head && head >= 2 && head > snapLen_) capture(head);
-    drawHeld(held_[i]);
+    if (held_[i].kind == DrawCommand::Kind::Clip || !cur_[i].hidden) drawHeld(held_[i]);
   }
   if (needClear_) clearTarget();
 }
@@ -247,6 +355,8 @@ void DrawQueue::capture(std::size_t n) {
   if (!snap_) return;
   std::memcpy(snap_->pixels, surface_->pixels, std::size_t(surface_->pitch) * surface_->h);
   snapLen_ = n;
+  snapHidden_.resize(n);
+  for (std::size_t i = 0; i < n; ++i) snapHidden_[i] = cur_[i].hidden;
 }
 
 void DrawQueue::drawHeld(const DrawCommand& c) {
@@ -298,6 +408,7 @@ void DrawQueue::draw(const DrawCommand& c, std::span<const SDL_Vertex> verts,
       fill(c);
       return;
     case DrawCommand::Kind::Copy:
+      if (keep_ && c.pixels && blit(c)) return;
       SDL_SetTextureBlendMode(c.tex, c.mode);
       SDL_SetTextureColorMod(c.tex, c.color.r, c.color.g, c.color.b);
       SDL_SetTextureAlphaMod(c.tex, c.color.a);
@@ -331,6 +442,189 @@ bool DrawQueue::covers(const DrawCommand& c) const {
          d.y + d.h >= float(surface_->h) + m;
 }
 
+namespace {
+// Scales every channel of n pixels by inva / 255 (rounded down) and adds `add`, which
+// cannot carry from one channel into the next.
+void blendRow(std::uint32_t* row, int n, std::uint32_t inva, std::uint32_t add) {
+  int x = 0;
+#ifdef __SSE2__
+  // Four pixels at a time, a channel to each 16-bit lane.
+  const __m128i ia = _mm_set1_epi16(short(inva)), one = _mm_set1_epi16(1),
+                zero = _mm_setzero_si128(), plus = _mm_set1_epi32(int(add));
+  for (; x + 4 <= n; x += 4) {
+    const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+    __m128i lo = _mm_mullo_epi16(_mm_unpacklo_epi8(p, zero), ia);
+    __m128i hi = _mm_mullo_epi16(_mm_unpackhi_epi8(p, zero), ia);
+    lo = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(lo, one), _mm_srli_epi16(lo, 8)), 8);
+    hi = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(hi, one), _mm_srli_epi16(hi, 8)), 8);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x),
+                     _mm_add_epi8(_mm_packus_epi16(lo, hi), plus));
+  }
+#endif
+  // Two channels at a time in the 16-bit lanes of a word.
+  constexpr std::uint32_t kLanes = 0x00FF00FF, kOne = 0x00010001;
+  for (; x < n; ++x) {
+    const std::uint32_t p = row[x];
+    std::uint32_t rb = (p & kLanes) * inva, ag = ((p >> 8) & kLanes) * inva;
+    rb = ((rb + kOne + ((rb >> 8) & kLanes)) >> 8) & kLanes;
+    ag = ((ag + kOne + ((ag >> 8) & kLanes)) >> 8) & kLanes;
+    row[x] = (rb | (ag << 8)) + add;
+  }
+}
+}  // namespace
+
+// Where drawing may reach now: the frame, within the commands' clip and the area drawn again.
+bool DrawQueue::bounds(SDL_Rect& out) const {
+  out = SDL_Rect{0, 0, surface_->w, surface_->h};
+  if (clipOn_ && !SDL_IntersectRect(&clip_, &out, &out)) return false;
+  if (damageOn_ && !SDL_IntersectRect(&area_, &out, &out)) return false;
+  return true;
+}
+
+namespace {
+// The software renderer's copies of ARGB8888 pixels onto ARGB8888, with its arithmetic.
+// Blended without a tint, as its own alpha blitter does it.
+void blendRowPlain(const std::uint32_t* s, std::uint32_t* d, int n) {
+  int x = 0;
+#ifdef __SSE2__
+  // Four pixels at a time, a channel to each 16-bit lane; the alpha channel blends as if its
+  // source were 255.
+  const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(255),
+                opaque = _mm_set1_epi32(int(0xFF000000u)), clear = _mm_setzero_si128();
+  for (; x + 4 <= n; x += 4) {
+    const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x));
+    const __m128i a32 = _mm_srli_epi32(p, 24);
+    const __m128i none = _mm_cmpeq_epi32(a32, clear);
+    if (_mm_movemask_epi8(none) == 0xFFFF) continue;
+    const __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x));
+    const __m128i all = _mm_cmpeq_epi32(a32, _mm_set1_epi32(255));
+    const __m128i sp = _mm_or_si128(p, opaque);
+    auto half = [&](__m128i sv, __m128i dv, __m128i pv) {
+      const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(pv, 0xFF), 0xFF);
+      return _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(sv, a), 8),
+                           _mm_srli_epi16(_mm_mullo_epi16(dv, _mm_sub_epi16(full, a)), 8));
+    };
+    const __m128i lo =
+        half(_mm_unpacklo_epi8(sp, zero), _mm_unpacklo_epi8(q, zero), _mm_unpacklo_epi8(p, zero));
+    const __m128i hi =
+        half(_mm_unpackhi_epi8(sp, zero), _mm_unpackhi_epi8(q, zero), _mm_unpackhi_epi8(p, zero));
+    __m128i out = _mm_packus_epi16(lo, hi);
+    out = _mm_or_si128(_mm_and_si128(all, p), _mm_andnot_si128(all, out));
+    out = _mm_or_si128(_mm_and_si128(none, q), _mm_andnot_si128(none, out));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), out);
+  }
+#endif
+  for (; x < n; ++x) {
+    const std::uint32_t p = s[x], a = p >> 24;
+    if (a == 0) continue;
+    if (a == 255) {
+      d[x] = p;
+      continue;
+    }
+    const std::uint32_t q = d[x], ia = 255 - a;
+    auto ch = [&](int k) { return (((p >> k) & 0xFF) * a >> 8) + (((q >> k) & 0xFF) * ia >> 8); };
+    d[x] = (((a * 255 >> 8) + ((q >> 24) * ia >> 8)) << 24) | (ch(16) << 16) | (ch(8) << 8) | ch(0);
+  }
+}
+
+// Tinted, added, or replaced with a tint: as its general blitter does it.
+void blendRowTinted(const std::uint32_t* s, std::uint32_t* d, int n, SDL_BlendMode mode,
+                    SDL_Color tint) {
+  const unsigned mr = tint.r, mg = tint.g, mb = tint.b, ma = tint.a;
+  int x = 0;
+#ifdef __SSE2__
+  // Four pixels at a time, a channel to each 16-bit lane; x / 255 as (x + 1 + (x >> 8)) >> 8.
+  const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi16(1), full = _mm_set1_epi16(255);
+  const __m128i mod = _mm_set_epi16(short(ma), short(mr), short(mg), short(mb), short(ma),
+                                    short(mr), short(mg), short(mb));
+  const __m128i alphaLane = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+  auto div255 = [&](__m128i v) {
+    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(v, one), _mm_srli_epi16(v, 8)), 8);
+  };
+  auto half = [&](__m128i sv, __m128i dv) {
+    sv = div255(_mm_mullo_epi16(sv, mod));
+    if (mode == SDL_BLENDMODE_NONE) return sv;
+    const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(sv, 0xFF), 0xFF);
+    // Colour times its alpha; the alpha lane times 255, which keeps it.
+    sv = div255(_mm_mullo_epi16(
+        sv, _mm_or_si128(_mm_andnot_si128(alphaLane, a), _mm_and_si128(alphaLane, full))));
+    if (mode == SDL_BLENDMODE_BLEND)
+      return _mm_add_epi16(sv, div255(_mm_mullo_epi16(dv, _mm_sub_epi16(full, a))));
+    const __m128i sum = _mm_min_epi16(_mm_add_epi16(sv, dv), full);
+    return _mm_or_si128(_mm_andnot_si128(alphaLane, sum), _mm_and_si128(alphaLane, dv));
+  };
+  for (; x + 4 <= n; x += 4) {
+    const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x));
+    const __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x));
+    const __m128i lo = half(_mm_unpacklo_epi8(p, zero), _mm_unpacklo_epi8(q, zero));
+    const __m128i hi = half(_mm_unpackhi_epi8(p, zero), _mm_unpackhi_epi8(q, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), _mm_packus_epi16(lo, hi));
+  }
+#endif
+  for (; x < n; ++x) {
+    const std::uint32_t p = s[x];
+    unsigned sr = (p >> 16) & 0xFF, sg = (p >> 8) & 0xFF, sb = p & 0xFF, sa = p >> 24;
+    sr = sr * mr / 255, sg = sg * mg / 255, sb = sb * mb / 255, sa = sa * ma / 255;
+    if (mode == SDL_BLENDMODE_NONE) {
+      d[x] = (sa << 24) | (sr << 16) | (sg << 8) | sb;
+      continue;
+    }
+    if (sa < 255) sr = sr * sa / 255, sg = sg * sa / 255, sb = sb * sa / 255;
+    const std::uint32_t q = d[x];
+    unsigned dr = (q >> 16) & 0xFF, dg = (q >> 8) & 0xFF, db = q & 0xFF, da = q >> 24;
+    if (mode == SDL_BLENDMODE_BLEND) {
+      const unsigned ia = 255 - sa;
+      dr = sr + ia * dr / 255, dg = sg + ia * dg / 255, db = sb + ia * db / 255;
+      da = sa + ia * da / 255;
+    } else {
+      dr = std::min(255u, sr + dr), dg = std::min(255u, sg + dg), db = std::min(255u, sb + db);
+    }
+    d[x] = (da << 24) | (dr << 16) | (dg << 8) | db;
+  }
+}
+}  // namespace
+
+// A copy one texture pixel to one target pixel, done here rather than through the renderer,
+// whose per-copy set-up outweighs the small copies a partial frame is made of.
+bool DrawQueue::blit(const DrawCommand& c) {
+  if (c.angle != 0 || c.flip != SDL_FLIP_NONE) return false;
+  if (c.mode != SDL_BLENDMODE_NONE && c.mode != SDL_BLENDMODE_BLEND && c.mode != SDL_BLENDMODE_ADD)
+    return false;
+  const SDL_FRect& d = c.dst;
+  if (d.x != float(int(d.x)) || d.y != float(int(d.y)) || d.w != float(c.src.w) ||
+      d.h != float(c.src.h))
+    return false;
+  const SDL_Surface* px = c.pixels;
+  if (px->format->format != SDL_PIXELFORMAT_ARGB8888 || c.src.x < 0 || c.src.y < 0 ||
+      c.src.x + c.src.w > px->w || c.src.y + c.src.h > px->h)
+    return false;
+  SDL_RenderFlush(r_);  // what the renderer holds goes first
+  const SDL_Rect to{int(d.x), int(d.y), c.src.w, c.src.h};
+  SDL_Rect within, o;
+  if (!bounds(within) || !SDL_IntersectRect(&to, &within, &o)) return true;
+  const bool tinted = c.color.r != 255 || c.color.g != 255 || c.color.b != 255 || c.color.a != 255;
+  for (int y = 0; y < o.h; ++y) {
+    const auto* s = reinterpret_cast<const std::uint32_t*>(
+                        static_cast<const Uint8*>(px->pixels) +
+                        std::ptrdiff_t(c.src.y + o.y - to.y + y) * px->pitch) +
+                    (c.src.x + o.x - to.x);
+    auto* t = reinterpret_cast<std::uint32_t*>(static_cast<Uint8*>(surface_->pixels) +
+                                               std::ptrdiff_t(o.y + y) * surface_->pitch) +
+              o.x;
+    if (tinted || c.mode == SDL_BLENDMODE_ADD)
+      blendRowTinted(s, t, o.w, c.mode, c.color);
+    else if (c.mode == SDL_BLENDMODE_BLEND)
+      blendRowPlain(s, t, o.w);
+    else
+      std::memcpy(t, s, std::size_t(o.w) * 4);
+  }
+  return true;
+}
+
+SDL_Rect DrawQueue::fillRect(const DrawCommand& c) {
+  return SDL_Rect{int(c.dst.x), int(c.dst.y), std::max(int(c.dst.w), 1), std::max(int(c.dst.h), 1)};
+}
+
 void DrawQueue::fill(const DrawCommand& c) {
   const bool mine = keep_ && (c.mode == SDL_BLENDMODE_BLEND || c.mode == SDL_BLENDMODE_NONE);
   if (!mine) {
@@ -343,30 +637,45 @@ void DrawQueue::fill(const DrawCommand& c) {
   // its blend arithmetic, but without its per-pixel format unpacking.
   SDL_RenderFlush(r_);
   SDL_SetClipRect(surface_, nullptr);  // clipped here; the renderer sets its own again
-  SDL_Rect r{int(c.dst.x), int(c.dst.y), std::max(int(c.dst.w), 1), std::max(int(c.dst.h), 1)};
-  SDL_Rect bounds{0, 0, surface_->w, surface_->h}, out;
-  if (clipOn_ && !SDL_IntersectRect(&clip_, &bounds, &bounds)) return;
-  if (damageOn_ && !SDL_IntersectRect(&area_, &bounds, &bounds)) return;
-  if (!SDL_IntersectRect(&r, &bounds, &out)) return;
+  const SDL_Rect r = fillRect(c);
+  SDL_Rect within, out;
+  if (!bounds(within) || !SDL_IntersectRect(&r, &within, &out)) return;
   const unsigned a = c.color.a;
   if (c.mode == SDL_BLENDMODE_NONE || a == 255) {
     SDL_FillRect(surface_, &out,
                  SDL_MapRGBA(surface_->format, c.color.r, c.color.g, c.color.b, Uint8(a)));
     return;
   }
+  // Each channel becomes x * (255 - a) / 255 (rounded down) plus the colour's share;
+  // x / 255 is (x + 1 + (x >> 8)) >> 8 for these x.
   auto mul = [](unsigned x, unsigned y) { return (x * y) / 255; };
-  const unsigned inva = 255 - a;
-  const unsigned pr = mul(c.color.r, a), pg = mul(c.color.g, a), pb = mul(c.color.b, a);
-  for (int y = out.y; y < out.y + out.h; ++y) {
-    auto* row = reinterpret_cast<std::uint32_t*>(static_cast<Uint8*>(surface_->pixels) +
-                                                 std::ptrdiff_t(y) * surface_->pitch);
-    for (int x = out.x; x < out.x + out.w; ++x) {
-      const std::uint32_t p = row[x];
-      const unsigned sa = mul(inva, p >> 24) + a, sr = mul(inva, (p >> 16) & 0xFF) + pr;
-      const unsigned sg = mul(inva, (p >> 8) & 0xFF) + pg, sb = mul(inva, p & 0xFF) + pb;
-      row[x] = (sa << 24) | (sr << 16) | (sg << 8) | sb;
-    }
-  }
+  const std::uint32_t inva = 255 - a;
+  const std::uint32_t add =
+      (a << 24) | (mul(c.color.r, a) << 16) | (mul(c.color.g, a) << 8) | mul(c.color.b, a);
+  for (int y = out.y; y < out.y + out.h; ++y)
+    blendRow(reinterpret_cast<std::uint32_t*>(static_cast<Uint8*>(surface_->pixels) +
+                                              std::ptrdiff_t(y) * surface_->pitch) +
+                 out.x,
+             out.w, inva, add);
+}
+
+// The pixels a command sets whatever lies under them: an opaque fill, or a copy that
+// replaces (placed on whole pixels; a pixel in from a fractional edge).
+SDL_Rect DrawQueue::solid(const DrawCommand& c) const {
+  const bool fill =
+      c.kind == DrawCommand::Kind::Fill &&
+      (c.mode == SDL_BLENDMODE_NONE || (c.mode == SDL_BLENDMODE_BLEND && c.color.a == 255));
+  if (fill) return fillRect(c);
+  if (c.kind != DrawCommand::Kind::Copy || c.mode != SDL_BLENDMODE_NONE || c.angle != 0 ||
+      c.flip != SDL_FLIP_NONE)
+    return SDL_Rect{};
+  const SDL_FRect& d = c.dst;
+  const bool whole = d.x == float(int(d.x)) && d.y == float(int(d.y)) && d.w == float(int(d.w)) &&
+                     d.h == float(int(d.h));
+  if (whole) return SDL_Rect{int(d.x), int(d.y), int(d.w), int(d.h)};
+  const int x0 = int(std::ceil(d.x)) + 1, y0 = int(std::ceil(d.y)) + 1;
+  const int x1 = int(std::floor(d.x + d.w)) - 1, y1 = int(std::floor(d.y + d.h)) - 1;
+  return x1 > x0 && y1 > y0 ? SDL_Rect{x0, y0, x1 - x0, y1 - y0} : SDL_Rect{};
 }
 
 SDL_Rect DrawQueue::box(const DrawCommand& c, std::span<const SDL_Vertex> verts) const {

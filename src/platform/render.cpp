@@ -163,6 +163,10 @@ void Texture::decode(std::span<Texture* const> textures) {
         std::find(todo.begin(), todo.end(), t) == todo.end())
       todo.push_back(t);
   if (todo.empty()) return;
+  // The largest first, so that the last to finish is a small one.
+  std::stable_sort(todo.begin(), todo.end(), [](const Texture* a, const Texture* b) {
+    return std::int64_t(a->w_) * a->h_ > std::int64_t(b->w_) * b->h_;
+  });
   // Initialised here, once: the image loader's lazy set-up is not safe across threads.
   IMG_Init(IMG_INIT_PNG);
   std::vector<SDL_Surface*> out(todo.size(), nullptr);
@@ -232,8 +236,8 @@ void Texture::trimCache() {
 
 Texture::~Texture() {
   liveTextures().erase(this);
-  releaseGpu();
-  if (pixels_) SDL_FreeSurface(pixels_);
+  // Held commands may read the pixels until the frame's end, as they may draw the texture.
+  DrawQueue::destroyTexture(gpu_, pixels_);
 }
 
 SDL_Surface* Texture::pixels() {
@@ -252,11 +256,52 @@ SDL_Surface* Texture::pixels() {
   return pixels_;
 }
 
+namespace {
+// A texture of the software renderer whose pixels stay readable: the renderer keeps them in
+// one place for the texture's life, and *view is a surface over them (free it after the
+// texture is destroyed). Null when the renderer is not the software one or it fails.
+SDL_Texture* readableTexture(SDL_Renderer* r, int w, int h, SDL_Surface** view) {
+  *view = nullptr;
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(r, &info) != 0 || !(info.flags & SDL_RENDERER_SOFTWARE)) return nullptr;
+  SDL_Texture* t =
+      SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
+  void* mem = nullptr;
+  int pitch = 0;
+  if (!t || SDL_LockTexture(t, nullptr, &mem, &pitch) != 0) {
+    if (t) SDL_DestroyTexture(t);
+    return nullptr;
+  }
+  SDL_UnlockTexture(t);
+  *view = SDL_CreateRGBSurfaceWithFormatFrom(mem, w, h, 32, pitch, SDL_PIXELFORMAT_ARGB8888);
+  if (!*view) {
+    SDL_DestroyTexture(t);
+    return nullptr;
+  }
+  SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+  return t;
+}
+}  // namespace
+
 SDL_Texture* Texture::sdlTexture(SDL_Renderer* r) {
   if (!r) return nullptr;
   if (gpu_ && gpuOwner_ == r) return gpu_;
   releaseGpu();
   if (!pixels()) return nullptr;
+  SDL_Surface* view = nullptr;
+  if ((gpu_ = readableTexture(r, w_, h_, &view))) {
+    // The software renderer's copy is the one kept.
+    for (int y = 0; y < h_; ++y)
+      std::memcpy(static_cast<Uint8*>(view->pixels) + std::ptrdiff_t(y) * view->pitch,
+                  static_cast<const Uint8*>(pixels_->pixels) + std::ptrdiff_t(y) * pixels_->pitch,
+                  std::size_t(w_) * 4);
+    SDL_FreeSurface(pixels_);
+    pixels_ = view;
+    shared_ = true;
+    gpuOwner_ = r;
+    SDL_SetTextureScaleMode(gpu_, SDL_ScaleModeLinear);
+    return gpu_;
+  }
   gpu_ = SDL_CreateTextureFromSurface(r, pixels_);
   if (!gpu_) {
     SDL_Log("texture '%s': cannot upload (%s)", name_.c_str(), SDL_GetError());
@@ -276,9 +321,22 @@ SDL_Texture* Texture::sdlTexture(SDL_Renderer* r) {
   return gpu_;
 }
 
+void Texture::unload() {
+  if (file_.empty() || placeholder_) return;
+  releaseGpu();
+  SDL_FreeSurface(pixels_);
+  pixels_ = nullptr;
+}
+
 void Texture::releaseGpu() {
-  if (gpu_) DrawQueue::textureGoing(gpu_);
-  if (gpu_) SDL_DestroyTexture(gpu_);
+  SDL_Surface* view = nullptr;
+  if (shared_) {
+    // The pixels go with the renderer's copy: textures made in memory keep a copy of their own.
+    view = pixels_;
+    pixels_ = placeholder_ || file_.empty() ? SDL_DuplicateSurface(view) : nullptr;
+    shared_ = false;
+  }
+  DrawQueue::destroyTexture(gpu_, view);
   gpu_ = nullptr;
   gpuOwner_ = nullptr;
 }
@@ -678,6 +736,16 @@ SDL_BlendMode toSdl(Blend b) {
   }
 }
 
+// A colour channel times a texel's, as the renderer tints.
+Uint8 mix(Uint8 a, Uint8 b) { return Uint8((unsigned(a) * b + 127) / 255); }
+
+// Where a scaled copy of a region drawn to d lands: its rounded size about d's centre,
+// rounded to whole pixels.
+SDL_FRect onWholePixels(const SDL_FRect& d, float w, float h) {
+  const float cx = d.x + d.w * 0.5f, cy = d.y + d.h * 0.5f;
+  return SDL_FRect{std::round(cx - w * 0.5f), std::round(cy - h * 0.5f), w, h};
+}
+
 class SdlDrawContext final : public DrawContext {
  public:
   // rs: the render system for scaled copies (software renderer only); fast: the software
@@ -750,17 +818,21 @@ class SdlDrawContext final : public DrawContext {
     SDL_Color sc = toSdl(col, alpha());
     if (sc.a == 0 && blend != Blend::None) return;
     SDL_Color texel;
+    bool uniform = false;
     if (fast_ && tex && std::fabs(e1.y) < 1e-3f * w && e1.x > 0 && tex->uniform(texel)) {
       // One colour all over (fades, dims, plain panels): a fill, not a stretched texture.
-      auto m = [](Uint8 a, Uint8 b) { return Uint8((unsigned(a) * b + 127) / 255); };
-      sc = SDL_Color{m(sc.r, texel.r), m(sc.g, texel.g), m(sc.b, texel.b), m(sc.a, texel.a)};
+      sc =
+          SDL_Color{mix(sc.r, texel.r), mix(sc.g, texel.g), mix(sc.b, texel.b), mix(sc.a, texel.a)};
       tex = nullptr;
+      uniform = true;
       if (sc.a == 0 && blend != Blend::None) return;
     }
     const bool mirrored = e1.x * e2.y - e1.y * e2.x < 0;
     const float angle = -std::atan2(e1.y, e1.x) * kRad2Deg;
     const Vec2 mid = (c[0] + c[2]) * 0.5f;
-    const SDL_FRect dst{mid.x - w * 0.5f, float(kDesignHeight) - mid.y - h * 0.5f, w, h};
+    SDL_FRect dst{mid.x - w * 0.5f, float(kDesignHeight) - mid.y - h * 0.5f, w, h};
+    // On the pixels the texture's scaled copy would cover.
+    if (uniform) dst = onWholePixels(dst, std::round(w), std::round(h));
     if (!tex) {
       if (std::fabs(angle) < 0.01f) {
         fill(dst, sc, toSdl(blend));
@@ -866,7 +938,17 @@ class SdlDrawContext final : public DrawContext {
   }
 
   void drawRect(Texture* tex, SDL_Texture* t, Blend blend) {
-    const SDL_Color c = rect_.color;
+    SDL_Color c = rect_.color;
+    SDL_Color texel;
+    if (fast_ && tex && tex->uniform(texel)) {
+      // One colour all over (fades, wipes): a fill, not a stretched texture.
+      c = SDL_Color{mix(c.r, texel.r), mix(c.g, texel.g), mix(c.b, texel.b), mix(c.a, texel.a)};
+      if (c.a == 0 && blend != Blend::None) return;
+      // On the pixels the texture's scaled copy would cover.
+      fill(onWholePixels(rect_.dst, std::round(rect_.dst.w), std::round(rect_.dst.h)), c,
+           toSdl(blend));
+      return;
+    }
     if (!t) {
       fill(rect_.dst, c, toSdl(blend));
       return;
@@ -940,24 +1022,30 @@ class SdlDrawContext final : public DrawContext {
     const bool bake = turn > 0 || (turn == 0 && flip != SDL_FLIP_NONE);
     if (rs_ && tex && (dw != src.w || dh != src.h || tinted || bake)) {
       const int q = bake ? turn : 0;
+      const SDL_RendererFlip baked = bake ? flip : SDL_FLIP_NONE;
+      const SDL_Color white{255, 255, 255, 255};
       std::uint64_t id = 0;
-      if (SDL_Texture* scaled =
-              rs_->scaledCopy(*tex, src, dw, dh, c, q, bake ? flip : SDL_FLIP_NONE, &id)) {
+      SDL_Surface* px = nullptr;
+      SDL_Texture* scaled = rs_->scaledCopy(*tex, src, dw, dh, c, q, baked, &id, &px);
+      bool tintLeft = false;
+      if (!scaled && fast_ && tinted && (dw != src.w || dh != src.h || bake)) {
+        // A tint new this frame (glints, pulses): the untinted copy, tinted as it is drawn.
+        scaled = rs_->scaledCopy(*tex, src, dw, dh, white, q, baked, &id, &px);
+        tintLeft = scaled != nullptr;
+      }
+      if (scaled) {
         const int ow = q % 2 ? dh : dw, oh = q % 2 ? dw : dh;
         k.tex = scaled;
         k.texId = id;
+        if (fast_) k.pixels = px;
         k.src = SDL_Rect{0, 0, ow, oh};
-        k.color = SDL_Color{255, 255, 255, 255};
+        k.color = tintLeft ? c : white;
         if (bake) {
           k.angle = 0;
           k.flip = SDL_FLIP_NONE;
         }
-        if (k.angle == 0) {
-          // On whole pixels: SDL would truncate a fractional size and scale the copy again.
-          const float cx = dst.x + dst.w * 0.5f, cy = dst.y + dst.h * 0.5f;
-          k.dst = SDL_FRect{std::round(cx - float(ow) * 0.5f), std::round(cy - float(oh) * 0.5f),
-                            float(ow), float(oh)};
-        }
+        // On whole pixels: SDL would truncate a fractional size and scale the copy again.
+        if (k.angle == 0) k.dst = onWholePixels(dst, float(ow), float(oh));
       }
     }
     if (!k.tex) {
@@ -965,6 +1053,7 @@ class SdlDrawContext final : public DrawContext {
       if (!t) return;
       k.tex = t;
       k.texId = tex ? tex->serial() : 0;
+      if (fast_ && rs_ && tex) k.pixels = tex->pixels();
     }
     q_.submit(k);
   }
@@ -995,8 +1084,7 @@ class TextureCollector final : public DrawContext {
   explicit TextureCollector(Camera* cam) : cam_(cam) {}
   Camera* camera() const override { return cam_; }
   void triangles(Texture* tex, std::span<const Vertex>, std::span<const int>, Blend) override {
-    if (tex && !tex->decoded() &&
-        std::find(textures.begin(), textures.end(), tex) == textures.end())
+    if (tex && std::find(textures.begin(), textures.end(), tex) == textures.end())
       textures.push_back(tex);
   }
   void pushClip(Rect) override {}
@@ -1016,8 +1104,10 @@ RenderSystem::RenderSystem() = default;
 RenderSystem::~RenderSystem() {
   alive_.reset();
   queue_.reset();
-  for (auto& [k, e] : scaled_)
+  for (auto& [k, e] : scaled_) {
     if (e.tex) SDL_DestroyTexture(e.tex);
+    SDL_FreeSurface(e.pixels);
+  }
   scaled_.clear();
   for (Drawable* d : drawables_) d->registered_ = false;
   drawables_.clear();
@@ -1079,7 +1169,7 @@ std::size_t RenderSystem::ScaledKeyHash::operator()(const ScaledKey& k) const {
 
 SDL_Texture* RenderSystem::scaledCopy(Texture& tex, const SDL_Rect& src, int dw, int dh,
                                       SDL_Color tint, int turn, SDL_RendererFlip flip,
-                                      std::uint64_t* id) {
+                                      std::uint64_t* id, SDL_Surface** pixels) {
   if (dw <= 0 || dh <= 0 || dw > 4096 || dh > 4096) return nullptr;
   const std::uint32_t packed = (std::uint32_t(tint.r) << 24) | (std::uint32_t(tint.g) << 16) |
                                (std::uint32_t(tint.b) << 8) | tint.a;
@@ -1091,6 +1181,7 @@ SDL_Texture* RenderSystem::scaledCopy(Texture& tex, const SDL_Rect& src, int dw,
   e.lastUsed = frameNo_;
   if (e.tex) {
     if (id) *id = e.id;
+    if (pixels) *pixels = e.pixels;
     return e.tex;
   }
   // A size seen for the first time may be an animation passing through: wait a frame
@@ -1098,8 +1189,19 @@ SDL_Texture* RenderSystem::scaledCopy(Texture& tex, const SDL_Rect& src, int dw,
   if (e.firstSeen == frameNo_ && !eager_) return nullptr;
   SDL_Surface* px = tex.pixels();
   if (!px) return nullptr;
-  SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, dw, dh, 32, SDL_PIXELFORMAT_ARGB8888);
-  if (!out) return nullptr;
+  const int ow = turn % 2 ? dh : dw, oh = turn % 2 ? dw : dh;
+  SDL_Surface* view = nullptr;
+  SDL_Texture* made = readableTexture(renderer_, ow, oh, &view);
+  if (!made) return nullptr;
+  // Scaled straight into the texture, or into a scratch surface when turned or flipped after.
+  const bool turned = turn || flip != SDL_FLIP_NONE;
+  SDL_Surface* out =
+      turned ? SDL_CreateRGBSurfaceWithFormat(0, dw, dh, 32, SDL_PIXELFORMAT_ARGB8888) : view;
+  if (!out) {
+    SDL_DestroyTexture(made);
+    SDL_FreeSurface(view);
+    return nullptr;
+  }
   SDL_Rect from = src, to{0, 0, dw, dh};
   if (from.w == dw && from.h == dh) {  // a plain copy of the pixels...
     SDL_BlendMode was = SDL_BLENDMODE_NONE;
@@ -1124,14 +1226,8 @@ SDL_Texture* RenderSystem::scaledCopy(Texture& tex, const SDL_Rect& src, int dw,
       }
     }
   }
-  if (turn || flip != SDL_FLIP_NONE) {
+  if (turned) {
     // The flips, then the quarter turns clockwise, baked in.
-    const int ow = turn % 2 ? dh : dw, oh = turn % 2 ? dw : dh;
-    SDL_Surface* turned = SDL_CreateRGBSurfaceWithFormat(0, ow, oh, 32, SDL_PIXELFORMAT_ARGB8888);
-    if (!turned) {
-      SDL_FreeSurface(out);
-      return nullptr;
-    }
     const bool fx = flip & SDL_FLIP_HORIZONTAL, fy = flip & SDL_FLIP_VERTICAL;
     auto at = [&](int x, int y) {
       if (fx) x = dw - 1 - x;
@@ -1140,8 +1236,8 @@ SDL_Texture* RenderSystem::scaledCopy(Texture& tex, const SDL_Rect& src, int dw,
                                                     std::ptrdiff_t(y) * out->pitch)[x];
     };
     for (int y = 0; y < oh; ++y) {
-      auto* row = reinterpret_cast<std::uint32_t*>(static_cast<Uint8*>(turned->pixels) +
-                                                   std::ptrdiff_t(y) * turned->pitch);
+      auto* row = reinterpret_cast<std::uint32_t*>(static_cast<Uint8*>(view->pixels) +
+                                                   std::ptrdiff_t(y) * view->pitch);
       for (int x = 0; x < ow; ++x)
         row[x] = turn == 0   ? at(x, y)
                  : turn == 1 ? at(y, dh - 1 - x)
@@ -1149,28 +1245,34 @@ SDL_Texture* RenderSystem::scaledCopy(Texture& tex, const SDL_Rect& src, int dw,
                              : at(dw - 1 - y, x);
     }
     SDL_FreeSurface(out);
-    out = turned;
   }
-  e.tex = SDL_CreateTextureFromSurface(renderer_, out);
-  SDL_FreeSurface(out);
+  e.tex = made;
+  e.pixels = view;
   static std::uint64_t nextId = 1;
   e.id = (std::uint64_t(1) << 63) | nextId++;
   if (id) *id = e.id;
-  if (e.tex) scaledPixels_ += std::size_t(dw) * std::size_t(dh);
+  if (pixels) *pixels = view;
+  scaledPixels_ += std::size_t(dw) * std::size_t(dh);
   return e.tex;
+}
+
+RenderSystem::ScaledMap::iterator RenderSystem::dropScaled(ScaledMap::iterator it) {
+  if (it->second.tex) {
+    SDL_DestroyTexture(it->second.tex);
+    SDL_FreeSurface(it->second.pixels);
+    scaledPixels_ -= std::size_t(it->first.dw) * std::size_t(it->first.dh);
+  }
+  return scaled_.erase(it);
 }
 
 void RenderSystem::trimScaled() {
   // Drop what has not been drawn for two seconds, and the oldest while over 16 Mpx.
   constexpr std::size_t kBudget = 16u << 20;
   for (auto it = scaled_.begin(); it != scaled_.end();) {
-    const bool stale = frameNo_ - it->second.lastUsed > 120;
+    // A size or tint seen once is kept only to be recognised in the next frame.
+    const bool stale = frameNo_ - it->second.lastUsed > (it->second.tex ? 120 : 0);
     if (stale || (scaledPixels_ > kBudget && frameNo_ - it->second.lastUsed > 0)) {
-      if (it->second.tex) {
-        SDL_DestroyTexture(it->second.tex);
-        scaledPixels_ -= std::size_t(it->first.dw) * std::size_t(it->first.dh);
-      }
-      it = scaled_.erase(it);
+      it = dropScaled(it);
     } else {
       ++it;
     }
@@ -1220,7 +1322,20 @@ void RenderSystem::drawFrame() {
     eager_ = true;
     TextureCollector collect(cam);
     for (auto& [key, d] : sorted_) d->draw(collect);
+    // Drawing may replace textures made in memory (a font's glyph page): only live ones.
+    std::erase_if(collect.textures, [](Texture* t) { return !liveTextures().count(t); });
     Texture::decode(collect.textures);
+    // What the scene showed while it was built but no longer does (a background its start
+    // replaced) is let go again.
+    for (Texture* t : preloaded_) {
+      if (!liveTextures().count(t) ||
+          std::find(collect.textures.begin(), collect.textures.end(), t) != collect.textures.end())
+        continue;
+      t->unload();
+      for (auto it = scaled_.begin(); it != scaled_.end();)
+        it = it->first.texture == t->serial() ? dropScaled(it) : std::next(it);
+    }
+    preloaded_ = std::move(collect.textures);
   }
   if (!queue_) queue_ = std::make_unique<DrawQueue>();
   // The layer is kept off-screen only: a window's frame is redrawn whole.
@@ -1341,7 +1456,14 @@ void RenderSystem::endFrame() {}
 
 void RenderSystem::sceneLoaded() {
   Texture::trimCache();
+  preloaded_.clear();
   prefetch_ = true;
+  // The new scene drawn once while it is built (not shown): its images read, uploaded and
+  // scaled now rather than in its first frame. That frame checks again, after the start hooks.
+  if (!App::current().headless() && ensureTarget()) {
+    drawFrame();
+    prefetch_ = true;
+  }
 }
 
 }  // namespace p8

@@ -108,10 +108,13 @@ class Texture {
   SDL_Texture* sdlTexture(SDL_Renderer* r);
   // Drops the renderer's copy (the render target is going away).
   void releaseGpu();
+  // Drops the pixels and the renderer's copy of a file texture (read again when drawn).
+  void unload();
   // Unique for the life of the process (a freed texture's address may be reused).
   std::uint64_t serial() const { return serial_; }
   // Its pixels (ARGB8888), read from the file on first use and again when they were
-  // dropped; a placeholder of the same size when the file cannot be read.
+  // dropped; a placeholder of the same size when the file cannot be read. Once uploaded to
+  // the software renderer they are the renderer's own copy (held once).
   SDL_Surface* pixels();
 
  private:
@@ -127,6 +130,7 @@ class Texture {
   bool uniform_ = false;
   std::uint32_t uniformColor_ = 0;  // ARGB
   SDL_Surface* pixels_ = nullptr;   // kept until uploaded, and for later targets
+  bool shared_ = false;             // pixels_ lies over the software renderer's copy
   SDL_Texture* gpu_ = nullptr;
   SDL_Renderer* gpuOwner_ = nullptr;
   std::uint64_t serial_ = 0;
@@ -466,24 +470,29 @@ class RenderSystem : public App::System {
   };
   // The region scaled to dw x dh and tinted, then flipped and turned; its id (unique for the
   // process) in *id. Null when it cannot be made or the size is new this frame.
+  // Its pixels in *pixels (owned by the copy).
   SDL_Texture* scaledCopy(Texture& tex, const SDL_Rect& src, int dw, int dh, SDL_Color tint,
                           int turn = 0, SDL_RendererFlip flip = SDL_FLIP_NONE,
-                          std::uint64_t* id = nullptr);
+                          std::uint64_t* id = nullptr, SDL_Surface** pixels = nullptr);
 
  private:
   struct Scaled {
-    SDL_Texture* tex = nullptr;  // null until the size has held for two frames
+    SDL_Texture* tex = nullptr;     // null until the size has held for two frames
+    SDL_Surface* pixels = nullptr;  // over tex's own pixels
     std::uint64_t id = 0;
     std::int64_t lastUsed = 0;
     std::int64_t firstSeen = 0;
   };
-  std::unordered_map<ScaledKey, Scaled, ScaledKeyHash> scaled_;
+  using ScaledMap = std::unordered_map<ScaledKey, Scaled, ScaledKeyHash>;
+  ScaledMap scaled_;
+  ScaledMap::iterator dropScaled(ScaledMap::iterator it);  // destroys it; the next one
   std::size_t scaledPixels_ = 0;
   bool software_ = false;
   bool fast_ = true;
   std::unique_ptr<DrawQueue> queue_;
-  bool prefetch_ = true;  // the next frame is the first of a scene
-  bool eager_ = false;    // drawing that frame
+  bool prefetch_ = true;             // the next frame is the first of a scene
+  bool eager_ = false;               // drawing that frame
+  std::vector<Texture*> preloaded_;  // what the scene's first frame draws
   void trimScaled();
 };
 
