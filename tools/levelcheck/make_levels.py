@@ -42,6 +42,7 @@ CURVE = [
 ]
 
 RACK = 15  # rack layouts carry the 15 rack spots first
+GENTLE_EIGHT = 14  # levels that keep the eight ball away from the pockets
 
 
 def layout(i):
@@ -73,12 +74,21 @@ def positions(t, n, how, rnd):
     return list(range(half)) + sorted(rnd.sample(pool, n - half))
 
 
-def order_numbers(spots, nums, how, rnd):
-    """The eight ball at the heart of a rack (third row centre, spot 4) or farthest back."""
+def pocket_distance(t, spot):
+    x, y = t["markers"][spot]
+    return min(math.hypot(x - p["center"][0], y - p["center"][1]) for p in t["pockets"])
+
+
+def order_numbers(t, k, spots, nums, how, rnd):
+    """The eight ball at the heart of a rack (third row centre, spot 4) or on the last spot; on
+    the first levels of the map on the spot farthest from every pocket, so a beginner's stray
+    ball seldom knocks it in before its time."""
     nums = [k for k in nums if k != 8]
     rnd.shuffle(nums)
     if how == "rack" and len(spots) >= 5:
         eight_at = 4
+    elif k <= GENTLE_EIGHT:
+        eight_at = max(range(len(spots)), key=lambda i: pocket_distance(t, spots[i]))
     else:
         eight_at = len(spots) - 1
     nums.insert(eight_at, 8)
@@ -126,7 +136,7 @@ def main():
         rnd = random.Random(1000 + k)
         t = layout(lay)
         spots = positions(t, n, how, rnd)
-        nums = order_numbers(spots, numbers(n, rnd), how, rnd)
+        nums = order_numbers(t, k, spots, numbers(n, rnd), how, rnd)
         lives, time = tuned(f"Level{k}.json", *lives_and_time(k, n))
         write(f"Level{k}.json", {
             "remainingLives": lives, "tableMeshNumb": lay, "tableNumber": cloth, "Time": time,

@@ -8,8 +8,8 @@ no countdown): the average bot with many seeds, the strong bot with the proof's 
 tells how many lives it needed to clear the table (a run that pots the eight ball early, or gets
 stuck, needs more than any count). The level then gets the fewest lives with which the average
 bot's share of won runs reaches the level's target on the curve, and never fewer than the
-strong bot's worst run needs plus a margin; its time is a few times what the average bot's
-slowest win took, since a player also spends time on the aim.
+strong bot's worst run needs plus a margin; its time is what the average bot's slowest win
+took plus the seconds a player spends on the aim of each of its shots.
 
   tune_levels.py [--game build/pocket-eight] [--seeds 12] [--jobs 6] [--levels 1-60] [--write]
 
@@ -33,6 +33,7 @@ STRONG_SEEDS = (1, 2, 3)  # the seeds `make prove-levels` plays
 STRONG_MARGIN = 2         # lives above the strong bot's worst run
 MIN_LIVES = (8, 4)         # the fewest lives a level has, at the first level and at the last
 MAX_EXTRA_LIVES = 6       # lives above the ball count
+AIM_SECONDS = 8           # a player's time on the aim of one shot
 
 
 def target_win_share(n, count):
@@ -129,7 +130,7 @@ def main():
         by.setdefault((n, skill), []).append(r)
 
     print("| Level | Layout | Balls | Target | Avg wins (99 lives) | Avg lives needed | "
-          "Strong worst | Lives | Avg time worst | Time |")
+          "Strong worst | Lives | Slowest win + aim, s | Time |")
     print("|---|---|---|---|---|---|---|---|---|---|")
     failed = False
     for n in levels:
@@ -149,11 +150,11 @@ def main():
         # A new player misses more than the bot does early on: a floor that falls along the map.
         floor = round(MIN_LIVES[0] + (MIN_LIVES[1] - MIN_LIVES[0]) * (n - 1) / max(1, count - 1))
         lives = max(lives, strong_worst + 1 + STRONG_MARGIN, floor)
-        # The slowest average win that these lives allow, and the strong bot's runs: a player
-        # also aims for some seconds before every shot, which the bot does not.
-        slowest = max([r["time"] for r in avg if r["won"] and r["lives"] < lives] +
-                      [r["time"] for r in strong])
-        time = int(math.ceil((2.0 * slowest + 60) / 15.0) * 15)
+        # The slowest average win that these lives allow, and the strong bot's runs, with the
+        # seconds a player spends on the aim of every shot (the bot aims at once).
+        counted = [r for r in avg if r["won"] and r["lives"] < lives] + strong
+        slowest = max(r["time"] + AIM_SECONDS * r["shots"] for r in counted)
+        time = int(math.ceil((slowest + 30) / 15.0) * 15)
         needs = sorted(r["lives"] + 1 for r in avg if r["won"])
         print(f"| {n} | {level['tableMeshNumb']} | {level['totalBalls']} | {target:.2f} | "
               f"{len(needs)}/{len(avg)} | {' '.join(map(str, needs))} | {strong_worst} | "
