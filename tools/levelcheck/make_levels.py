@@ -87,7 +87,7 @@ def order_numbers(t, k, spots, nums, how, rnd):
     rnd.shuffle(nums)
     if how == "rack" and len(spots) >= 5:
         eight_at = 4
-    elif k <= GENTLE_EIGHT:
+    elif 1 < k <= GENTLE_EIGHT:  # level 1 keeps the set's first layout of its three balls
         eight_at = max(range(len(spots)), key=lambda i: pocket_distance(t, spots[i]))
     else:
         eight_at = len(spots) - 1

@@ -9,7 +9,8 @@ tells how many lives it needed to clear the table (a run that pots the eight bal
 stuck, needs more than any count). The level then gets the fewest lives with which the average
 bot's share of won runs reaches the level's target on the curve, and never fewer than the
 strong bot's worst run needs plus a margin; its time is what the average bot's slowest win
-took plus the seconds a player spends on the aim of each of its shots.
+took plus the seconds a player spends on the aim of each of its shots (16 at the first level,
+8 at the last).
 
   tune_levels.py [--game build/pocket-eight] [--seeds 12] [--jobs 6] [--levels 1-60] [--write]
 
@@ -31,9 +32,9 @@ ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
 DATA = os.path.join(ROOT, "data")
 STRONG_SEEDS = (1, 2, 3)  # the seeds `make prove-levels` plays
 STRONG_MARGIN = 2         # lives above the strong bot's worst run
-MIN_LIVES = (8, 4)         # the fewest lives a level has, at the first level and at the last
+MIN_LIVES = (9, 4)         # the fewest lives a level has, at the first level and at the last
 MAX_EXTRA_LIVES = 6       # lives above the ball count
-AIM_SECONDS = 8           # a player's time on the aim of one shot
+AIM_SECONDS = (16, 8)     # a player's time on the aim of one shot, first level and last
 
 
 def target_win_share(n, count):
@@ -152,8 +153,10 @@ def main():
         lives = max(lives, strong_worst + 1 + STRONG_MARGIN, floor)
         # The slowest average win that these lives allow, and the strong bot's runs, with the
         # seconds a player spends on the aim of every shot (the bot aims at once).
+        # A new player takes longer over it than one who has come far along the map.
+        aim = AIM_SECONDS[0] + (AIM_SECONDS[1] - AIM_SECONDS[0]) * (n - 1) / max(1, count - 1)
         counted = [r for r in avg if r["won"] and r["lives"] < lives] + strong
-        slowest = max(r["time"] + AIM_SECONDS * r["shots"] for r in counted)
+        slowest = max(r["time"] + aim * r["shots"] for r in counted)
         time = int(math.ceil((slowest + 30) / 15.0) * 15)
         needs = sorted(r["lives"] + 1 for r in avg if r["won"])
         print(f"| {n} | {level['tableMeshNumb']} | {level['totalBalls']} | {target:.2f} | "
