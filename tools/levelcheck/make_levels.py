@@ -21,7 +21,7 @@ OUT = os.path.join(HERE, "..", "..", "data", "Levels")
 # the rest scattered). Levels 34, 36, 37, 39 and 40 on were redrawn when the map grew to 60:
 # the full racks they had repeated earlier levels ball for ball.
 CURVE = [
-    (1, 0, 3, "scatter"), (1, 0, 4, "scatter"), (0, 0, 5, "scatter"), (0, 0, 6, "rack"),
+    (1, 0, 3, "scatter"), (1, 0, 4, "scatter"), (0, 0, 5, "scatter"), (0, 0, 6, "mix"),
     (7, 1, 6, "scatter"), (1, 0, 7, "mix"), (3, 2, 6, "scatter"), (0, 0, 10, "rack"),
     (4, 1, 7, "scatter"), (8, 2, 8, "scatter"),
     (0, 0, 15, "rack"), (2, 1, 7, "scatter"), (5, 2, 8, "mix"), (10, 0, 8, "scatter"),
@@ -88,7 +88,9 @@ def order_numbers(t, k, spots, nums, how, rnd):
     if how == "rack" and len(spots) >= 5:
         eight_at = 4
     elif 1 < k <= GENTLE_EIGHT:  # level 1 keeps the set's first layout of its three balls
-        eight_at = max(range(len(spots)), key=lambda i: pocket_distance(t, spots[i]))
+        # Among the scattered spots: a rack's apex is far from the pockets but takes the break.
+        loose = [i for i in range(len(spots)) if spots[i] >= (RACK if has_rack(t) else 0)]
+        eight_at = max(loose, key=lambda i: pocket_distance(t, spots[i]))
     else:
         eight_at = len(spots) - 1
     nums.insert(eight_at, 8)
