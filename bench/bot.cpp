@@ -1,5 +1,5 @@
-// The level-proving bot: the CPU of one planned shot (candidate shots on fresh worlds), and
-// whole levels played headless by the strong bot, as a multiple of real time on one core.
+// The level-proving bot: whole levels played headless by the strong bot, its planning
+// included, as a multiple of real time on one core, and the CPU of one planned shot.
 #include <benchmark/benchmark.h>
 #include <time.h>
 
@@ -25,30 +25,6 @@ double cpuSeconds() {
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
   return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
 }
-
-// The opening shot of a level: its balls on their markers, the cue ball on the start spot.
-void BM_PlanOpeningShot(benchmark::State& state) {
-  Resources::setDataDir(P8_SOURCE_DATA_DIR);
-  const int number = int(state.range(0));
-  const auto level = Level::load("Levels/Level" + std::to_string(number));
-  if (!level) return state.SkipWithError("no such level");
-  const auto layout = TableLayoutData::load(level->tableMeshNumb);
-  if (!layout) return state.SkipWithError("no layout");
-  std::vector<ShotBall> balls{{"WhiteBall", layout->whiteBallPos}};
-  for (int i = 0; i < level->totalBalls; ++i)
-    balls.push_back({std::to_string(level->ballNumb[i]), layout->markers[level->ballPos[i]]});
-  const ShotPlanner planner(physicsLayout(*layout));
-  std::mt19937_64 rng(1);
-  int simulated = 0;
-  for (auto _ : state) {
-    const PlannedShot p = planner.plan(balls, BotSkill{}, rng);
-    simulated += p.simulated;
-  }
-  state.counters["candidates"] = double(simulated) / double(state.iterations());
-  state.SetLabel("level " + std::to_string(number) + ", " + std::to_string(level->totalBalls) +
-                 " balls");
-}
-BENCHMARK(BM_PlanOpeningShot)->Arg(1)->Arg(11)->Arg(40)->Unit(benchmark::kMillisecond);
 
 // A level from its first frame to its result window, the strong bot at the cue.
 void BM_PlayLevelHeadless(benchmark::State& state) {

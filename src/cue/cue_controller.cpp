@@ -179,7 +179,9 @@ void CueController::rotateCue() {
     t = a * f;
     touchMousePos = w;
   }
-  if (displayTouched) {
+  // A touch that turns nothing leaves the cue as it stands: setting the same angles again
+  // (on the release of the power cue) would nudge the aim by the rounding of the angles.
+  if (displayTouched && t != 0) {
     const float z = wrapDegrees(e.z) + t * Time::deltaTime() * 3.2f;
     cue->transform().setEulerAngles({wrapDegrees(e.x), wrapDegrees(e.y), z});
   }

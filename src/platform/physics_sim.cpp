@@ -1490,4 +1490,42 @@ std::optional<CastHit> PhysicsSim::raycast(Vec3 origin, Vec3 direction, float ma
 
 void PhysicsSim::setObserver(PhysicsObserver* observer) { impl_->observer = observer; }
 
+std::vector<ShapeDesc> PhysicsSim::shapes(BodyId id) const {
+  auto* e = impl_->get(id);
+  return e ? e->desc.shapes : std::vector<ShapeDesc>{};
+}
+
+std::vector<BodyId> PhysicsSim::copyInto(PhysicsSim& into) const {
+  std::vector<const Impl::Entry*> order;
+  for (auto& up : impl_->entries)
+    if (up->used && up->object) order.push_back(up.get());
+  std::sort(order.begin(), order.end(),
+            [](const Impl::Entry* a, const Impl::Entry* b) { return a->serial < b->serial; });
+  std::vector<BodyId> map(impl_->entries.size());
+  for (const Impl::Entry* e : order) {
+    BodyDesc d = e->desc;
+    d.follow = d.follow.valid() && d.follow.index <= map.size() ? map[d.follow.index - 1] : BodyId{};
+    const BodyId id = into.add(d);
+    map[e->slot] = id;
+    Impl::Entry& n = *into.impl_->get(id);
+    n.object->setWorldTransform(e->object->getWorldTransform());
+    n.object->setInterpolationWorldTransform(e->object->getInterpolationWorldTransform());
+    if (n.body && e->body) {
+      n.body->setLinearVelocity(e->body->getLinearVelocity());
+      n.body->setAngularVelocity(e->body->getAngularVelocity());
+      n.body->updateInertiaTensor();
+    }
+    n.sleeping = e->sleeping;
+    n.force = e->force;
+    n.torque = e->torque;
+    n.kinPending = e->kinPending;
+    n.kinFrom = e->kinFrom;
+    n.kinTo = e->kinTo;
+    n.teleported = e->teleported;
+    into.impl_->applyGravity(n);
+    into.impl_->world->updateSingleAabb(n.object.get());
+  }
+  return map;
+}
+
 }  // namespace p8

@@ -6,13 +6,17 @@
 #include <cstdio>
 
 #include "cue/cue_controller.h"
+#include "cue/cue_spin_controller.h"
+#include "cue/spin_controller.h"
 #include "cue/tutorial_an.h"
 #include "platform/invoke.h"
+#include "platform/physics.h"
 #include "platform/time.h"
 #include "play/game_controller.h"
 #include "play/table_layout.h"
 #include "table/ball_controller.h"
 #include "table/spawn_balls.h"
+#include "table/speeduppots.h"
 
 namespace p8 {
 namespace {
@@ -25,6 +29,12 @@ constexpr long kSettleFrames = 5;
 constexpr long kGiveUpFrames = 60L * 40;
 constexpr int kMaxShots = 400;
 constexpr int kMaxPopups = 20;
+// A checked shot that scores this much below its plan is given up for the next choice, at
+// most this many times a shot.
+constexpr double kVerifyMargin = 400;
+constexpr std::size_t kMaxAttempts = 4;
+// Frames the spin panel may stay open while the bot aims and sets its spin.
+constexpr int kSpinOpenFrames = 120;
 
 }  // namespace
 
@@ -41,6 +51,45 @@ bool LevelBot::readyToShoot() const {
   return !isInvoking(*cc, "ShowAllControllers");
 }
 
+PlanWorld planWorldOfGame() {
+  PlanWorld w;
+  PhysicsWorld& physics = PhysicsWorld::current();
+  w.sim = &physics.sim();
+  if (CueController* cc = CueController::instance) {
+    w.guideMask = cc->layerMask;
+    w.cueRadius = cc->radius;
+  }
+  // The table as it stands: the cue ball first, then every object ball in play.
+  const auto& rack = SpawnBalls::instnace->balls;
+  for (std::size_t i = 0; i < rack.size(); ++i) {
+    SceneObject* b = rack[i];
+    if (!b) continue;
+    const auto* bc = b->getComponent<BallController>();
+    const bool inPlay = b->activeInHierarchy() && bc && bc->ballActive && !bc->poted;
+    if (i > 0 && !inPlay) continue;
+    auto* rb = b->getComponent<Rigidbody>();
+    w.balls.push_back(
+        {i == 0 ? std::string("WhiteBall") : b->name(), b->transform().position().xy()});
+    w.bodies.push_back(rb ? physics.bodyOf(*rb) : BodyId{});
+  }
+  return w;
+}
+
+ShotPlanner plannerFor(const TableLayoutData& layout) {
+  StrikeModel m;
+  m.impulsePerStep = CueController::kImpulsePerStep;
+  m.speedUpBurst = speeduppots::kBurst;
+  m.contactLookahead = CueController::kContactLookahead;
+  m.restBound = SpawnBalls::kRestBound;
+  m.pottedLayer = BallController::kPottedLayer;
+  m.cueLayer = kLayerCueBall;
+  m.aimedLayer = kLayerCueBallAimed;
+  const BallController defaults;
+  m.sleepSpeed2 = defaults.minVelocity;
+  m.sleepSpin = defaults.minAngularVelocity;
+  return ShotPlanner(physicsLayout(layout), m, SpinController::kDiscRadius / 20.f);
+}
+
 void LevelBot::startShot() {
   GameController* gc = GameController::instance;
   if (!planner_ || layout_ != gc->tableMeshNumb) {
@@ -51,45 +100,98 @@ void LevelBot::startShot() {
       result_ = kStuck;
       return;
     }
-    std::vector<TableLayout::Circle> speedUps;
-    for (const LayoutShape& z : data->speedUps) speedUps.push_back({"", z.center, z.radius});
-    planner_ = std::make_unique<ShotPlanner>(physicsLayout(*data), std::move(speedUps));
+    planner_ = std::make_unique<ShotPlanner>(plannerFor(*data));
   }
-  // The table as it stands: the cue ball first, then every object ball in play.
-  std::vector<ShotBall> balls;
-  const auto& rack = SpawnBalls::instnace->balls;
-  for (std::size_t i = 0; i < rack.size(); ++i) {
-    SceneObject* b = rack[i];
-    if (!b) continue;
-    const auto* bc = b->getComponent<BallController>();
-    const bool inPlay = b->activeInHierarchy() && bc && bc->ballActive && !bc->poted;
-    if (i > 0 && !inPlay) continue;
-    balls.push_back(
-        {i == 0 ? std::string("WhiteBall") : b->name(), b->transform().position().xy()});
-  }
+  const PlanWorld world = planWorldOfGame();
   pottedBefore_ = gc->potedBalls;
   livesBefore_ = gc->remainingLives;
-  plannedCue_ = balls.empty() ? Vec2{} : balls[0].pos;
-  const PlannedShot plan = planner_->plan(balls, skill_, rng_, gc->remainingLives);
-  planCpuMs_ += plan.cpuMs;
-  simulated_ += plan.simulated;
-  if (plan.expectsPot) ++plannedPots_;
+  plannedCue_ = world.balls.empty() ? Vec2{} : world.balls[0].pos;
+  plan_ = planner_->plan(world, skill_, rng_, gc->remainingLives);
+  planCpuMs_ += plan_.cpuMs;
+  simulated_ += plan_.simulated;
+  if (plan_.expectsPot()) ++plannedPots_;
+  attempt_ = 0;
+  aimFor(0);
+}
 
+void LevelBot::aimFor(std::size_t choice) {
+  ShotChoice c;
+  if (choice < plan_.choices.size()) c = plan_.choices[choice];
   // The player's hand: off the planned line and power by the skill's spread.
-  float angle = plan.angleDeg;
-  int power = plan.power;
+  float angle = c.angleDeg;
+  int power = c.power;
   if (skill_.aimNoiseDeg > 0) angle += std::normal_distribution<float>(0, skill_.aimNoiseDeg)(rng_);
   if (skill_.powerNoisePct > 0) {
     const float f = 1 + std::normal_distribution<float>(0, skill_.powerNoisePct / 100.f)(rng_);
     power = int(std::lround(float(power) * std::max(f, 0.f)));
   }
   power = std::clamp(power, 1, 50);
-  last_ = {{"ball", plan.ball},  {"pocket", plan.pocket},         {"angle", angle},
-           {"power", power},     {"expectsPot", plan.expectsPot}, {"simulated", plan.simulated},
-           {"cpuMs", plan.cpuMs}};
-  const json script = {
-      {"steps", {{{"do", "aim"}, {"degrees", angle}}, {{"do", "pull"}, {"power", power}}}}};
+  power_ = power;
+  choice_ = c;
+  last_ = {{"ball", c.ball},       {"pocket", c.pocket},           {"angle", angle},
+           {"power", power},       {"expectsPot", c.expectsPot},   {"simulated", plan_.simulated},
+           {"cpuMs", plan_.cpuMs}, {"spin", {c.spin.x, c.spin.y}}, {"attempt", attempt_}};
+  // The aim, then the spin on its panel; the pull comes once the bot has read back what the
+  // game holds.
+  json steps = json::array();
+  for (float via : detour_) steps.push_back({{"do", "aim"}, {"degrees", via}});
+  detour_.clear();
+  steps.push_back({{"do", "aim"}, {"degrees", angle}});
+  if (c.spin.x != 0 || c.spin.y != 0)
+    steps.push_back(
+        {{"do", "spin"},
+         {"offset",
+          {c.spin.x * SpinController::kDiscRadius, c.spin.y * SpinController::kDiscRadius}}});
+  script_ = json{{"steps", steps}}.dump();
+  pulling_ = false;
+  runScript(shot_, script_);
+}
+
+void LevelBot::startPull() {
+  // What the game will strike with, to the bit: the cue's direction and the spin's offset.
+  CueController* cc = CueController::instance;
+  if (cc && cc->posDetector && planner_) {
+    const Vec3 p = cc->transform().position();
+    const Vec3 q = cc->posDetector->transform().position();
+    Vec3 n = p - q;
+    const float l = n.length();
+    n = l > 1e-5f ? n / l : Vec3{};
+    Strike s;
+    s.direction = Vec2{n.x, n.y};
+    s.angleDeg = std::atan2(n.y, n.x) * kRad2Deg;
+    s.power = power_;
+    s.offset = cc->trickShotAdd;
+    const PlanWorld world = planWorldOfGame();
+    const auto o = planner_->simulate(world, s, livesBefore_, true);
+    expected_ = o.final;
+    expectedDown_ = o.down;
+    expectedBalls_ = world.balls;
+    last_["expectedPots"] = o.pots;
+    // The cue settles within a hundredth of a degree of the aim, and a shot through a rack
+    // can turn on less. The strong bot (a player who sees the guide) checks the shot on the
+    // cue as it stands and, when it now goes worse than planned, takes its next choice.
+    const bool steady = skill_.aimNoiseDeg == 0 && skill_.powerNoisePct == 0;
+    const std::size_t choice = attempt_ % std::max<std::size_t>(plan_.choices.size(), 1);
+    if (attempt_ == 0 || o.score > bestChecked_) {
+      bestChecked_ = o.score;
+      bestChoice_ = choice;
+    }
+    const bool worse = o.score < choice_.score - kVerifyMargin;
+    if (steady && worse && attempt_ + 1 < std::min(kMaxAttempts, plan_.choices.size())) {
+      ++attempt_;
+      aimFor(attempt_);
+      return;
+    }
+    // None held: the best of those checked, aimed once more and played as it comes.
+    if (steady && worse && bestChoice_ != choice && attempt_ < kMaxAttempts) {
+      attempt_ = kMaxAttempts;
+      aimFor(bestChoice_);
+      return;
+    }
+  }
+  const json script = {{"steps", {{{"do", "pull"}, {"power", power_}}}}};
   script_ = script.dump();
+  pulling_ = true;
   runScript(shot_, script_);
 }
 
@@ -122,6 +224,25 @@ void LevelBot::noteShotEnd() {
     last_["cueMovedBy"] = std::hypot(p.x - plannedCue_.x, p.y - plannedCue_.y);
     last_["cueAngleStruck"] = std::atan2(cc->shotDirection.y, cc->shotDirection.x) * kRad2Deg;
   }
+  // How far the game's balls stopped from where the planner said they would.
+  double worst = 0;
+  const auto& rack =
+      SpawnBalls::instnace ? SpawnBalls::instnace->balls : std::vector<SceneObject*>{};
+  for (std::size_t k = 0; k < expectedBalls_.size() && k < expected_.size(); ++k) {
+    for (std::size_t i = 0; i < rack.size(); ++i) {
+      SceneObject* b = rack[i];
+      if (!b || (i == 0 ? "WhiteBall" : b->name()) != expectedBalls_[k].id) continue;
+      const auto* bc = b->getComponent<BallController>();
+      const bool down = bc && bc->poted;
+      if (down != expectedDown_[k]) worst = std::max(worst, 100.0);
+      if (!down && !expectedDown_[k] && (i > 0 || !gc->whiteBallIsPoted)) {
+        const Vec2 at = b->transform().position().xy();
+        worst = std::max(worst, double(std::hypot(at.x - expected_[k].x, at.y - expected_[k].y)));
+      }
+    }
+  }
+  last_["offPrediction"] = worst;
+  maxOffPrediction_ = std::max(maxOffPrediction_, worst);
   log_.push_back(last_);
 }
 
@@ -148,7 +269,35 @@ std::optional<int> LevelBot::beforeFrame() {
     if (!rc) return std::nullopt;
     popup_.reset();
     if (*rc != ScenarioRunner::kPassed) return finish(kStuck);
-    if (!script_.empty() && !awaiting_) runScript(shot_, script_);
+    if (reaimAfterPopup_) {
+      // The aim's press stands on the side its turn goes: a choice that turns the cue the
+      // other way presses on the other side, clear of the icon.
+      reaimAfterPopup_ = false;
+      CueController* cc = CueController::instance;
+      const float now = cc ? cc->cueAngle() : 0.f;
+      auto turn = [&](float to) { return std::remainder(to - now, 360.f) > 0; };
+      const bool failed = turn(choice_.angleDeg);
+      std::size_t next = plan_.choices.size();
+      for (std::size_t i = 0; i < plan_.choices.size(); ++i)
+        if (turn(plan_.choices[i].angleDeg) != failed) {
+          next = i;
+          break;
+        }
+      attempt_ = kMaxAttempts;
+      // None does: the same aim, reached the other way round in turns of under half a circle.
+      if (next == plan_.choices.size()) {
+        next = 0;
+        for (std::size_t i = 0; i < plan_.choices.size(); ++i)
+          if (plan_.choices[i].angleDeg == choice_.angleDeg) next = i;
+        const float away = std::remainder(choice_.angleDeg - now, 360.f);
+        const float way = away > 0 ? away - 360.f : away + 360.f;
+        const int legs = int(std::ceil(std::fabs(way) / 150.f));
+        for (int k = 1; k < legs; ++k) detour_.push_back(now + way * float(k) / float(legs));
+      }
+      aimFor(next);
+    } else if (!script_.empty() && !awaiting_) {
+      runScript(shot_, script_);
+    }
     if (result_) return finish(*result_);
     return std::nullopt;
   }
@@ -163,12 +312,43 @@ std::optional<int> LevelBot::beforeFrame() {
     return std::nullopt;
   }
   if (shot_) {
-    const auto rc = shot_->beforeFrame();
+    // The spin panel held open past what a spin step takes: an aim's press opened it.
+    CueController* cue = CueController::instance;
+    spinOpenFrames_ = cue && cue->spinShowed ? spinOpenFrames_ + 1 : 0;
+    std::optional<int> rc =
+        spinOpenFrames_ > kSpinOpenFrames ? std::optional<int>(-1) : shot_->beforeFrame();
     if (!rc) return std::nullopt;
+    spinOpenFrames_ = 0;
     shot_.reset();
+    if (*rc != ScenarioRunner::kPassed) {
+      // The spin panel left open (a press of the aim fell on its icon) holds the cue: the
+      // bot closes it with a tap on its dot, where the spin stays as it was, and aims again,
+      // at its next choice.
+      CueController* cc = CueController::instance;
+      CueSpinController* csc = CueSpinController::instance;
+      if (!pulling_ && cc && cc->spinShowed && csc && csc->cueSpinBallCercle &&
+          ++spinRecoveries_ <= kMaxPopups) {
+        const Vec3 dot = csc->cueSpinBallCercle->transform().position();
+        const json at = {dot.x, dot.y};
+        runScript(popup_, json{{"steps",
+                                {{{"do", "down"}, {"world", at}},
+                                 {{"do", "wait"}, {"frames", 4}},
+                                 {{"do", "up"}, {"world", at}},
+                                 {{"do", "wait"}, {"seconds", 0.5}}}}}
+                              .dump());
+        reaimAfterPopup_ = true;
+        if (result_) return finish(*result_);
+        return std::nullopt;
+      }
+      return finish(kStuck);
+    }
+    if (!pulling_) {
+      startPull();
+      if (result_) return finish(*result_);
+      return std::nullopt;
+    }
     ++shots_;
     script_.clear();
-    if (*rc != ScenarioRunner::kPassed) return finish(kStuck);
     awaiting_ = true;
   }
   // The end of the level: its result window (a lost level may open it while balls still roll).
@@ -210,6 +390,7 @@ json LevelBot::report() const {
   j["plannedPots"] = plannedPots_;
   j["simulated"] = simulated_;
   j["planCpuMs"] = planCpuMs_;
+  j["maxOffPrediction"] = maxOffPrediction_;
   j["gameSeconds"] = Time::time() - startGameTime_;
   j["frames"] = frames_;
   if (gc) {

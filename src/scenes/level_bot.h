@@ -15,6 +15,14 @@
 
 namespace p8 {
 
+struct TableLayoutData;
+
+// The game's world as the bot plans on it: the physics, the balls in play (the cue ball first)
+// and the guide's cast. Needs a game scene with its rack.
+PlanWorld planWorldOfGame();
+// A planner for this table with the game's strike, rules and spin reach.
+ShotPlanner plannerFor(const TableLayoutData& layout);
+
 class LevelBot {
  public:
   // Exit statuses of a run.
@@ -36,6 +44,8 @@ class LevelBot {
  private:
   bool readyToShoot() const;
   void startShot();
+  void startPull();
+  void aimFor(std::size_t choice);
   std::optional<int> finish(int status);
   void noteShotEnd();
   void runScript(std::optional<ScenarioRunner>& runner, const std::string& script);
@@ -58,6 +68,19 @@ class LevelBot {
   bool awaiting_ = false;
   int pottedBefore_ = 0, livesBefore_ = 0;
   Vec2 plannedCue_;
+  int power_ = 1;
+  int spinRecoveries_ = 0, spinOpenFrames_ = 0;
+  bool reaimAfterPopup_ = false;
+  std::vector<float> detour_;  // aims on the way to the next one
+  PlannedShot plan_;
+  ShotChoice choice_;
+  std::size_t attempt_ = 0, bestChoice_ = 0;
+  double bestChecked_ = 0;
+  bool pulling_ = false;
+  std::vector<Vec2> expected_;
+  std::vector<bool> expectedDown_;
+  std::vector<ShotBall> expectedBalls_;
+  double maxOffPrediction_ = 0;
 };
 
 }  // namespace p8

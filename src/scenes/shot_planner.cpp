@@ -5,10 +5,16 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <set>
+#include <iterator>
+#include <map>
+
+#include "platform/physics_config.h"
 
 namespace p8 {
 namespace {
+
+constexpr float kBallMass = 0.0195f;
+constexpr int kPocketLayer = kLayerPocket;
 
 // Rolling slows a ball at μr g (units/s²); a ball struck at its centre slides first and
 // keeps about 5/7 of its speed once it rolls.
@@ -17,13 +23,22 @@ constexpr float kRollKeep = 5.f / 7.f;
 // Candidates played in full, and how many of the best pots are tried again off their line.
 constexpr std::size_t kCandidates = 10;
 constexpr std::size_t kRobustChecks = 4;
+// The best shots handed back, best first, for the bot to fall back on.
+constexpr std::size_t kChoicesKept = 4;
 // The strong bot has no noise, but a shot that only works on a knife edge is a poor bet on a
 // game frame that is not bit for bit the planner's: its pots are checked this far off line.
 constexpr float kStrongCheckDeg = 0.3f;
 constexpr float kStrongCheckPct = 3.f;
-// Sweep when no ball can be potted straight: directions round the cue ball, powers each.
-constexpr int kSweepDirections = 24;
-constexpr int kSweepPowers[] = {9, 22};
+// Sweeps when no ball can be potted straight: directions round the cue ball, powers each.
+struct Sweep {
+  int directions;
+  int powers[3];  // 0: none
+};
+constexpr Sweep kSweeps[] = {{24, {9, 22, 0}}, {60, {6, 14, 30}}};
+// Spin tried on the best pots: full draw and full follow on the selector's up axis (the
+// dot held at the edge of its disc, where the panel puts it exactly).
+constexpr std::size_t kSpinTries = 3;
+constexpr float kSpins[] = {-1.f, 1.f};
 
 double threadCpuMs() {
   timespec ts{};
@@ -83,41 +98,13 @@ std::optional<BotSkill> BotSkill::parse(std::string_view text) {
   return s;
 }
 
-ShotPlanner::ShotPlanner(TableLayout table, std::vector<TableLayout::Circle> speedUps,
-                         StrikeModel strike)
-    : table_(std::move(table)), speedUps_(std::move(speedUps)), strike_(strike) {}
+ShotPlanner::ShotPlanner(TableLayout table, StrikeModel strike, float spinReach)
+    : table_(std::move(table)), strike_(strike), spinReach_(spinReach) {}
 
-ShotResult ShotPlanner::run(const ShotSpec& shot) const {
-  if (speedUps_.empty()) return runShot(shot);
-  // An object ball entering a zone leaves the step at burst times its speed; on the next step
-  // it gets its own speed back, as the zone's trigger does it in the game.
-  ShotRunner runner(shot);
-  const std::size_t n = shot.balls.size();
-  std::vector<char> inside(n, 0);
-  std::vector<std::optional<Vec3>> restore(n);
-  const float r = table_.ballRadius;
-  while (runner.step()) {
-    PhysicsSim& sim = runner.sim();
-    for (std::size_t i = 1; i < n; ++i) {
-      if (!runner.inPlay(i)) continue;
-      const BodyId id = runner.ball(i);
-      if (restore[i]) {
-        sim.setVelocity(id, *restore[i]);
-        restore[i].reset();
-      }
-      const Vec3 p = sim.position(id);
-      bool now = false;
-      for (const auto& z : speedUps_)
-        if (len({p.x - z.center.x, p.y - z.center.y}) < z.radius + r) now = true;
-      if (now && !inside[i]) {
-        const Vec3 v = sim.velocity(id);
-        restore[i] = v;
-        sim.setVelocity(id, v * strike_.speedUpBurst);
-      }
-      inside[i] = now;
-    }
-  }
-  return runner.result();
+Vec3 ShotPlanner::spinOffset(Vec2 spin, float) const {
+  // The selector moves the strike point across the world's y (side) and depth (follow and
+  // draw: up on the panel strikes the ball above its centre, towards the camera).
+  return {0, -spin.x * spinReach_, -spin.y * spinReach_};
 }
 
 ShotSpec ShotPlanner::shotFor(const std::vector<ShotBall>& balls, float angleDeg, int power) const {
@@ -128,11 +115,253 @@ ShotSpec ShotPlanner::shotFor(const std::vector<ShotBall>& balls, float angleDeg
   const float a = angleDeg * kDeg2Rad;
   const float j = float(std::clamp(power, 0, strike_.maxPower)) * strike_.impulsePerStep;
   s.impulse = {std::cos(a) * j, std::sin(a) * j, 0};
-  s.ballMass = strike_.ballMass;
-  s.maxAngularVelocity = strike_.maxAngularVelocity;
-  s.maxTime = 14;
+  s.ballMass = kBallMass;
+  s.maxAngularVelocity = 150.f;
+  s.maxTime = strike_.maxTime;
   return s;
 }
+
+// What the planner knows of a world's bodies, the same in every copy (a copy makes its bodies
+// in the same order, so they get the same handles).
+struct ShotPlanner::Roles {
+  std::vector<BodyId> balls;      // the world's balls in the copies
+  std::vector<signed char> kind;  // by slot: 0 other, 1 pocket, 2 speed-up zone
+  PhysicsConfig config;
+};
+
+namespace {
+
+ShotPlanner::Roles rolesOf(const PlanWorld& w, const TableLayout& table, int pocketLayer) {
+  ShotPlanner::Roles r;
+  r.config = w.sim->config();
+  PhysicsSim probe(r.config);
+  const std::vector<BodyId> map = w.sim->copyInto(probe);
+  for (BodyId b : w.bodies)
+    r.balls.push_back(b.valid() && b.index <= map.size() ? map[b.index - 1] : BodyId{});
+  for (BodyId id : map) {
+    if (!id.valid()) continue;
+    if (r.kind.size() < id.index) r.kind.resize(id.index, 0);
+    if (!probe.isTrigger(id) || probe.layer(id) != pocketLayer) continue;
+    const Vec3 p = probe.position(id);
+    bool pocket = false;
+    for (const auto& pk : table.pockets)
+      if (std::hypot(p.x - pk.center.x, p.y - pk.center.y) < 1e-3f) pocket = true;
+    r.kind[id.index - 1] = pocket ? 1 : 2;
+  }
+  return r;
+}
+
+// One shot played on a copy of the world by the game's rules, step by step: the strike and
+// the first-contact check of the cue, the pockets and speed-up zones, and the stopping of
+// slow balls after every step.
+class CopyRun {
+ public:
+  CopyRun(const PlanWorld& w, const ShotPlanner::Roles& roles, const StrikeModel& m,
+          const Strike& s)
+      : roles_(roles), m_(m), sim_(roles.config) {
+    const std::vector<BodyId> map = w.sim->copyInto(sim_);
+    // Potted balls in the tray play no part in the shot: they sleep in the copy.
+    for (BodyId id : map)
+      if (id.valid() && sim_.kind(id) == BodyKind::Dynamic &&
+          std::find(roles.balls.begin(), roles.balls.end(), id) == roles.balls.end())
+        sim_.sleep(id);
+    const std::size_t n = roles.balls.size();
+    active_.assign(n, true);
+    down_.assign(n, false);
+    potted_.assign(n, false);
+    dropAt_.assign(n, Vec2{});
+    pending_.assign(n, false);
+    held_.assign(n, false);
+    downAt_.assign(n, 0.0);
+    const BodyId cue = roles.balls[0];
+    const float a = s.angleDeg * kDeg2Rad;
+    const Vec2 d = s.direction ? *s.direction : Vec2{std::cos(a), std::sin(a)};
+    dir_ = {d.x, d.y, 0};
+    start_ = sim_.position(cue);
+    // The aiming guide: the cast the cue makes to draw its line decides whether the strike
+    // goes on the aimed layer, and where its ring (the first contact) is.
+    CastOptions o;
+    o.layerMask = w.guideMask;
+    o.ignore = cue;
+    radius_ = w.cueRadius;
+    guideMask_ = w.guideMask;
+    if (auto hit = sim_.sphereCast(start_, radius_, dir_, 20.f, o)) {
+      ring_ = start_ + dir_ * hit->distance;
+      for (std::size_t i = 1; i < n; ++i)
+        if (roles.balls[i] == hit->body) ballFirst_ = true;
+    }
+    cueLayer_ = sim_.layer(cue);
+    impulse_ = dir_ * (float(std::clamp(s.power, 0, m.maxPower)) * m.impulsePerStep);
+    offset_ = s.offset;
+  }
+
+  bool step() {
+    const BodyId cue = roles_.balls[0];
+    // The cue's fixed update, before the physics.
+    if (!struck_) {
+      struck_ = true;
+      sim_.setVelocity(cue, {});
+      if (ballFirst_) cueLayer_ = m_.aimedLayer;
+      const Vec3 p = sim_.position(cue);
+      sim_.applyImpulse(cue, impulse_, p + offset_);
+      releaseBeforeContact();
+    } else {
+      checkFirstCollision();
+    }
+    // The balls' own fixed update: one slow enough is put to sleep.
+    for (std::size_t i = 0; i < active_.size(); ++i) {
+      if (!active_[i]) continue;
+      const BodyId b = roles_.balls[i];
+      if (sim_.sleeping(b)) continue;
+      const float v2 = sim_.velocity(b).sqrLength(), w = sim_.angularVelocity(b).length();
+      if (v2 < m_.sleepSpeed2 && w < m_.sleepSpin && (v2 > 0 || w > 0)) sim_.sleep(b);
+    }
+    // The world's sync: layers and materials set since the last step.
+    if (sim_.layer(cue) != cueLayer_) sim_.setLayer(cue, cueLayer_);
+    for (std::size_t i = 1; i < pending_.size(); ++i)
+      if (pending_[i]) {
+        pending_[i] = false;
+        PhysicsMaterial mat;
+        mat.name = kBallMaterial;
+        mat.friction = 0.2f;
+        // As the game's world does it: the changed collider is built again in place.
+        sim_.setShapes(roles_.balls[i], sim_.shapes(roles_.balls[i]));
+        sim_.setMaterial(roles_.balls[i], mat);
+        sim_.setLayer(roles_.balls[i], m_.pottedLayer);
+      }
+    // A potted ball is held still under the table once it has dropped out of sight.
+    for (std::size_t i = 1; i < down_.size(); ++i)
+      if (down_[i] && !held_[i] && sim_.time() >= downAt_[i] + kHoldAfter - 1e-6) {
+        held_[i] = true;
+        sim_.setKind(roles_.balls[i], BodyKind::Kinematic);
+      }
+    // A potted cue ball leaves the world a second after it dropped.
+    if (down_[0] && !cueGone_ && sim_.time() >= downAt_[0] + kCueGoneAfter - 1e-6) {
+      cueGone_ = true;
+      sim_.remove(roles_.balls[0]);
+    }
+    sim_.step(kFixedStep);
+    for (const ContactEvent& ev : sim_.events()) {
+      if (!ev.trigger) continue;
+      const int ia = ballIndex(ev.a), ib = ballIndex(ev.b);
+      const int ball = ia >= 0 ? ia : ib;
+      const BodyId other = ia >= 0 ? ev.b : ev.a;
+      if (ball < 0 || other.index == 0 || other.index > roles_.kind.size()) continue;
+      const int kind = roles_.kind[other.index - 1];
+      if (kind == 1 && ev.phase == ContactPhase::Enter) pocket(std::size_t(ball));
+      if (kind == 2 && ball > 0 && !potted_[std::size_t(ball)])
+        zone(std::size_t(ball), other, ev.phase);
+    }
+    return !done();
+  }
+
+  bool done() const {
+    if (sim_.time() >= m_.maxTime - 1e-6) return true;
+    for (std::size_t i = 0; i < active_.size(); ++i) {
+      if (!active_[i]) continue;
+      const BodyId b = roles_.balls[i];
+      if (sim_.velocity(b).sqrLength() >= m_.restBound ||
+          sim_.angularVelocity(b).sqrLength() >= m_.restBound)
+        return false;
+    }
+    return true;
+  }
+
+  std::size_t balls() const { return active_.size(); }
+  bool down(std::size_t i) const { return down_[i]; }
+  Vec2 at(std::size_t i) const {
+    return down_[i] ? dropAt_[i] : sim_.position(roles_.balls[i]).xy();
+  }
+  bool moving(std::size_t i) const {
+    const BodyId b = roles_.balls[i];
+    return active_[i] && (sim_.velocity(b).sqrLength() >= m_.restBound ||
+                          sim_.angularVelocity(b).sqrLength() >= m_.restBound);
+  }
+  Vec3 velocity(std::size_t i) const { return sim_.velocity(roles_.balls[i]); }
+  double time() const { return sim_.time(); }
+
+ private:
+  static constexpr float kFixedStep = 0.02f;
+  static constexpr double kHoldAfter = 0.3;  // the game hides a potted ball after this
+  static constexpr double kCueGoneAfter = 1.0;
+
+  int ballIndex(BodyId id) const {
+    for (std::size_t i = 0; i < roles_.balls.size(); ++i)
+      if (roles_.balls[i] == id) return int(i);
+    return -1;
+  }
+
+  bool releaseBeforeContact() {
+    const BodyId cue = roles_.balls[0];
+    if (cueLayer_ != m_.aimedLayer) return false;
+    const Vec3 p = sim_.position(cue);
+    const float travelled = std::hypot(p.x - start_.x, p.y - start_.y);
+    const float toContact = std::hypot(ring_.x - start_.x, ring_.y - start_.y) - travelled;
+    const Vec3 v = sim_.velocity(cue);
+    const float reach = std::hypot(v.x, v.y) * kFixedStep * m_.contactLookahead;
+    if (toContact > reach + radius_) return false;
+    cueLayer_ = m_.cueLayer;
+    return true;
+  }
+
+  void checkFirstCollision() {
+    if (!ballFirst_ || cueLayer_ != m_.aimedLayer) return;
+    if (releaseBeforeContact()) return;
+    const BodyId cue = roles_.balls[0];
+    const Vec3 p = sim_.position(cue);
+    const float s = Vec3::distance(start_, p);
+    CastOptions o;
+    o.layerMask = guideMask_;
+    o.ignore = cue;
+    auto hit = sim_.sphereCast(start_, radius_, dir_, s, o);
+    if (!hit || hit->trigger) return;
+    sim_.setPose(cue, {ring_.x, ring_.y, p.z}, sim_.rotation(cue));
+    cueLayer_ = m_.cueLayer;
+  }
+
+  void pocket(std::size_t i) {
+    if (potted_[i]) return;
+    const BodyId b = roles_.balls[i];
+    if (!down_[i]) {
+      dropAt_[i] = sim_.position(b).xy();
+      downAt_[i] = sim_.time();
+    }
+    down_[i] = true;
+    active_[i] = false;
+    if (i > 0) {
+      potted_[i] = true;
+      pending_[i] = true;
+    }
+    sim_.setConstraints(b, kFreezeNone);
+    const Vec3 v = sim_.velocity(b);
+    sim_.setVelocity(b, {v.x, v.y, m_.dropSpeed});
+  }
+
+  void zone(std::size_t i, BodyId zone, ContactPhase phase) {
+    const BodyId b = roles_.balls[i];
+    if (phase == ContactPhase::Enter) {
+      zoneSpeed_[zone.index] = sim_.velocity(b);
+      sim_.setVelocity(b, zoneSpeed_[zone.index] * m_.speedUpBurst);
+    } else {
+      sim_.setVelocity(b, zoneSpeed_[zone.index]);
+    }
+  }
+
+  const ShotPlanner::Roles& roles_;
+  const StrikeModel& m_;
+  PhysicsSim sim_;
+  std::vector<bool> active_, down_, potted_, pending_, held_;
+  std::vector<double> downAt_;
+  std::vector<Vec2> dropAt_;
+  std::map<std::uint32_t, Vec3> zoneSpeed_;
+  Vec3 dir_, start_, ring_, impulse_, offset_;
+  float radius_ = kBallRadius;
+  std::uint32_t guideMask_ = 0;
+  bool ballFirst_ = false, struck_ = false, cueGone_ = false;
+  int cueLayer_ = 8;
+};
+
+}  // namespace
 
 double ShotPlanner::leaveOf(const std::vector<ShotBall>& balls) const {
   if (balls.size() < 2) return 1;
@@ -162,26 +391,42 @@ double ShotPlanner::leaveOf(const std::vector<ShotBall>& balls) const {
   return best;
 }
 
-ShotPlanner::Outcome ShotPlanner::simulate(const std::vector<ShotBall>& balls, float angleDeg,
-                                           int power, int lives) const {
-  const ShotResult r = run(shotFor(balls, angleDeg, power));
-  Outcome o;
+ShotPlanner::Outcome ShotPlanner::simulate(const PlanWorld& world, const Strike& strike, int lives,
+                                           bool full) const {
+  return play(world, rolesOf(world, table_, kPocketLayer), strike, lives, full);
+}
+
+ShotPlanner::Outcome ShotPlanner::play(const PlanWorld& world, const Roles& roles,
+                                       const Strike& strike, int lives, bool full) const {
+  const std::vector<ShotBall>& balls = world.balls;
   const bool eightLast = !hasOtherThanEight(balls);
-  std::set<std::string> gone(r.escaped.begin(), r.escaped.end());
+  CopyRun run(world, roles, strike_, strike);
+  Outcome o;
+  std::size_t eight = 0;
+  for (std::size_t k = 1; k < balls.size(); ++k)
+    if (balls[k].id == "8") eight = k;
+  while (run.step()) {
+    // Decided early: the eight ball down before its time loses the level whatever follows.
+    if (!full && !eightLast && eight && run.down(eight)) {
+      o.cut = true;
+      break;
+    }
+  }
   std::vector<ShotBall> after;
-  for (std::size_t k = 0; k < r.balls.size() && k < balls.size(); ++k) {
-    const BallReport& b = r.balls[k];
-    const bool down = b.pocket.has_value() || gone.count(b.id) > 0;
+  for (std::size_t k = 0; k < run.balls(); ++k) {
+    const bool down = run.down(k);
+    o.final.push_back(run.at(k));
+    o.down.push_back(down);
     if (k == 0) {
       o.scratch = down;
-      after.push_back({b.id, b.finalPos});
+      after.push_back({balls[0].id, run.at(0)});
       continue;
     }
     if (!down) {
-      after.push_back({b.id, b.finalPos});
+      after.push_back({balls[k].id, run.at(k)});
       continue;
     }
-    if (b.id == "8" && !eightLast) o.eightEarly = true;
+    if (balls[k].id == "8" && !eightLast) o.eightEarly = true;
     ++o.pots;
   }
   o.cleared = !o.eightEarly && after.size() == 1;
@@ -193,28 +438,29 @@ ShotPlanner::Outcome ShotPlanner::simulate(const std::vector<ShotBall>& balls, f
   o.score = o.cleared ? 5000 : o.pots > 0 ? 1000 + 200 * (o.pots - 1) : 0;
   if (o.scratch) o.score -= lives <= 2 ? 20000 : 1500;
   if (o.pots == 0 && lives <= 1) o.score -= 20000;
-  // The eight ball set rolling while others are up is a risk the physics cannot price: the
-  // game's frame is not bit for bit the planner's, and a rack shot is chaotic. The nearer it
-  // stops to a pocket, the more the shot costs.
-  if (!eightLast)
-    for (std::size_t k = 1; k < r.balls.size(); ++k) {
-      const BallReport& b = r.balls[k];
-      if (b.id != "8" || b.distance < 0.05) continue;
+  // The eight ball set rolling while others are up is a risk: the nearer it stops to a
+  // pocket, the more the shot costs.
+  if (!eightLast && eight) {
+    const Vec2 at = run.at(eight);
+    const Vec2 from = balls[eight].pos;
+    if (len({at.x - from.x, at.y - from.y}) > 0.05f) {
       float near = 1e9f;
       for (const auto& p : table_.pockets)
-        near = std::min(near, len({b.finalPos.x - p.center.x, b.finalPos.y - p.center.y}));
+        near = std::min(near, len({at.x - p.center.x, at.y - p.center.y}));
       o.score -= 300 + 1200 * std::max(0.0, 1.0 - near / 2.0);
     }
+  }
   o.score += 300 * o.leave;
   return o;
 }
 
-PlannedShot ShotPlanner::plan(const std::vector<ShotBall>& balls, const BotSkill& skill,
-                              std::mt19937_64& rng, int lives) const {
+PlannedShot ShotPlanner::plan(const PlanWorld& world, const BotSkill& skill, std::mt19937_64& rng,
+                              int lives) const {
   const double cpu0 = threadCpuMs();
   PlannedShot best;
-  best.expectedScore = -1e9;
-  if (balls.empty()) return best;
+  const std::vector<ShotBall>& balls = world.balls;
+  if (balls.empty() || !world.sim) return best;
+  const Roles roles = rolesOf(world, table_, kPocketLayer);
   const bool eightLast = !hasOtherThanEight(balls);
   const float r = table_.ballRadius;
   const Vec2 c = balls[0].pos;
@@ -252,7 +498,7 @@ PlannedShot ShotPlanner::plan(const std::vector<ShotBall>& balls, const BotSkill
       const float vCue =
           std::sqrt(vObj * vObj / (0.975f * 0.975f * cosCut * cosCut) + 2 * kRollDecel * dCG) /
           kRollKeep;
-      cd.power = int(std::ceil(vCue * strike_.ballMass / strike_.impulsePerStep));
+      cd.power = int(std::ceil(vCue * kBallMass / strike_.impulsePerStep));
       cands.push_back(cd);
     }
   }
@@ -261,32 +507,53 @@ PlannedShot ShotPlanner::plan(const std::vector<ShotBall>& balls, const BotSkill
   if (cands.size() > kCandidates) cands.resize(kCandidates);
 
   struct Tried {
-    float angle;
-    int power;
+    Strike s;
     std::size_t ball;
     int pocket;
+    Vec2 spin;
     Outcome o;
   };
   std::vector<Tried> tried;
-  auto play = [&](float angle, int power, std::size_t ball, int pocket) {
-    power = std::clamp(power, 1, strike_.maxPower);
-    tried.push_back({angle, power, ball, pocket, simulate(balls, angle, power, lives)});
+  auto play1 = [&](float angle, int power, Vec2 spin, std::size_t ball, int pocket) {
+    Strike s;
+    s.angleDeg = angle;
+    s.power = std::clamp(power, 1, strike_.maxPower);
+    s.offset = spinOffset(spin, angle);
+    tried.push_back({s, ball, pocket, spin, play(world, roles, s, lives, false)});
     ++best.simulated;
   };
   for (const Candidate& cd : cands)
     for (float f : {1.3f, 2.0f, 3.2f})
-      play(cd.angle, int(std::lround(std::max(2.f, cd.power * f))), cd.ball, cd.pocket);
+      play1(cd.angle, int(std::lround(std::max(2.f, cd.power * f))), {}, cd.ball, cd.pocket);
 
   auto anyPot = [&] {
     return std::any_of(tried.begin(), tried.end(),
                        [](const Tried& t) { return t.o.pots > 0 && t.o.score > 0; });
   };
-  if (!anyPot()) {
-    // Nothing goes in straight: round the cue ball, for a bank, a kick or a combination,
-    // else the quietest miss.
-    const float start = std::uniform_real_distribution<float>(0, 360.f / kSweepDirections)(rng);
-    for (int d = 0; d < kSweepDirections; ++d)
-      for (int p : kSweepPowers) play(start + d * 360.f / kSweepDirections, p, 0, -1);
+  // Nothing goes in straight: round the cue ball, for a bank, a kick or a combination, else
+  // the quietest miss; a finer round when the first finds no pot.
+  for (std::size_t round = 0; round < std::size(kSweeps) && !anyPot(); ++round) {
+    const Sweep& sw = kSweeps[round];
+    const float start = std::uniform_real_distribution<float>(0, 360.f / sw.directions)(rng);
+    for (int d = 0; d < sw.directions; ++d)
+      for (int p : sw.powers)
+        if (p > 0) play1(start + d * 360.f / sw.directions, p, {}, 0, -1);
+  }
+
+  // Spin where it helps: draw or stop for a pot whose cue ball follows into a pocket, follow
+  // or draw for a better leave, on the best few pots.
+  {
+    std::vector<std::size_t> pots;
+    for (std::size_t i = 0; i < tried.size(); ++i)
+      if (tried[i].o.pots > 0 && !tried[i].o.eightEarly) pots.push_back(i);
+    std::stable_sort(pots.begin(), pots.end(), [&](std::size_t a, std::size_t b) {
+      return tried[a].o.score > tried[b].o.score;
+    });
+    if (pots.size() > kSpinTries) pots.resize(kSpinTries);
+    for (std::size_t i : pots) {
+      const Tried t = tried[i];
+      for (float y : kSpins) play1(t.s.angleDeg, t.s.power, {0, y}, t.ball, t.pocket);
+    }
   }
 
   // The best few pots again, off their line by the skill's spread: the bot keeps the shot
@@ -305,26 +572,37 @@ PlannedShot ShotPlanner::plan(const std::vector<ShotBall>& balls, const BotSkill
     if (t.o.pots > 0 && checked < kRobustChecks) {
       ++checked;
       double sum = 0.4 * t.o.score;
-      const int up = std::max(t.power + 1, int(std::lround(t.power * (1 + powSd))));
-      const int down = std::max(1, std::min(t.power - 1, int(std::lround(t.power * (1 - powSd)))));
-      for (auto [da, p] : {std::pair{aimSd, t.power}, std::pair{-aimSd, t.power},
+      const int power = t.s.power;
+      const int up = std::max(power + 1, int(std::lround(power * (1 + powSd))));
+      const int down = std::max(1, std::min(power - 1, int(std::lround(power * (1 - powSd)))));
+      for (auto [da, p] : {std::pair{aimSd, power}, std::pair{-aimSd, power},
                            std::pair{0.f, std::min(up, strike_.maxPower)}, std::pair{0.f, down}}) {
-        sum += 0.15 * simulate(balls, t.angle + da, p, lives).score;
+        Strike s = t.s;
+        s.angleDeg += da;
+        s.power = p;
+        sum += 0.15 * play(world, roles, s, lives, false).score;
         ++best.simulated;
       }
       expected = sum;
     } else if (checked >= kRobustChecks && t.o.score <= best.expectedScore) {
       break;
     }
-    if (expected > best.expectedScore) {
-      best.expectedScore = expected;
-      best.angleDeg = t.angle;
-      best.power = t.power;
-      best.ball = t.ball > 0 ? balls[t.ball].id : std::string();
-      best.pocket = t.pocket;
-      best.expectsPot = t.o.pots > 0 && !t.o.eightEarly;
-    }
+    ShotChoice ch;
+    ch.angleDeg = t.s.angleDeg;
+    ch.power = t.s.power;
+    ch.spin = t.spin;
+    ch.ball = t.ball > 0 ? balls[t.ball].id : std::string();
+    ch.pocket = t.pocket;
+    ch.expectsPot = t.o.pots > 0 && !t.o.eightEarly;
+    ch.score = t.o.score;
+    ch.expectedScore = expected;
+    best.choices.push_back(ch);
+    best.expectedScore = std::max(best.expectedScore, expected);
   }
+  std::stable_sort(
+      best.choices.begin(), best.choices.end(),
+      [](const ShotChoice& a, const ShotChoice& b) { return a.expectedScore > b.expectedScore; });
+  if (best.choices.size() > kChoicesKept) best.choices.resize(kChoicesKept);
   best.cpuMs = threadCpuMs() - cpu0;
   return best;
 }

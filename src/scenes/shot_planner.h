@@ -1,6 +1,8 @@
-// The bot's shot choice: which ball, which pocket, which cut and how hard, found by playing
-// candidate shots on the game's own physics, each from a fresh world (the shot lab's runner),
-// and keeping the one whose outcome is best. What it expects is what the game does.
+// The bot's shot choice: which ball, which pocket, which cut, how hard and with what spin,
+// found by playing candidate shots on copies of the game's own physics world (the same
+// bodies, made in the same order, bit for bit the same state), with the game's own rules
+// for the strike, the first contact, the pockets, the speed-up zones and the stopping of slow
+// balls; it keeps the one whose outcome is best. What it expects is what the game does.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "platform/physics_shot.h"
+#include "platform/physics_sim.h"
 
 namespace p8 {
 
@@ -30,39 +33,69 @@ struct BotSkill {
   static constexpr float kAveragePower = 10.f;
 };
 
-// The game's strike, for the planner to rebuild: the impulse per power step, the balls' mass
-// and their angular speed cap, as the game scene sets them.
+// The game's strike and its rules during a shot, for the planner to play them as the game
+// does (the values are the game's; the game scene sets them).
 struct StrikeModel {
   float impulsePerStep = 0.031f;
-  float ballMass = 0.0195f;
-  float maxAngularVelocity = 150.f;
   int maxPower = 50;
-  float speedUpBurst = 15.f;  // the speed-up zones' factor
+  float speedUpBurst = 15.f;       // the speed-up zones' factor
+  float contactLookahead = 1.25f;  // margin on a step's travel when looking for the first contact
+  float sleepSpeed2 = 0.005f;      // a ball below this squared speed ...
+  float sleepSpin = 0.25f;         // ... and this spin (rad/s) is put to sleep
+  float restBound = 9.99999944e-11f;
+  float dropSpeed = 5.f;  // a potted ball's fall through the table
+  int cueLayer = 8, aimedLayer = 11, pottedLayer = 13;
+  float maxTime = 14;  // seconds of play simulated at most
+};
+
+// The table as the game holds it when the bot is to shoot.
+struct PlanWorld {
+  const PhysicsSim* sim = nullptr;  // copied for every candidate; never stepped
+  std::vector<ShotBall> balls;      // the cue ball first, then every object ball in play
+  std::vector<BodyId> bodies;       // their bodies in `sim`
+  std::uint32_t guideMask = 0;      // the layers the aiming guide's cast sees
+  float cueRadius = kBallRadius;
+};
+
+// A strike: the cue's direction, the power steps and where on the cue ball it is struck
+// (the spin selector's offset from the ball's centre, world units).
+struct Strike {
+  float angleDeg = 0;             // counter-clockwise from +x
+  std::optional<Vec2> direction;  // the exact unit vector, when known (else from angleDeg)
+  int power = 1;
+  Vec3 offset;
+};
+
+// One shot the planner found, and what it expects of it.
+struct ShotChoice {
+  float angleDeg = 0;
+  int power = 1;
+  Vec2 spin;
+  std::string ball;
+  int pocket = -1;
+  bool expectsPot = false;
+  double score = 0;          // its outcome as planned
+  double expectedScore = 0;  // with the tries off its line
 };
 
 struct PlannedShot {
-  float angleDeg = 0;  // the cue's direction, counter-clockwise from +x
-  int power = 1;       // 1 .. maxPower
-  std::string ball;    // the ball it means to pot ("" for a shot that expects none)
-  int pocket = -1;     // the pocket it means (index in the layout), -1 for none
-  bool expectsPot = false;
-  double expectedScore = 0;
-  int simulated = 0;  // candidate shots played on the physics
-  double cpuMs = 0;   // CPU time of the planning (this thread)
+  std::vector<ShotChoice> choices;  // the best shots found, best first; empty for none
+  double expectedScore = -1e9;      // of the best
+  int simulated = 0;                // candidate shots played on the physics
+  double cpuMs = 0;                 // CPU time of the planning (this thread)
+  bool expectsPot() const { return !choices.empty() && choices.front().expectsPot; }
 };
 
 class ShotPlanner {
  public:
-  // `speedUps`: the layout's zones by the pockets that speed an object ball up for one step as
-  // it enters (the game's pocket help), played by the planner as the game plays them.
-  explicit ShotPlanner(TableLayout table, std::vector<TableLayout::Circle> speedUps = {},
-                       StrikeModel strike = {});
+  // `table`: the layout's pockets for the geometry of candidates; `spinReach`: how far from the
+  // ball's centre full spin strikes it (world units).
+  explicit ShotPlanner(TableLayout table, StrikeModel strike = {}, float spinReach = 0);
 
-  // Plans the next shot for these balls (the cue ball first, the others by number "1" .. "15";
-  // "8" goes down last). `rng` breaks ties and draws the test shots of a noisy skill.
-  // `lives`: what is left; a scratch (two lives) or a miss (one) that ends the level is
+  // Plans the next shot on this world. `rng` breaks ties and draws the test shots of a noisy
+  // skill. `lives`: what is left; a scratch (two lives) or a miss (one) that ends the level is
   // priced as the loss it is.
-  PlannedShot plan(const std::vector<ShotBall>& balls, const BotSkill& skill, std::mt19937_64& rng,
+  PlannedShot plan(const PlanWorld& world, const BotSkill& skill, std::mt19937_64& rng,
                    int lives = 1000) const;
 
   // One candidate's outcome: what the score rewards.
@@ -73,23 +106,35 @@ class ShotPlanner {
     bool cleared = false;     // every object ball down, the eight last
     double leave = 0;         // 0 .. 1: how good the next shot looks from where the balls stop
     double score = 0;
+    bool cut = false;         // stopped early: the outcome was decided
+    std::vector<Vec2> final;  // per ball of the world
+    std::vector<bool> down;
   };
-  Outcome simulate(const std::vector<ShotBall>& balls, float angleDeg, int power,
-                   int lives = 1000) const;
+  // `full`: play to the end even once the outcome is known (final places of every ball).
+  Outcome simulate(const PlanWorld& world, const Strike& strike, int lives = 1000,
+                   bool full = false) const;
+
+  // The offset on the cue ball for a spin selector position (-1 .. 1 each way).
+  Vec3 spinOffset(Vec2 spin, float angleDeg) const;
 
   const TableLayout& table() const { return table_; }
 
-  // One shot as the planner plays it (tests hold the game to it).
+  // A shot on the table's physics alone, from a fresh world of the layout with no game rules
+  // (the shot lab's runner): what the game's shot must come close to when nothing but the
+  // physics acts.
   ShotSpec shotFor(const std::vector<ShotBall>& balls, float angleDeg, int power) const;
-  ShotResult run(const ShotSpec& shot) const;
+  ShotResult run(const ShotSpec& shot) const { return runShot(shot); }
+
+  struct Roles;
 
  private:
-  // 0 .. 1 for the best straight-in shot from this set-up (geometry only).
   double leaveOf(const std::vector<ShotBall>& balls) const;
+  Outcome play(const PlanWorld& world, const Roles& roles, const Strike& strike, int lives,
+               bool full) const;
 
   TableLayout table_;
-  std::vector<TableLayout::Circle> speedUps_;
   StrikeModel strike_;
+  float spinReach_ = 0;
 };
 
 }  // namespace p8

@@ -77,11 +77,15 @@ MeshDrawer* BallController::mesh() const { return getComponent<MeshDrawer>(); }
 
 // ------------------------------------------------------------------------------ stopping rule
 
-void BallController::update() {
+// On the physics' own clock, before every step: a ball stops after the same steps whatever
+// the frame rate (once a frame, a frame of two steps would let it roll one step further). A
+// ball at dead rest is left as it is: it was just set down or woken, and the physics has yet
+// to see it (one set down over a pocket drops).
+void BallController::fixedUpdate() {
   if (!ballActive || !rigid || rigid->isKinematic() || rigid->isSleeping()) return;
-  if (rigid->velocity().sqrLength() < minVelocity &&
-      rigid->angularVelocity().length() < minAngularVelocity)
-    rigid->sleep();
+  const float v2 = rigid->velocity().sqrLength();
+  const float w = rigid->angularVelocity().length();
+  if (v2 < minVelocity && w < minAngularVelocity && (v2 > 0 || w > 0)) rigid->sleep();
 }
 
 // ------------------------------------------------------------------------------ pocket sequence

@@ -45,7 +45,7 @@ class BallController : public Clonable<BallController> {
   const NamedOps* namedOps() const override;
   void awake() override;
   void start() override;
-  void update() override;
+  void fixedUpdate() override;
   void onTriggerEnter(Collider& other) override;
   void onCollisionEnter(const Collision& c) override;
 

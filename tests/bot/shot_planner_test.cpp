@@ -1,56 +1,140 @@
-// The bot's shot choice on the game's own table and physics: it pots what can be potted, keeps
-// the eight ball for last, and reads its skill from the command line's words.
+// The bot on the real game scene, headless: what its planner expects of a shot is what the
+// game does (it plays on copies of the game's own world, by the game's rules), on a kick into
+// a rack between posts, on a table with speed-up zones and on the classic table; its choice
+// keeps the eight ball for last; and it reads its skill from the command line's words.
 #include "scenes/shot_planner.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <random>
 
+#include "platform/app.h"
+#include "platform/audio.h"
 #include "platform/resources.h"
+#include "platform/scenes.h"
+#include "platform/store.h"
+#include "play/game_controller.h"
+#include "play/global_variable.h"
 #include "play/table_layout.h"
+#include "scenes/game_automation.h"
+#include "scenes/game_scene.h"
+#include "scenes/level_bot.h"
+#include "shell/stored_keys.h"
 
 namespace p8 {
 namespace {
 
-ShotPlanner classicTable() {
-  Resources::setDataDir(P8_SOURCE_DATA_DIR);
-  auto layout = TableLayoutData::load(0);
-  EXPECT_TRUE(layout.has_value());
-  return ShotPlanner(physicsLayout(*layout));
+// Plays `level` headless with the bot until `shots` shots have ended (or the level did),
+// with a fresh in-memory store; the bot's report.
+nlohmann::json playLevel(int level, const BotSkill& skill, std::uint64_t seed, std::size_t shots) {
+  PlayerPrefs::open(Store::kMemoryPath);
+  nlohmann::json report;
+  {
+    App app(AppOptions{});
+    Resources::setDataDir(P8_SOURCE_DATA_DIR);
+    AudioSystem::get();
+    GameAutomation a;
+    a.level = level;
+    SceneManager::loadScene(applyGameAutomation(a));
+    LevelBot bot(skill, seed);
+    for (long f = 0; f < 60L * 60 * 20 && !bot.beforeFrame(); ++f) {
+      if (bot.report()["shotLog"].size() >= shots) break;
+      app.frame();
+    }
+    report = bot.report();
+  }
+  PlayerPrefs::close();
+  return report;
 }
 
-TEST(ShotPlanner, PotsTheLastBallAndItsPlanHoldsOnThePhysics) {
-  const ShotPlanner planner = classicTable();
-  std::mt19937_64 rng(1);
-  // The eight ball a little off the line to the top right corner: a gentle cut.
-  const std::vector<ShotBall> balls{{"WhiteBall", {-3.0f, -0.8f}}, {"8", {3.5f, 1.0f}}};
-  const PlannedShot plan = planner.plan(balls, BotSkill{}, rng);
-  EXPECT_TRUE(plan.expectsPot);
-  EXPECT_EQ(plan.ball, "8");
-  EXPECT_GT(plan.simulated, 0);
-  const auto o = planner.simulate(balls, plan.angleDeg, plan.power);
-  EXPECT_TRUE(o.cleared);
-  EXPECT_FALSE(o.scratch);
-  // Far off the planned line the same ball misses: the plan is not a lucky default.
-  const auto off = planner.simulate(balls, plan.angleDeg + 20, plan.power);
-  EXPECT_FALSE(off.cleared);
+// Every shot's balls stop where the planner's copy of the world said: a kick into the rack between
+// the two posts (layout 5), a table with speed-up zones by its pockets, and the classic table's
+// break.
+TEST(BotOnGame, ThePlannersPredictionIsWhatTheGameDoes) {
+  struct Case {
+    int level;
+    const char* what;
+  };
+  for (const Case& c : {Case{39, "kick into the rack between two posts"},
+                        Case{11, "table with speed-up zones"}, Case{1, "classic table"}}) {
+    SCOPED_TRACE(c.what);
+    const auto r = playLevel(c.level, *BotSkill::parse("strong"), 3, 4);
+    const auto& log = r["shotLog"];
+    ASSERT_GE(log.size(), 1u) << r.dump();
+    // The first shot starts from the rack as the level laid it: the copy is exact. Later ones
+    // start from a world whose history (balls potted and rebuilt) orders its solver's
+    // contacts a little differently: float noise that a chain of contacts may grow to a
+    // few thousandths of a unit, where a world built anew for the planner ended units away.
+    EXPECT_LT(log[0]["offPrediction"].get<double>(), 1e-5) << log[0].dump();
+    for (const auto& shot : log) {
+      ASSERT_TRUE(shot.contains("offPrediction")) << shot.dump();
+      EXPECT_LT(shot["offPrediction"].get<double>(), 0.02) << shot.dump();
+    }
+  }
 }
 
-TEST(ShotPlanner, NeverAimsAtTheEightBallWhileOthersAreUp) {
-  const ShotPlanner planner = classicTable();
-  std::mt19937_64 rng(2);
-  // The eight ball sits straight in front of a corner; ball 1 needs a cut.
-  const std::vector<ShotBall> balls{
-      {"WhiteBall", {-3.0f, -0.8f}}, {"8", {-5.0f, -2.9f}}, {"1", {2.5f, 0.4f}}};
-  const PlannedShot plan = planner.plan(balls, BotSkill{}, rng);
-  EXPECT_NE(plan.ball, "8");
-  const auto o = planner.simulate(balls, plan.angleDeg, plan.power);
-  EXPECT_FALSE(o.eightEarly);
-  // Knocking the eight ball in first (it lies near the line to the corner) scores worst.
-  const float toEight = std::atan2(-2.9f + 0.8f, -5.0f + 3.0f) * kRad2Deg;
-  const auto early = planner.simulate(balls, toEight, 20);
-  EXPECT_TRUE(early.eightEarly);
-  EXPECT_LT(early.score, o.score);
+// On the classic table with the eight ball straight in front of a corner and ball 1 far from
+// it, the planner takes ball 1 (it keeps the eight ball for last) on the game's own world,
+// and knocking the eight ball in first is what it prices worst.
+TEST(BotOnGame, NeverAimsAtTheEightBallWhileOthersAreUp) {
+  PlayerPrefs::open(Store::kMemoryPath);
+  {
+    App app(AppOptions{});
+    Resources::setDataDir(P8_SOURCE_DATA_DIR);
+    AudioSystem::get();
+    registerGameScene();
+    const auto layout = TableLayoutData::load(0);
+    ASSERT_TRUE(layout);
+    // The marker nearest a corner for the eight, the one farthest from it for ball 1.
+    const Vec2 corner = layout->pockets[0].center;
+    std::size_t nearest = 0, farthest = 0;
+    auto d = [&](std::size_t i) { return (layout->markers[i] - corner).length(); };
+    for (std::size_t i = 1; i < layout->markers.size(); ++i) {
+      if (d(i) < d(nearest)) nearest = i;
+      if (d(i) > d(farthest)) farthest = i;
+    }
+    const auto file = std::filesystem::temp_directory_path() /
+                      ("p8_bot_eight_" + std::to_string(::getpid()) + ".json");
+    std::ofstream(file) << R"({"remainingLives":5,"tableMeshNumb":0,"tableNumber":0,"Time":300,)"
+                        << R"("totalBalls":2,"hasTriangle":false,"ballPos":[)" << nearest << ","
+                        << farthest << R"(],"ballNumb":[8,1]})";
+    stored::markTutorialStarted();
+    GlobalVariable::gameLevel = 1;
+    GameController::levelFileOverride = file.string();
+    SceneManager::loadScene("GameScene");
+    app.runFrames(30);
+    const PlanWorld world = planWorldOfGame();
+    ASSERT_EQ(world.balls.size(), 3u);
+    const ShotPlanner planner = plannerFor(*layout);
+    std::mt19937_64 rng(2);
+    const PlannedShot plan = planner.plan(world, BotSkill{}, rng);
+    ASSERT_FALSE(plan.choices.empty());
+    const ShotChoice& best = plan.choices.front();
+    EXPECT_NE(best.ball, "8");
+    Strike s;
+    s.angleDeg = best.angleDeg;
+    s.power = best.power;
+    s.offset = planner.spinOffset(best.spin, best.angleDeg);
+    const auto o = planner.simulate(world, s, 5, true);
+    EXPECT_FALSE(o.eightEarly);
+    Strike early;
+    // The ghost ball behind the eight on its line to the corner.
+    const Vec2 c = world.balls[0].pos, e = layout->markers[nearest];
+    const Vec2 u = (corner - e) / (corner - e).length();
+    const Vec2 ghost = e - u * (2 * layout->ballRadius);
+    early.angleDeg = std::atan2(ghost.y - c.y, ghost.x - c.x) * kRad2Deg;
+    early.power = 20;
+    const auto bad = planner.simulate(world, early, 5, true);
+    EXPECT_TRUE(bad.eightEarly);
+    EXPECT_LT(bad.score, o.score);
+    GameController::levelFileOverride.reset();
+    std::filesystem::remove(file);
+  }
+  PlayerPrefs::close();
 }
 
 TEST(BotSkill, ParsesNamesAndNoiseAndRefusesTheRest) {
