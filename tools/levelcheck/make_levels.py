@@ -42,7 +42,10 @@ CURVE = [
 ]
 
 RACK = 15  # rack layouts carry the 15 rack spots first
-GENTLE_EIGHT = 14  # levels that keep the eight ball away from the pockets
+GENTLE_EIGHT = 14  # levels up to here keep the eight ball away from the pockets
+# Later levels that do too: with the eight ball on their last spot the average bot potted it
+# early in a third or more of its runs, whatever its lives.
+GENTLE_LATER = (21, 32, 35)
 
 
 def layout(i):
@@ -87,7 +90,7 @@ def order_numbers(t, k, spots, nums, how, rnd):
     rnd.shuffle(nums)
     if how == "rack" and len(spots) >= 5:
         eight_at = 4
-    elif 1 < k <= GENTLE_EIGHT:  # level 1 keeps the set's first layout of its three balls
+    elif 1 < k <= GENTLE_EIGHT or k in GENTLE_LATER:  # level 1 keeps the set's first layout of its three balls
         # Among the scattered spots: a rack's apex is far from the pockets but takes the break.
         loose = [i for i in range(len(spots)) if spots[i] >= (RACK if has_rack(t) else 0)]
         eight_at = max(loose, key=lambda i: pocket_distance(t, spots[i]))
