@@ -59,11 +59,14 @@ void BM_PlayLevelHeadless(benchmark::State& state) {
     PlayerPrefs::close();
   }
   state.counters["x_real_time"] = cpu > 0 ? played / cpu : 0;
+  // The game's frames alone, the planning taken out.
+  const double frames = cpu - planMs / 1000;
+  state.counters["x_real_time_frames"] = frames > 0 ? played / frames : 0;
   state.counters["ms_per_planned_shot"] = shots > 0 ? planMs / shots : 0;
   state.counters["shots"] = double(shots) / double(state.iterations());
   state.SetLabel("level " + std::to_string(number));
 }
-BENCHMARK(BM_PlayLevelHeadless)->Arg(1)->Arg(11)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_PlayLevelHeadless)->Arg(1)->Arg(11)->Arg(39)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 

@@ -1495,16 +1495,17 @@ std::vector<ShapeDesc> PhysicsSim::shapes(BodyId id) const {
   return e ? e->desc.shapes : std::vector<ShapeDesc>{};
 }
 
-std::vector<BodyId> PhysicsSim::copyInto(PhysicsSim& into) const {
+std::vector<BodyId> PhysicsSim::copyInto(PhysicsSim& into, std::uint32_t layers) const {
   std::vector<const Impl::Entry*> order;
   for (auto& up : impl_->entries)
-    if (up->used && up->object) order.push_back(up.get());
+    if (up->used && up->object && ((layers >> up->desc.layer) & 1u)) order.push_back(up.get());
   std::sort(order.begin(), order.end(),
             [](const Impl::Entry* a, const Impl::Entry* b) { return a->serial < b->serial; });
   std::vector<BodyId> map(impl_->entries.size());
   for (const Impl::Entry* e : order) {
     BodyDesc d = e->desc;
-    d.follow = d.follow.valid() && d.follow.index <= map.size() ? map[d.follow.index - 1] : BodyId{};
+    d.follow =
+        d.follow.valid() && d.follow.index <= map.size() ? map[d.follow.index - 1] : BodyId{};
     const BodyId id = into.add(d);
     map[e->slot] = id;
     Impl::Entry& n = *into.impl_->get(id);

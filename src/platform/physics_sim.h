@@ -207,8 +207,9 @@ class PhysicsSim {
   // Makes `into`, a new world with no bodies, a copy of this one as it stands: the same bodies
   // made in the same order with the same settings, bit for bit the same poses and motion, the
   // same sleepers. A planner plays its candidate shots on such copies. Returns the copy's
-  // handle for each body of this world, by slot (index - 1); none for free slots.
-  std::vector<BodyId> copyInto(PhysicsSim& into) const;
+  // handle for each body of this world, by slot (index - 1); none for free slots. With
+  // `layers`, only the bodies on those layers (bit n: layer n) are copied, the rest left out.
+  std::vector<BodyId> copyInto(PhysicsSim& into, std::uint32_t layers = 0xFFFFFFFFu) const;
   // A body's shapes as they were last set (empty for none).
   std::vector<ShapeDesc> shapes(BodyId id) const;
 

@@ -15,6 +15,7 @@ namespace {
 
 constexpr float kBallMass = 0.0195f;
 constexpr int kPocketLayer = kLayerPocket;
+constexpr int kObjectLayer = kLayerObjectBall;
 
 // Rolling slows a ball at μr g (units/s²); a ball struck at its centre slides first and
 // keeps about 5/7 of its speed once it rolls.
@@ -29,6 +30,13 @@ constexpr std::size_t kChoicesKept = 4;
 // game frame that is not bit for bit the planner's: its pots are checked this far off line.
 constexpr float kStrongCheckDeg = 0.3f;
 constexpr float kStrongCheckPct = 3.f;
+// A candidate's play stops early once every ball is below this speed (units/s) and spin
+// about the cloth's axes (rad/s; rolling at that speed is 1.3) and this far outside every
+// pocket: it rolls on 0.05 at the most. Checked every few steps.
+constexpr float kSettleSpeed = 0.25f;
+constexpr float kSettleSpin = 2.f;
+constexpr float kSettleClear = 0.25f;
+constexpr int kSettleEvery = 5;
 // Sweeps when no ball can be potted straight: directions round the cue ball, powers each.
 struct Sweep {
   int directions;
@@ -127,15 +135,27 @@ struct ShotPlanner::Roles {
   std::vector<BodyId> balls;      // the world's balls in the copies
   std::vector<signed char> kind;  // by slot: 0 other, 1 pocket, 2 speed-up zone
   PhysicsConfig config;
+  std::uint32_t layers = 0xFFFFFFFFu;  // the layers copied
 };
 
 namespace {
 
-ShotPlanner::Roles rolesOf(const PlanWorld& w, const TableLayout& table, int pocketLayer) {
+// The layers whose bodies can meet a ball in play: a lean copy leaves the others out.
+std::uint32_t layersMeetingBalls(const LayerMatrix& m, const StrikeModel& s) {
+  std::uint32_t out = 0;
+  for (int l = 0; l < LayerMatrix::kLayers; ++l)
+    if (m.collides(l, s.cueLayer) || m.collides(l, s.aimedLayer) || m.collides(l, kObjectLayer))
+      out |= 1u << l;
+  return out;
+}
+
+ShotPlanner::Roles rolesOf(const PlanWorld& w, const TableLayout& table, int pocketLayer,
+                           std::uint32_t layers) {
   ShotPlanner::Roles r;
   r.config = w.sim->config();
+  r.layers = layers;
   PhysicsSim probe(r.config);
-  const std::vector<BodyId> map = w.sim->copyInto(probe);
+  const std::vector<BodyId> map = w.sim->copyInto(probe, layers);
   for (BodyId b : w.bodies)
     r.balls.push_back(b.valid() && b.index <= map.size() ? map[b.index - 1] : BodyId{});
   for (BodyId id : map) {
@@ -159,7 +179,7 @@ class CopyRun {
   CopyRun(const PlanWorld& w, const ShotPlanner::Roles& roles, const StrikeModel& m,
           const Strike& s)
       : roles_(roles), m_(m), sim_(roles.config) {
-    const std::vector<BodyId> map = w.sim->copyInto(sim_);
+    const std::vector<BodyId> map = w.sim->copyInto(sim_, roles.layers);
     // Potted balls in the tray play no part in the shot: they sleep in the copy.
     for (BodyId id : map)
       if (id.valid() && sim_.kind(id) == BodyKind::Dynamic &&
@@ -278,6 +298,7 @@ class CopyRun {
                           sim_.angularVelocity(b).sqrLength() >= m_.restBound);
   }
   Vec3 velocity(std::size_t i) const { return sim_.velocity(roles_.balls[i]); }
+  Vec3 spin(std::size_t i) const { return sim_.angularVelocity(roles_.balls[i]); }
   double time() const { return sim_.time(); }
 
  private:
@@ -361,6 +382,21 @@ class CopyRun {
   int cueLayer_ = 8;
 };
 
+// Every ball in play slow (rolling, or nearly) and clear of the pockets.
+bool settled(const CopyRun& run, const TableLayout& table) {
+  for (std::size_t i = 0; i < run.balls(); ++i) {
+    if (run.down(i) || !run.moving(i)) continue;
+    const Vec3 v = run.velocity(i), w = run.spin(i);
+    if (v.sqrLength() > kSettleSpeed * kSettleSpeed ||
+        w.x * w.x + w.y * w.y > kSettleSpin * kSettleSpin)
+      return false;
+    const Vec2 p = run.at(i);
+    for (const auto& pk : table.pockets)
+      if (len({p.x - pk.center.x, p.y - pk.center.y}) < pk.radius + kSettleClear) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 double ShotPlanner::leaveOf(const std::vector<ShotBall>& balls) const {
@@ -393,7 +429,11 @@ double ShotPlanner::leaveOf(const std::vector<ShotBall>& balls) const {
 
 ShotPlanner::Outcome ShotPlanner::simulate(const PlanWorld& world, const Strike& strike, int lives,
                                            bool full) const {
-  return play(world, rolesOf(world, table_, kPocketLayer), strike, lives, full);
+  // In full, the whole world as the game holds it; else a lean copy of what can meet the
+  // balls (the same play but for the float noise of another order of bodies).
+  const std::uint32_t layers =
+      full ? 0xFFFFFFFFu : layersMeetingBalls(world.sim->config().layers, strike_);
+  return play(world, rolesOf(world, table_, kPocketLayer, layers), strike, lives, full);
 }
 
 ShotPlanner::Outcome ShotPlanner::play(const PlanWorld& world, const Roles& roles,
@@ -405,9 +445,13 @@ ShotPlanner::Outcome ShotPlanner::play(const PlanWorld& world, const Roles& role
   std::size_t eight = 0;
   for (std::size_t k = 1; k < balls.size(); ++k)
     if (balls[k].id == "8") eight = k;
-  while (run.step()) {
-    // Decided early: the eight ball down before its time loses the level whatever follows.
-    if (!full && !eightLast && eight && run.down(eight)) {
+  for (int n = 1; run.step(); ++n) {
+    if (full) continue;
+    // Decided early: the eight ball down before its time loses the level whatever follows;
+    // or every ball so slow, and so far from a pocket, that nothing can drop any more and
+    // none moves by more than a few hundredths (what the leave reads is where they stand).
+    if ((!eightLast && eight && run.down(eight)) ||
+        (n % kSettleEvery == 0 && settled(run, table_))) {
       o.cut = true;
       break;
     }
@@ -460,7 +504,9 @@ PlannedShot ShotPlanner::plan(const PlanWorld& world, const BotSkill& skill, std
   PlannedShot best;
   const std::vector<ShotBall>& balls = world.balls;
   if (balls.empty() || !world.sim) return best;
-  const Roles roles = rolesOf(world, table_, kPocketLayer);
+  // Candidates are screened on lean copies; the bot checks its choice on a full one.
+  const Roles roles =
+      rolesOf(world, table_, kPocketLayer, layersMeetingBalls(world.sim->config().layers, strike_));
   const bool eightLast = !hasOtherThanEight(balls);
   const float r = table_.ballRadius;
   const Vec2 c = balls[0].pos;
