@@ -30,10 +30,10 @@ test-asan: deps
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	@cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 
-# The bot plays every level, three seeds at each of two skills; fails when the strong bot
+# The bot plays every level, three seeds strong and twelve average; fails when the strong bot
 # loses a run. Writes the table into docs/levels.md and the curve to docs/levels-curve.svg.
 prove-levels: build
-	@$(BUILD)/levelcheck --play --seeds 3 --jobs $(JOBS) --markdown docs/levels.md \
+	@$(BUILD)/levelcheck --play --seeds 3 --average-seeds 12 --jobs $(JOBS) --markdown docs/levels.md \
 		--svg docs/levels-curve.svg
 
 bench: build

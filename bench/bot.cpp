@@ -66,7 +66,7 @@ void BM_PlayLevelHeadless(benchmark::State& state) {
   state.counters["shots"] = double(shots) / double(state.iterations());
   state.SetLabel("level " + std::to_string(number));
 }
-BENCHMARK(BM_PlayLevelHeadless)->Arg(1)->Arg(11)->Arg(39)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_PlayLevelHeadless)->Arg(1)->Arg(11)->Arg(33)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 

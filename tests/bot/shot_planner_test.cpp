@@ -59,7 +59,7 @@ TEST(BotOnGame, ThePlannersPredictionIsWhatTheGameDoes) {
     int level;
     const char* what;
   };
-  for (const Case& c : {Case{39, "kick into the rack between two posts"},
+  for (const Case& c : {Case{33, "kick into the rack between two posts"},
                         Case{11, "table with speed-up zones"}, Case{1, "classic table"}}) {
     SCOPED_TRACE(c.what);
     const auto r = playLevel(c.level, *BotSkill::parse("strong"), 3, 4);

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <set>
 #include <sstream>
+#include <string>
 
 #include "platform/resources.h"
 #include "play/game_content.h"
+#include "play/level.h"
 #include "play/level_check.h"
 
 namespace p8 {
@@ -34,6 +37,17 @@ TEST(Content, ShippedLayoutsAndLevelsPassTheChecker) {
     open = open || !t.triangle;
   }
   EXPECT_TRUE(small && fourPockets && obstacles && open);
+
+  // Every layout but the tutorial's is played by some numbered level, so the map has the
+  // variety of all of them (a layout no level uses is a fault of the set).
+  std::set<int> used;
+  for (int n = 1; Resources::exists("Levels/Level" + std::to_string(n) + ".json"); ++n)
+    if (const auto level = Level::load("Levels/Level" + std::to_string(n)))
+      used.insert(level->tableMeshNumb);
+  for (int i = 0; i < static_cast<int>(layouts.size()); ++i)
+    if (i != 9) {
+      EXPECT_EQ(used.count(i), 1u) << "no level plays layout " << i;
+    }
 }
 
 // A small hand-made table: 6 x 3 cloth, corner pockets, two markers.

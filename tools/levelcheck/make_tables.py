@@ -43,6 +43,7 @@ class Table:
         self.c, self.g = POCKETS[pockets]
         self.sides = sides
         self.cushions, self.obstacles, self.pockets = [], [], []
+        self.speed_ups = []
         self.markers = []
         self.build()
 
@@ -182,6 +183,19 @@ class Table:
         o["shape"] = "box"
         self.obstacles.append(o)
 
+    def add_corner_speed_ups(self):
+        """A speed-up in each corner pocket's mouth, 0.5 in from the pocket's centre towards
+        the cloth's centre, so a ball creeping into a narrow corner drops."""
+        for p in self.pockets:
+            if p["kind"] != "corner":
+                continue
+            px, py = p["center"]
+            dx, dy = self.cx - px, self.cy - py
+            d = math.hypot(dx, dy)
+            self.speed_ups.append({"shape": "circle", "center": pt(px + 0.5 * dx / d,
+                                                                   py + 0.5 * dy / d),
+                                   "radius": 0.2})
+
     def hand_bumpers(self):
         """Trigger copies of every cushion and obstacle, 0.03 proud of their faces: the cue ball
         in hand touching one is walked back off it."""
@@ -202,7 +216,7 @@ class Table:
 
     def to_json(self, name, description, cloth_sprite_size=None):
         wx, wy = self.white_spot()
-        return {
+        out = {
             "name": name,
             "description": description,
             "ballRadius": R,
@@ -213,11 +227,15 @@ class Table:
             "obstacles": self.obstacles,
             "pockets": self.pockets,
             "handBumpers": self.hand_bumpers(),
+            "speedUps": self.speed_ups,
             "markers": [pt(x, y) for x, y in self.markers],
             "whiteBallPos": pt(wx, wy),
             "trayLanding": [0.0, 2.6],
             "triangle": self.triangle(),
         }
+        if not self.speed_ups:
+            del out["speedUps"]
+        return out
 
 
 def layouts():
@@ -257,6 +275,7 @@ def layouts():
     out.append(t.to_json("Twin posts", "Full-size table, two bumpers guarding the side pockets."))
 
     t = Table(10, 5, "narrow", sides=False)
+    t.add_corner_speed_ups()
     t.rack()
     t.scatter(10, 16, avoid=t.rack_zone())
     out.append(t.to_json("Small corners", "Small table, four narrow corner pockets."))
@@ -289,8 +308,25 @@ def layouts():
     t.add_bumper(t.cx - 0.4, t.cy, 0.3)
     t.add_bumper(t.cx + 0.5, t.cy + 1.0, 0.26)
     t.add_bumper(t.cx + 0.5, t.cy - 1.0, 0.26)
+    t.add_corner_speed_ups()
     t.scatter(16, 21, min_gap=0.7)
     out.append(t.to_json("Pinball", "Small table, narrow pockets, three posts in the field."))
+
+    # A cross of two bars on the centre spot: long shots across the middle bank off its arms.
+    t = Table(12, 6)
+    for angle in (45, -45):
+        t.add_bar(t.cx, t.cy, 1.5, 0.22, angle)
+    t.rack()
+    t.scatter(12, 22, avoid=t.rack_zone())
+    out.append(t.to_json("Cross", "Full-size table, a cross of two bars on the centre spot."))
+
+    # Two slanting bars turn the open field into an S: one above the head string's line, one
+    # below the foot spot's, both clear of the cue ball's start and its free-spot search.
+    t = Table(12, 6)
+    t.add_bar(t.cx - 1.3, t.cy + 1.25, 2.2, 0.24, -25)
+    t.add_bar(t.cx + 1.3, t.cy - 1.25, 2.2, 0.24, -25)
+    t.scatter(20, 23, min_gap=0.75)
+    out.append(t.to_json("Chicane", "Full-size open table, two slanting bars in an S."))
     return out
 
 

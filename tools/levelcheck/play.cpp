@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -34,6 +35,7 @@ using nlohmann::json;
 
 struct Options {
   int seeds = 3;
+  int averageSeeds = 0;  // seeds of the skills other than strong; 0: as many as --seeds
   int jobs = 0;
   std::vector<int> levels;  // 0 is the tutorial
   std::vector<std::string> skills{"strong", "average"};
@@ -50,12 +52,14 @@ struct Run {
 };
 
 int usage() {
-  std::fprintf(stderr,
-               "usage: levelcheck --play [--seeds N] [--jobs J] [--levels LIST] [--skills LIST]\n"
-               "                         [--game PATH] [--markdown FILE] [--svg FILE]\n"
-               "  LIST of levels: T (the tutorial), numbers and ranges, e.g. T,1-3 (default: all)\n"
-               "  LIST of skills: strong, average or AIM,POWER separated by ';' (default:\n"
-               "  strong;average)\n");
+  std::fprintf(
+      stderr,
+      "usage: levelcheck --play [--seeds N] [--average-seeds N] [--jobs J] [--levels LIST]\n"
+      "                         [--skills LIST] [--game PATH] [--markdown FILE] [--svg FILE]\n"
+      "  --average-seeds: seeds of the skills other than strong (default: --seeds)\n"
+      "  LIST of levels: T (the tutorial), numbers and ranges, e.g. T,1-3 (default: all)\n"
+      "  LIST of skills: strong, average or AIM,POWER separated by ';' (default:\n"
+      "  strong;average)\n");
   return 2;
 }
 
@@ -133,6 +137,12 @@ double median(std::vector<double> v) {
   return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
 }
 
+double mean(const std::vector<double>& v) {
+  double sum = 0;
+  for (double x : v) sum += x;
+  return v.empty() ? 0 : sum / double(v.size());
+}
+
 double worst(const std::vector<double>& v) {
   return v.empty() ? 0 : *std::max_element(v.begin(), v.end());
 }
@@ -155,8 +165,9 @@ std::string fmt(double v, int decimals = 0) {
 
 void writeSvg(const std::string& file, const std::vector<Row>& rows,
               const std::string& averageSkill) {
-  // Along the map: the average bot's median share of lives and of time left, and the strong
-  // bot's median shots (scaled to the most any level takes).
+  // Along the map: the average bot's share of won runs and its mean share of lives and of time
+  // left (a lost run leaves none), and the strong bot's median shots (scaled to the most any
+  // level takes).
   std::vector<const Row*> avg, strong;
   for (const Row& r : rows) (r.skill == averageSkill ? avg : strong).push_back(&r);
   if (strong.empty()) return;
@@ -189,19 +200,22 @@ void writeSvg(const std::string& file, const std::vector<Row>& rows,
     if (rs.empty()) return;
     s << "<polyline fill=\"none\" stroke=\"" << colour << "\" stroke-width=\"2\" points=\"";
     for (std::size_t i = 0; i < rs.size(); ++i) s << x(i) << "," << y(value(*rs[i])) << " ";
-    const double lx = L + 210 + 230 * slot;  // the legend, right of the title
+    const double lx = L + 190 + 175 * slot;  // the legend, right of the title
     s << "\"/>\n<rect x=\"" << lx << "\" y=\"14\" width=\"14\" height=\"4\" fill=\"" << colour
       << "\"/><text x=\"" << lx + 20 << "\" y=\"20\">" << label << "</text>\n";
   };
   line(
-      avg, [](const Row& r) { return r.lives > 0 ? median(r.livesLeft) / r.lives : 0.0; },
-      "#c0392b", "average bot: lives left (share)", 0);
+      avg, [](const Row& r) { return r.runs > 0 ? double(r.wins) / r.runs : 0.0; }, "#7d3c98",
+      "average bot: runs won", 0);
   line(
-      avg, [](const Row& r) { return r.timeLimit > 0 ? median(r.timeLeft) / r.timeLimit : 0.0; },
-      "#2471a3", "average bot: time left (share)", 1);
+      avg, [](const Row& r) { return r.lives > 0 ? mean(r.livesLeft) / r.lives : 0.0; }, "#c0392b",
+      "average bot: lives left", 1);
+  line(
+      avg, [](const Row& r) { return r.timeLimit > 0 ? mean(r.timeLeft) / r.timeLimit : 0.0; },
+      "#2471a3", "average bot: time left", 2);
   line(
       strong, [&](const Row& r) { return median(r.shots) / maxShots; }, "#1e8449",
-      "strong bot: shots (right axis)", 2);
+      "strong bot: shots (right axis)", 3);
   s << "</svg>\n";
   std::ofstream(file, std::ios::binary | std::ios::trunc) << s.str();
 }
@@ -235,6 +249,8 @@ int play(int argc, char** argv, const char* self) {
     ++i;
     if (a == "--seeds") {
       if (!toInt(v, o.seeds) || o.seeds < 1) return usage();
+    } else if (a == "--average-seeds") {
+      if (!toInt(v, o.averageSeeds) || o.averageSeeds < 1) return usage();
     } else if (a == "--jobs") {
       if (!toInt(v, o.jobs) || o.jobs < 1) return usage();
     } else if (a == "--levels") {
@@ -281,9 +297,12 @@ int play(int argc, char** argv, const char* self) {
   setenv("SDL_AUDIODRIVER", "dummy", 1);
 
   std::vector<Run> runs;
+  auto seedsOf = [&](const std::string& skill) {
+    return skill == "strong" || o.averageSeeds == 0 ? o.seeds : o.averageSeeds;
+  };
   for (int level : o.levels)
     for (const std::string& skill : o.skills)
-      for (int seed = 1; seed <= o.seeds; ++seed) {
+      for (int seed = 1; seed <= seedsOf(skill); ++seed) {
         Run r;
         r.level = level;
         r.skill = skill;
@@ -342,6 +361,27 @@ int play(int argc, char** argv, const char* self) {
   std::vector<Row> rows;
   for (auto& [k, r] : table) rows.push_back(r);
 
+  // The curve at a glance: one line per level, the strong bot's wins beside the average bot's
+  // (their lives and time left are means over the runs, a lost run leaving none).
+  std::string average;
+  for (const std::string& s : o.skills)
+    if (s != "strong") average = s;
+  std::string Average = average;
+  if (!Average.empty()) Average[0] = char(std::toupper(static_cast<unsigned char>(Average[0])));
+  std::ostringstream curve;
+  curve << "| Level | Layout | Balls | Lives | Time (s) | Strong wins | Strong shots | " << Average
+        << " wins | " << Average << ": lives left | " << Average << ": time left, s |\n"
+        << "|---|---|---|---|---|---|---|---|---|---|\n";
+  for (int level : o.levels) {
+    const auto st = table.find({level, "strong"}), av = table.find({level, average});
+    if (st == table.end() || av == table.end()) continue;
+    const Row &a = av->second, &b = st->second;
+    curve << "| " << levelName(level) << " | " << b.layout << " | " << b.balls << " | " << b.lives
+          << " | " << fmt(b.timeLimit) << " | " << b.wins << "/" << b.runs << " | "
+          << fmt(median(b.shots), 1) << " | " << a.wins << "/" << a.runs << " | "
+          << fmt(mean(a.livesLeft), 1) << " | " << fmt(mean(a.timeLeft)) << " |\n";
+  }
+
   std::ostringstream md;
   md << "| Level | Layout | Balls | Lives | Time (s) | Bot | Wins | Shots (median / worst) | "
         "Lives used (median / worst) | Time used, s (median / worst) | CPU (s) |\n"
@@ -354,23 +394,22 @@ int play(int argc, char** argv, const char* self) {
        << fmt(median(r.timeUsed), 1) << " / " << fmt(worst(r.timeUsed)) << " | " << fmt(r.cpuS, 1)
        << " |\n";
   std::ostringstream sum;
-  sum << runs.size() << " runs (" << o.levels.size() << " levels x " << o.skills.size()
-      << " skills x " << o.seeds << " seeds) on " << o.jobs << " jobs: " << fmt(wallS, 1)
-      << " s wall, " << fmt(cpuS, 1) << " s CPU; " << fmt(playedS, 0)
-      << " s of play at 60 frames a second, " << fmt(cpuS > 0 ? playedS / cpuS : 0, 1)
-      << "x real time per core; " << fmt(plannedShots, 0) << " planned shots at "
-      << fmt(plannedShots > 0 ? planMs / plannedShots : 0, 1) << " ms CPU each; the game's frames "
-      << fmt(frameCpuS, 1) << " s CPU\n";
+  sum << runs.size() << " runs (" << o.levels.size() << " levels, " << o.skills.size()
+      << " skills, ";
+  for (std::size_t k = 0; k < o.skills.size(); ++k)
+    sum << (k ? " and " : "") << seedsOf(o.skills[k]) << " seeds " << o.skills[k];
+  sum << ") on " << o.jobs << " jobs: " << fmt(wallS, 1) << " s wall, " << fmt(cpuS, 1)
+      << " s CPU; " << fmt(playedS, 0) << " s of play at 60 frames a second, "
+      << fmt(cpuS > 0 ? playedS / cpuS : 0, 1) << "x real time per core; " << fmt(plannedShots, 0)
+      << " planned shots at " << fmt(plannedShots > 0 ? planMs / plannedShots : 0, 1)
+      << " ms CPU each; the game's frames " << fmt(frameCpuS, 1) << " s CPU\n";
   std::printf("%s\n%s", md.str().c_str(), sum.str().c_str());
   for (const auto& f : failures) std::printf("FAIL %s\n", f.c_str());
   std::printf("levelcheck --play: %s\n", failures.empty() ? "every level proven" : "FAILED");
-  if (!o.markdown.empty()) writeMarkdown(o.markdown, md.str() + "\n" + sum.str());
-  if (!o.svg.empty()) {
-    std::string average;
-    for (const std::string& s : o.skills)
-      if (s != "strong") average = s;
-    writeSvg(o.svg, rows, average);
-  }
+  if (!o.markdown.empty())
+    writeMarkdown(o.markdown,
+                  curve.str() + "\nEvery skill's runs:\n\n" + md.str() + "\n" + sum.str());
+  if (!o.svg.empty()) writeSvg(o.svg, rows, average);
   return failures.empty() ? 0 : 1;
 }
 
