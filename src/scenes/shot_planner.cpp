@@ -7,6 +7,7 @@
 #include <cmath>
 #include <iterator>
 #include <map>
+#include <utility>
 
 #include "platform/physics_config.h"
 
@@ -361,10 +362,12 @@ class CopyRun {
   void zone(std::size_t i, BodyId zone, ContactPhase phase) {
     const BodyId b = roles_.balls[i];
     if (phase == ContactPhase::Enter) {
-      zoneSpeed_[zone.index] = sim_.velocity(b);
-      sim_.setVelocity(b, zoneSpeed_[zone.index] * m_.speedUpBurst);
+      const Vec3 v = sim_.velocity(b);
+      zoneSpeed_[{zone.index, i}] = v;
+      sim_.setVelocity(b, v * m_.speedUpBurst);
     } else {
-      sim_.setVelocity(b, zoneSpeed_[zone.index]);
+      sim_.setVelocity(b, zoneSpeed_[{zone.index, i}]);
+      if (phase == ContactPhase::Exit) zoneSpeed_.erase({zone.index, i});
     }
   }
 
@@ -374,7 +377,7 @@ class CopyRun {
   std::vector<bool> active_, down_, potted_, pending_, held_;
   std::vector<double> downAt_;
   std::vector<Vec2> dropAt_;
-  std::map<std::uint32_t, Vec3> zoneSpeed_;
+  std::map<std::pair<std::uint32_t, std::size_t>, Vec3> zoneSpeed_;  // by zone and ball
   Vec3 dir_, start_, ring_, impulse_, offset_;
   float radius_ = kBallRadius;
   std::uint32_t guideMask_ = 0;

@@ -25,6 +25,7 @@
 #include "table/ball_controller.h"
 #include "table/fake_shadow_controller.h"
 #include "table/spawn_balls.h"
+#include "table/speeduppots.h"
 #include "table/time_body.h"
 
 namespace p8 {
@@ -395,6 +396,31 @@ TEST_F(TableTest, SpeedUpFlingsAnObjectBallIntoThePocketButNotTheCueBall) {
       EXPECT_LT(fastest, 2.01f);
     }
   }
+}
+
+TEST_F(TableTest, SpeedUpGivesEachBallBackItsOwnSpeed) {
+  // Two balls in the same pocket mouth at once, as after a break: the first one in must not
+  // leave with the second one's speed.
+  play({3, 4}, 5, 6);
+  speeduppots zone;
+  SceneObject& a = ball("3");
+  SceneObject& b = ball("4");
+  Collider& ca = *a.getComponent<Collider>();
+  Collider& cb = *b.getComponent<Collider>();
+  body(a).setVelocity({1, 0, 0});
+  body(b).setVelocity({0, -2, 0});
+  zone.onTriggerEnter(ca);
+  zone.onTriggerEnter(cb);
+  EXPECT_NEAR(body(b).velocity().y, -30.f, 1e-4f) << "the burst";
+  zone.onTriggerStay(ca);
+  zone.onTriggerStay(cb);
+  EXPECT_NEAR(body(a).velocity().x, 1.f, 1e-5f);
+  EXPECT_NEAR(body(a).velocity().y, 0.f, 1e-5f);
+  EXPECT_NEAR(body(b).velocity().y, -2.f, 1e-5f);
+  zone.onTriggerExit(cb);
+  body(a).setVelocity({0, 0, 0});
+  zone.onTriggerExit(ca);
+  EXPECT_NEAR(body(a).velocity().x, 1.f, 1e-5f) << "its own speed on the way out too";
 }
 
 TEST_F(TableTest, BallHideHidesAnObjectBallThatStaysOutsideTheRails) {
