@@ -187,6 +187,49 @@ struct PhysicsSim::Impl {
           return btDiscreteDynamicsWorld::updateActivationState(timeStep);
     }
 
+    // Bullet's pass over the bounds of the active bodies, with a short way for a body whose
+    // bounds come out bit for bit as the broadphase holds them and inside its tree's box (a
+    // body at rest): Bullet's update would change nothing there but the broadphase's
+    // bookkeeping (the body counted as updated, and in the current stage), done here the
+    // same way. Any other body takes Bullet's own update.
+    void updateAabbs() override {
+      if (getDispatchInfo().m_useContinuous) return btDiscreteDynamicsWorld::updateAabbs();
+      auto* bp = static_cast<btDbvtBroadphase*>(getBroadphase());
+      const btVector3 threshold(gContactBreakingThreshold, gContactBreakingThreshold,
+                                gContactBreakingThreshold);
+      for (int i = 0; i < m_collisionObjects.size(); ++i) {
+        btCollisionObject* o = m_collisionObjects[i];
+        if (!m_forceUpdateAllAabbs && !o->isActive()) continue;
+        auto* proxy = static_cast<btDbvtProxy*>(o->getBroadphaseHandle());
+        if (!proxy || !proxy->leaf || proxy->stage == btDbvtBroadphase::STAGECOUNT) {
+          updateSingleAabb(o);
+          continue;
+        }
+        btVector3 lo, hi;
+        o->getCollisionShape()->getAabb(o->getWorldTransform(), lo, hi);
+        lo -= threshold;
+        hi += threshold;
+        if (!same(lo, proxy->m_aabbMin) || !same(hi, proxy->m_aabbMax) ||
+            !proxy->leaf->volume.Contain(btDbvtVolume::FromMM(lo, hi))) {
+          updateSingleAabb(o);
+          continue;
+        }
+        ++bp->m_updates_call;
+        btDbvtProxy*& from = bp->m_stageRoots[proxy->stage];
+        if (proxy->links[0])
+          proxy->links[0]->links[1] = proxy->links[1];
+        else
+          from = proxy->links[1];
+        if (proxy->links[1]) proxy->links[1]->links[0] = proxy->links[0];
+        proxy->stage = bp->m_stageCurrent;
+        btDbvtProxy*& to = bp->m_stageRoots[bp->m_stageCurrent];
+        proxy->links[0] = nullptr;
+        proxy->links[1] = to;
+        if (to) to->links[0] = proxy;
+        to = proxy;
+      }
+    }
+
     // Bullet's integration, less the bodies that stood still through their last one and have
     // the same state now, to the bit: with zero velocities the substep's length does not
     // enter the result, so the same state integrates to the same state again.

@@ -207,7 +207,10 @@ void LevelBot::runScript(std::optional<ScenarioRunner>& runner, const std::strin
 bool LevelBot::popupOpen() {
   CueController* cc = CueController::instance;
   if (!cc) return false;
-  if (SceneObject* host = SceneObject::find("Tutorial"))
+  // Looked up by name once, not every frame: a search of the whole scene costs more than
+  // the rest of the bot's frame.
+  if (!tutorialHost_) tutorialHost_ = SceneObject::find("Tutorial");
+  if (SceneObject* host = tutorialHost_.get())
     if (auto* t = host->getComponent<tutorialAn>(); t && host->activeInHierarchy())
       return t->tutWindow && t->tutWindow->activeInHierarchy();
   return false;

@@ -10,6 +10,7 @@
 #include <optional>
 #include <random>
 
+#include "platform/object.h"
 #include "scenes/scenario_runner.h"
 #include "scenes/shot_planner.h"
 
@@ -49,7 +50,7 @@ class LevelBot {
   std::optional<int> finish(int status);
   void noteShotEnd();
   void runScript(std::optional<ScenarioRunner>& runner, const std::string& script);
-  static bool popupOpen();
+  bool popupOpen();
 
   BotSkill skill_;
   std::mt19937_64 rng_;
@@ -72,6 +73,7 @@ class LevelBot {
   int spinRecoveries_ = 0, spinOpenFrames_ = 0;
   bool reaimAfterPopup_ = false;
   std::vector<float> detour_;  // aims on the way to the next one
+  Weak<SceneObject> tutorialHost_;
   PlannedShot plan_;
   ShotChoice choice_;
   std::size_t attempt_ = 0, bestChoice_ = 0;
