@@ -48,14 +48,14 @@ def target_win_share(n, count):
     return max(0.3, min(1.0, p))
 
 
-def parse_levels(spec):
+def parse_levels(ranges):
     out = []
-    for part in spec.split(","):
-        if "-" in part:
-            lo, hi = part.split("-")
+    for item in ranges.split(","):
+        if "-" in item:
+            lo, hi = item.split("-")
             out.extend(range(int(lo), int(hi) + 1))
         else:
-            out.append(int(part))
+            out.append(int(item))
     return out
 
 
