@@ -79,6 +79,47 @@ bool hasOtherThanEight(const std::vector<ShotBall>& balls) {
   return false;
 }
 
+// A straight pot by the ghost ball: the cue ball's centre where it touches ball `ball` sends
+// that ball along the line of centres into pocket `pocket`.
+struct GhostPot {
+  std::size_t ball;
+  std::size_t pocket;
+  Vec2 toGhost;  // from the cue ball to the ghost ball
+  float cueRun, ballRun, cosCut;
+};
+
+// Every straight pot of a legal ball whose cut's cosine is at least `minCos` and whose two
+// paths are clear by `clearance`, in ball and pocket order.
+std::vector<GhostPot> ghostPots(const std::vector<ShotBall>& balls, const TableLayout& table,
+                                float minCos, float clearance) {
+  std::vector<GhostPot> out;
+  if (balls.empty()) return out;
+  const bool eightLast = !hasOtherThanEight(balls);
+  const float r = table.ballRadius;
+  const Vec2 c = balls[0].pos;
+  for (std::size_t k = 1; k < balls.size(); ++k) {
+    if (!eightLast && balls[k].id == "8") continue;
+    const Vec2 b = balls[k].pos;
+    for (std::size_t p = 0; p < table.pockets.size(); ++p) {
+      const Vec2 pc = table.pockets[p].center;
+      const Vec2 toP{pc.x - b.x, pc.y - b.y};
+      const float dBP = len(toP);
+      if (dBP < 1e-4f) continue;
+      const Vec2 u{toP.x / dBP, toP.y / dBP};
+      const Vec2 g{b.x - u.x * 2 * r, b.y - u.y * 2 * r};
+      const Vec2 toG{g.x - c.x, g.y - c.y};
+      const float dCG = len(toG);
+      if (dCG < 1e-4f) continue;
+      const float cosCut = (toG.x * u.x + toG.y * u.y) / dCG;
+      if (cosCut < minCos) continue;
+      if (!pathClear(c, g, balls, 0, k, clearance) || !pathClear(b, pc, balls, 0, k, clearance))
+        continue;
+      out.push_back({k, p, toG, dCG, dBP, cosCut});
+    }
+  }
+  return out;
+}
+
 struct Candidate {
   float angle = 0;
   std::size_t ball = 0;
@@ -404,29 +445,11 @@ bool settled(const CopyRun& run, const TableLayout& table) {
 
 double ShotPlanner::leaveOf(const std::vector<ShotBall>& balls) const {
   if (balls.size() < 2) return 1;
-  const bool eightLast = !hasOtherThanEight(balls);
   const float r = table_.ballRadius;
   double best = 0;
-  const Vec2 c = balls[0].pos;
-  for (std::size_t k = 1; k < balls.size(); ++k) {
-    if (!eightLast && balls[k].id == "8") continue;
-    const Vec2 b = balls[k].pos;
-    for (const auto& p : table_.pockets) {
-      const Vec2 toP{p.center.x - b.x, p.center.y - b.y};
-      const float dBP = len(toP);
-      if (dBP < 1e-4f) continue;
-      const Vec2 u{toP.x / dBP, toP.y / dBP};
-      const Vec2 g{b.x - u.x * 2 * r, b.y - u.y * 2 * r};
-      const Vec2 toG{g.x - c.x, g.y - c.y};
-      const float dCG = len(toG);
-      if (dCG < 1e-4f) continue;
-      const float cosCut = (toG.x * u.x + toG.y * u.y) / dCG;
-      if (cosCut < 0.26f) continue;  // a cut beyond about 75 degrees
-      if (!pathClear(c, g, balls, 0, k, 2 * r) || !pathClear(b, p.center, balls, 0, k, 2 * r))
-        continue;
-      best = std::max(best, double(cosCut * cosCut) / (1.0 + 0.04 * (dCG + dBP)));
-    }
-  }
+  // A cut beyond about 75 degrees leaves nothing.
+  for (const GhostPot& g : ghostPots(balls, table_, 0.26f, 2 * r))
+    best = std::max(best, double(g.cosCut * g.cosCut) / (1.0 + 0.04 * (g.cueRun + g.ballRun)));
   return best;
 }
 
@@ -510,46 +533,28 @@ PlannedShot ShotPlanner::plan(const PlanWorld& world, const BotSkill& skill, std
   // Candidates are screened on lean copies; the bot checks its choice on a full one.
   const Roles roles =
       rolesOf(world, table_, kPocketLayer, layersMeetingBalls(world.sim->config().layers, strike_));
-  const bool eightLast = !hasOtherThanEight(balls);
   const float r = table_.ballRadius;
-  const Vec2 c = balls[0].pos;
 
-  // Straight pots by the ghost ball: the cue ball's centre where it touches the object ball
-  // sends that ball along the line of centres to the pocket.
+  // Straight pots by the ghost ball, cuts up to about 80 degrees.
   std::vector<Candidate> cands;
-  for (std::size_t k = 1; k < balls.size(); ++k) {
-    if (!eightLast && balls[k].id == "8") continue;
-    const Vec2 b = balls[k].pos;
-    for (std::size_t p = 0; p < table_.pockets.size(); ++p) {
-      const Vec2 pc = table_.pockets[p].center;
-      const Vec2 toP{pc.x - b.x, pc.y - b.y};
-      const float dBP = len(toP);
-      if (dBP < 1e-4f) continue;
-      const Vec2 u{toP.x / dBP, toP.y / dBP};
-      const Vec2 g{b.x - u.x * 2 * r, b.y - u.y * 2 * r};
-      const Vec2 toG{g.x - c.x, g.y - c.y};
-      const float dCG = len(toG);
-      if (dCG < 1e-4f) continue;
-      const float cosCut = (toG.x * u.x + toG.y * u.y) / dCG;
-      if (cosCut < 0.17f) continue;  // beyond about 80 degrees
-      if (!pathClear(c, g, balls, 0, k, 1.95f * r) || !pathClear(b, pc, balls, 0, k, 1.95f * r))
-        continue;
-      Candidate cd;
-      cd.angle = std::atan2(toG.y, toG.x) * kRad2Deg;
-      cd.ball = k;
-      cd.pocket = int(p);
-      // Harder with the cut and the distances; a little noise breaks exact ties.
-      cd.quality = double(cosCut * cosCut) / (1.0 + 0.05 * (dCG + dBP)) +
-                   std::uniform_real_distribution<double>(0, 1e-6)(rng);
-      // Speed the object ball needs to roll into the pocket with room to spare, and what
-      // the cue ball needs for that after its slide and the cut.
-      const float vObj = std::sqrt(2 * kRollDecel * (dBP + 1.5f)) / kRollKeep;
-      const float vCue =
-          std::sqrt(vObj * vObj / (0.975f * 0.975f * cosCut * cosCut) + 2 * kRollDecel * dCG) /
-          kRollKeep;
-      cd.power = int(std::ceil(vCue * kBallMass / strike_.impulsePerStep));
-      cands.push_back(cd);
-    }
+  for (const GhostPot& g : ghostPots(balls, table_, 0.17f, 1.95f * r)) {
+    const Vec2 toG = g.toGhost;
+    const float dCG = g.cueRun, dBP = g.ballRun, cosCut = g.cosCut;
+    Candidate cd;
+    cd.angle = std::atan2(toG.y, toG.x) * kRad2Deg;
+    cd.ball = g.ball;
+    cd.pocket = int(g.pocket);
+    // Harder with the cut and the distances; a little noise breaks exact ties.
+    cd.quality = double(cosCut * cosCut) / (1.0 + 0.05 * (dCG + dBP)) +
+                 std::uniform_real_distribution<double>(0, 1e-6)(rng);
+    // Speed the object ball needs to roll into the pocket with room to spare, and what
+    // the cue ball needs for that after its slide and the cut.
+    const float vObj = std::sqrt(2 * kRollDecel * (dBP + 1.5f)) / kRollKeep;
+    const float vCue =
+        std::sqrt(vObj * vObj / (0.975f * 0.975f * cosCut * cosCut) + 2 * kRollDecel * dCG) /
+        kRollKeep;
+    cd.power = int(std::ceil(vCue * kBallMass / strike_.impulsePerStep));
+    cands.push_back(cd);
   }
   std::sort(cands.begin(), cands.end(),
             [](const Candidate& a, const Candidate& b) { return a.quality > b.quality; });
