@@ -36,6 +36,11 @@ constexpr std::size_t kMaxAttempts = 4;
 // Frames the spin panel may stay open while the bot aims and sets its spin.
 constexpr int kSpinOpenFrames = 120;
 
+// The planner's name of rack ball `i`: the cue ball is always "WhiteBall".
+std::string ballId(std::size_t i, const SceneObject& b) {
+  return i == 0 ? std::string("WhiteBall") : b.name();
+}
+
 }  // namespace
 
 LevelBot::LevelBot(BotSkill skill, std::uint64_t seed) : skill_(std::move(skill)), rng_(seed) {}
@@ -68,8 +73,7 @@ PlanWorld planWorldOfGame() {
     const bool inPlay = b->activeInHierarchy() && bc && bc->ballActive && !bc->poted;
     if (i > 0 && !inPlay) continue;
     auto* rb = b->getComponent<Rigidbody>();
-    w.balls.push_back(
-        {i == 0 ? std::string("WhiteBall") : b->name(), b->transform().position().xy()});
+    w.balls.push_back({ballId(i, *b), b->transform().position().xy()});
     w.bodies.push_back(rb ? physics.bodyOf(*rb) : BodyId{});
   }
   return w;
@@ -125,7 +129,7 @@ void LevelBot::aimFor(std::size_t choice) {
     const float f = 1 + std::normal_distribution<float>(0, skill_.powerNoisePct / 100.f)(rng_);
     power = int(std::lround(float(power) * std::max(f, 0.f)));
   }
-  power = std::clamp(power, 1, 50);
+  power = std::clamp(power, 1, planner_->strike().maxPower);
   power_ = power;
   choice_ = c;
   last_ = {{"ball", c.ball},       {"pocket", c.pocket},           {"angle", angle},
@@ -234,7 +238,7 @@ void LevelBot::noteShotEnd() {
   for (std::size_t k = 0; k < expectedBalls_.size() && k < expected_.size(); ++k) {
     for (std::size_t i = 0; i < rack.size(); ++i) {
       SceneObject* b = rack[i];
-      if (!b || (i == 0 ? "WhiteBall" : b->name()) != expectedBalls_[k].id) continue;
+      if (!b || ballId(i, *b) != expectedBalls_[k].id) continue;
       const auto* bc = b->getComponent<BallController>();
       const bool down = bc && bc->poted;
       if (down != expectedDown_[k]) worst = std::max(worst, 100.0);
@@ -260,7 +264,7 @@ std::optional<int> LevelBot::beforeFrame() {
   if (result_) return result_;
   ++frames_;
   GameController* gc = GameController::instance;
-  if (gc && frames_ > 0 && startLives_ == 0 && !gc->gameOver && gc->levelData) {
+  if (gc && startLives_ == 0 && !gc->gameOver && gc->levelData) {
     startLives_ = gc->remainingLives;
     startTime_ = gc->timeRemaining;
     startGameTime_ = Time::time();

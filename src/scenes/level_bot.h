@@ -62,7 +62,7 @@ class LevelBot {
   int layout_ = -1;
   int startLives_ = 0;
   float startTime_ = 0;
-  int shots_ = 0, pots_ = 0, plannedPots_ = 0, simulated_ = 0;
+  int shots_ = 0, plannedPots_ = 0, simulated_ = 0;
   double planCpuMs_ = 0, startGameTime_ = 0;
   long frames_ = 0, readyFrames_ = 0, idleFrames_ = 0;
   nlohmann::json last_, log_ = nlohmann::json::array();

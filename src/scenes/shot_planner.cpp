@@ -151,7 +151,7 @@ std::optional<BotSkill> BotSkill::parse(std::string_view text) {
 ShotPlanner::ShotPlanner(TableLayout table, StrikeModel strike, float spinReach)
     : table_(std::move(table)), strike_(strike), spinReach_(spinReach) {}
 
-Vec3 ShotPlanner::spinOffset(Vec2 spin, float) const {
+Vec3 ShotPlanner::spinOffset(Vec2 spin) const {
   // The selector moves the strike point across the world's y (side) and depth (follow and
   // draw: up on the panel strikes the ball above its centre, towards the camera).
   return {0, -spin.x * spinReach_, -spin.y * spinReach_};
@@ -319,13 +319,8 @@ class CopyRun {
 
   bool done() const {
     if (sim_.time() >= m_.maxTime - 1e-6) return true;
-    for (std::size_t i = 0; i < active_.size(); ++i) {
-      if (!active_[i]) continue;
-      const BodyId b = roles_.balls[i];
-      if (sim_.velocity(b).sqrLength() >= m_.restBound ||
-          sim_.angularVelocity(b).sqrLength() >= m_.restBound)
-        return false;
-    }
+    for (std::size_t i = 0; i < active_.size(); ++i)
+      if (moving(i)) return false;
     return true;
   }
 
@@ -572,7 +567,7 @@ PlannedShot ShotPlanner::plan(const PlanWorld& world, const BotSkill& skill, std
     Strike s;
     s.angleDeg = angle;
     s.power = std::clamp(power, 1, strike_.maxPower);
-    s.offset = spinOffset(spin, angle);
+    s.offset = spinOffset(spin);
     tried.push_back({s, ball, pocket, spin, play(world, roles, s, lives, false)});
     ++best.simulated;
   };

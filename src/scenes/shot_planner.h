@@ -115,9 +115,10 @@ class ShotPlanner {
                    bool full = false) const;
 
   // The offset on the cue ball for a spin selector position (-1 .. 1 each way).
-  Vec3 spinOffset(Vec2 spin, float angleDeg) const;
+  Vec3 spinOffset(Vec2 spin) const;
 
   const TableLayout& table() const { return table_; }
+  const StrikeModel& strike() const { return strike_; }
 
   // A shot on the table's physics alone, from a fresh world of the layout with no game rules
   // (the shot lab's runner): what the game's shot must come close to when nothing but the

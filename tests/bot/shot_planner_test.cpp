@@ -118,7 +118,7 @@ TEST(BotOnGame, NeverAimsAtTheEightBallWhileOthersAreUp) {
     Strike s;
     s.angleDeg = best.angleDeg;
     s.power = best.power;
-    s.offset = planner.spinOffset(best.spin, best.angleDeg);
+    s.offset = planner.spinOffset(best.spin);
     const auto o = planner.simulate(world, s, 5, true);
     EXPECT_FALSE(o.eightEarly);
     Strike early;
