@@ -33,10 +33,7 @@ SDL_Rect outerBox(float x0, float y0, float x1, float y1) {
 
 DrawQueue::~DrawQueue() {
   if (gHolding == this) gHolding = nullptr;
-  for (auto [t, px] : going_) {
-    SDL_DestroyTexture(t);
-    SDL_FreeSurface(px);
-  }
+  releaseGoing();
   if (snap_) SDL_FreeSurface(snap_);
 }
 
@@ -309,12 +306,16 @@ void DrawQueue::end() {
   setClip(false, {});
   if (!going_.empty()) {
     SDL_RenderFlush(r_);
-    for (auto [t, px] : going_) {
-      SDL_DestroyTexture(t);
-      SDL_FreeSurface(px);
-    }
-    going_.clear();
+    releaseGoing();
   }
+}
+
+void DrawQueue::releaseGoing() {
+  for (auto [t, px] : going_) {
+    SDL_DestroyTexture(t);
+    SDL_FreeSurface(px);
+  }
+  going_.clear();
 }
 
 void DrawQueue::drawAll(std::size_t head) {

@@ -103,6 +103,7 @@ class DrawQueue {
   std::vector<DrawCommand> held_;
   // Destroyed once the held commands are drawn.
   std::vector<std::pair<SDL_Texture*, SDL_Surface*>> going_;
+  void releaseGoing();        // destroys the textures that went mid-frame, with their pixels
   bool clearHidden_ = false;  // opaque commands cover the whole frame
   std::vector<SDL_Vertex> verts_;
   std::vector<int> idx_;

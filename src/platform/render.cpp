@@ -789,7 +789,7 @@ class SdlDrawContext final : public DrawContext {
     };
     std::size_t i = 0;
     for (; i + 6 <= idx.size(); i += 6) {
-      if (copyRect(tex, t, blend, &idx[i])) {
+      if (copyRect(tex, &idx[i])) {
         flush();
         drawRect(tex, t, blend);
       } else {
@@ -859,7 +859,7 @@ class SdlDrawContext final : public DrawContext {
 
   // Whether six indices are two triangles covering one axis-aligned rectangle of one colour
   // whose texture runs along the screen's axes; fills rect_ for drawRect.
-  bool copyRect(Texture* tex, SDL_Texture* t, Blend blend, const int* six) {
+  bool copyRect(Texture* tex, const int* six) {
     int corner[4];
     int n = 0;
     for (int k = 0; k < 6; ++k) {
@@ -930,8 +930,6 @@ class SdlDrawContext final : public DrawContext {
       if (tl.x > tr.x) rect_.flip = SDL_RendererFlip(rect_.flip | SDL_FLIP_HORIZONTAL);
       if (tl.y > bl.y) rect_.flip = SDL_RendererFlip(rect_.flip | SDL_FLIP_VERTICAL);
     }
-    (void)t;
-    (void)blend;
     rect_.dst = SDL_FRect{x0, y0, x1 - x0, y1 - y0};
     rect_.color = c0;
     return true;

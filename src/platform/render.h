@@ -101,7 +101,6 @@ class Texture {
     return uniform_;
   }
   // Whether its pixels are in memory (a file texture is decoded on first use).
-  bool decoded() const { return pixels_ != nullptr; }
   // Decodes the file textures among these that are not in memory yet, in parallel.
   static void decode(std::span<Texture* const> textures);
   // The renderer's copy, uploaded on first use; nullptr when it cannot be made.
