@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/read_file.h"
 #include "platform/store.h"
 
 namespace p8 {
@@ -23,10 +24,7 @@ struct Outcome {
   std::string out, err;
 };
 
-std::string readFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using test::readFile;
 
 std::string quoted(const std::string& a) {
   std::string q = "'";

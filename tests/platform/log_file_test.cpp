@@ -13,17 +13,14 @@
 #include <sstream>
 #include <string>
 
+#include "../support/read_file.h"
+
 namespace p8 {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string readFile(const fs::path& p) {
-  std::ifstream in(p);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using test::readFile;
 
 class LogFileTest : public ::testing::Test {
  protected:

@@ -22,16 +22,14 @@
 #include <vector>
 
 #include "../log_capture.h"
+#include "../support/read_file.h"
 
 namespace fs = std::filesystem;
 
 namespace p8 {
 namespace {
 
-std::string readFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using test::readFile;
 
 void writeFile(const fs::path& p, std::string_view bytes) {
   std::ofstream out(p, std::ios::binary | std::ios::trunc);
