@@ -12,6 +12,7 @@
 #include <fstream>
 #include <random>
 
+#include "../support/headless_scene.h"
 #include "platform/app.h"
 #include "platform/audio.h"
 #include "platform/resources.h"
@@ -80,61 +81,45 @@ TEST(BotOnGame, ThePlannersPredictionIsWhatTheGameDoes) {
 // On the classic table with the eight ball straight in front of a corner and ball 1 far from
 // it, the planner takes ball 1 (it keeps the eight ball for last) on the game's own world,
 // and knocking the eight ball in first is what it prices worst.
-TEST(BotOnGame, NeverAimsAtTheEightBallWhileOthersAreUp) {
-  PlayerPrefs::open(Store::kMemoryPath);
-  {
-    App app(AppOptions{});
-    Resources::setDataDir(P8_SOURCE_DATA_DIR);
-    AudioSystem::get();
-    registerGameScene();
-    const auto layout = TableLayoutData::load(0);
-    ASSERT_TRUE(layout);
-    // The marker nearest a corner for the eight, the one farthest from it for ball 1.
-    const Vec2 corner = layout->pockets[0].center;
-    std::size_t nearest = 0, farthest = 0;
-    auto d = [&](std::size_t i) { return (layout->markers[i] - corner).length(); };
-    for (std::size_t i = 1; i < layout->markers.size(); ++i) {
-      if (d(i) < d(nearest)) nearest = i;
-      if (d(i) > d(farthest)) farthest = i;
-    }
-    const auto file = std::filesystem::temp_directory_path() /
-                      ("p8_bot_eight_" + std::to_string(::getpid()) + ".json");
-    std::ofstream(file) << R"({"remainingLives":5,"tableMeshNumb":0,"tableNumber":0,"Time":300,)"
-                        << R"("totalBalls":2,"hasTriangle":false,"ballPos":[)" << nearest << ","
-                        << farthest << R"(],"ballNumb":[8,1]})";
-    stored::markTutorialStarted();
-    GlobalVariable::gameLevel = 1;
-    GameController::levelFileOverride = file.string();
-    SceneManager::loadScene("GameScene");
-    app.runFrames(30);
-    const PlanWorld world = planWorldOfGame();
-    ASSERT_EQ(world.balls.size(), 3u);
-    const ShotPlanner planner = plannerFor(*layout);
-    std::mt19937_64 rng(2);
-    const PlannedShot plan = planner.plan(world, BotSkill{}, rng);
-    ASSERT_FALSE(plan.choices.empty());
-    const ShotChoice& best = plan.choices.front();
-    EXPECT_NE(best.ball, "8");
-    Strike s;
-    s.angleDeg = best.angleDeg;
-    s.power = best.power;
-    s.offset = planner.spinOffset(best.spin);
-    const auto o = planner.simulate(world, s, 5, true);
-    EXPECT_FALSE(o.eightEarly);
-    Strike early;
-    // The ghost ball behind the eight on its line to the corner.
-    const Vec2 c = world.balls[0].pos, e = layout->markers[nearest];
-    const Vec2 u = (corner - e) / (corner - e).length();
-    const Vec2 ghost = e - u * (2 * layout->ballRadius);
-    early.angleDeg = std::atan2(ghost.y - c.y, ghost.x - c.x) * kRad2Deg;
-    early.power = 20;
-    const auto bad = planner.simulate(world, early, 5, true);
-    EXPECT_TRUE(bad.eightEarly);
-    EXPECT_LT(bad.score, o.score);
-    GameController::levelFileOverride.reset();
-    std::filesystem::remove(file);
+class BotOnGameScene : public test::GameSceneFixture {};
+
+TEST_F(BotOnGameScene, NeverAimsAtTheEightBallWhileOthersAreUp) {
+  const auto layout = TableLayoutData::load(0);
+  ASSERT_TRUE(layout);
+  // The marker nearest a corner for the eight, the one farthest from it for ball 1.
+  const Vec2 corner = layout->pockets[0].center;
+  std::size_t nearest = 0, farthest = 0;
+  auto d = [&](std::size_t i) { return (layout->markers[i] - corner).length(); };
+  for (std::size_t i = 1; i < layout->markers.size(); ++i) {
+    if (d(i) < d(nearest)) nearest = i;
+    if (d(i) > d(farthest)) farthest = i;
   }
-  PlayerPrefs::close();
+  openLevel(levelJson(5, 0, 300, {8, 1}, {int(nearest), int(farthest)}), 1);
+  app->runFrames(28);
+  const PlanWorld world = planWorldOfGame();
+  ASSERT_EQ(world.balls.size(), 3u);
+  const ShotPlanner planner = plannerFor(*layout);
+  std::mt19937_64 rng(2);
+  const PlannedShot plan = planner.plan(world, BotSkill{}, rng);
+  ASSERT_FALSE(plan.choices.empty());
+  const ShotChoice& best = plan.choices.front();
+  EXPECT_NE(best.ball, "8");
+  Strike s;
+  s.angleDeg = best.angleDeg;
+  s.power = best.power;
+  s.offset = planner.spinOffset(best.spin);
+  const auto o = planner.simulate(world, s, 5, true);
+  EXPECT_FALSE(o.eightEarly);
+  Strike early;
+  // The ghost ball behind the eight on its line to the corner.
+  const Vec2 c = world.balls[0].pos, e = layout->markers[nearest];
+  const Vec2 u = (corner - e) / (corner - e).length();
+  const Vec2 ghost = e - u * (2 * layout->ballRadius);
+  early.angleDeg = std::atan2(ghost.y - c.y, ghost.x - c.x) * kRad2Deg;
+  early.power = 20;
+  const auto bad = planner.simulate(world, early, 5, true);
+  EXPECT_TRUE(bad.eightEarly);
+  EXPECT_LT(bad.score, o.score);
 }
 
 TEST(BotSkill, ParsesNamesAndNoiseAndRefusesTheRest) {
