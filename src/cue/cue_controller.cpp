@@ -353,15 +353,19 @@ bool CueController::releaseBeforeContact() {
   // ball at the exact time of impact, on the ring's point. The snap stays for a step that
   // still gets past (a speed-up zone on the line).
   if (!rb || object().layer() != kLayerCueBallAimed) return false;
-  const Vec3 p = transform().position();
-  const float travelled = std::hypot(p.x - initShotPos.x, p.y - initShotPos.y);
-  const float toContact =
-      std::hypot(circleShotPos.x - initShotPos.x, circleShotPos.y - initShotPos.y) - travelled;
-  const Vec3 v = rb->velocity();
-  const float reach = std::hypot(v.x, v.y) * Time::fixedDeltaTime() * kContactLookahead;
-  if (toContact > reach + radius) return false;
+  if (!reachesContact(initShotPos, circleShotPos, transform().position(), rb->velocity(),
+                      Time::fixedDeltaTime(), radius))
+    return false;
   object().setLayer(kLayerCueBall);
   return true;
+}
+
+bool CueController::reachesContact(Vec3 start, Vec3 ring, Vec3 at, Vec3 velocity, float step,
+                                   float radius) {
+  const float travelled = std::hypot(at.x - start.x, at.y - start.y);
+  const float toContact = std::hypot(ring.x - start.x, ring.y - start.y) - travelled;
+  const float reach = std::hypot(velocity.x, velocity.y) * step * kContactLookahead;
+  return toContact <= reach + radius;
 }
 
 void CueController::setTurnOffline() {

@@ -89,6 +89,10 @@ class CueController : public Component {
   void checkFirstCollision();
   // Puts the aimed cue ball back on its layer when the next step can reach its first contact.
   bool releaseBeforeContact();
+  // Whether a cue ball at `at` moving at `velocity`, struck from `start` towards its first
+  // contact on `ring`, can reach that contact within the next step of `step` seconds.
+  static bool reachesContact(Vec3 start, Vec3 ring, Vec3 at, Vec3 velocity, float step,
+                             float radius);
   void setTurnOffline();
   void checkShot();
 

@@ -83,7 +83,6 @@ ShotPlanner plannerFor(const TableLayoutData& layout) {
   StrikeModel m;
   m.impulsePerStep = CueController::kImpulsePerStep;
   m.speedUpBurst = speeduppots::kBurst;
-  m.contactLookahead = CueController::kContactLookahead;
   m.restBound = SpawnBalls::kRestBound;
   m.pottedLayer = BallController::kPottedLayer;
   m.cueLayer = kLayerCueBall;

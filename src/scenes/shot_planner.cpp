@@ -9,7 +9,9 @@
 #include <map>
 #include <utility>
 
+#include "cue/cue_controller.h"
 #include "platform/physics_config.h"
+#include "table/ball_controller.h"
 
 namespace p8 {
 namespace {
@@ -276,7 +278,7 @@ class CopyRun {
       const BodyId b = roles_.balls[i];
       if (sim_.sleeping(b)) continue;
       const float v2 = sim_.velocity(b).sqrLength(), w = sim_.angularVelocity(b).length();
-      if (v2 < m_.sleepSpeed2 && w < m_.sleepSpin && (v2 > 0 || w > 0)) sim_.sleep(b);
+      if (BallController::slowEnoughToSleep(v2, w, m_.sleepSpeed2, m_.sleepSpin)) sim_.sleep(b);
     }
     // The world's sync: layers and materials set since the last step.
     if (sim_.layer(cue) != cueLayer_) sim_.setLayer(cue, cueLayer_);
@@ -352,12 +354,9 @@ class CopyRun {
   bool releaseBeforeContact() {
     const BodyId cue = roles_.balls[0];
     if (cueLayer_ != m_.aimedLayer) return false;
-    const Vec3 p = sim_.position(cue);
-    const float travelled = std::hypot(p.x - start_.x, p.y - start_.y);
-    const float toContact = std::hypot(ring_.x - start_.x, ring_.y - start_.y) - travelled;
-    const Vec3 v = sim_.velocity(cue);
-    const float reach = std::hypot(v.x, v.y) * kFixedStep * m_.contactLookahead;
-    if (toContact > reach + radius_) return false;
+    if (!CueController::reachesContact(start_, ring_, sim_.position(cue), sim_.velocity(cue),
+                                       kFixedStep, radius_))
+      return false;
     cueLayer_ = m_.cueLayer;
     return true;
   }

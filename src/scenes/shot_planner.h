@@ -38,10 +38,9 @@ struct BotSkill {
 struct StrikeModel {
   float impulsePerStep = 0.031f;
   int maxPower = 50;
-  float speedUpBurst = 15.f;       // the speed-up zones' factor
-  float contactLookahead = 1.25f;  // margin on a step's travel when looking for the first contact
-  float sleepSpeed2 = 0.005f;      // a ball below this squared speed ...
-  float sleepSpin = 0.25f;         // ... and this spin (rad/s) is put to sleep
+  float speedUpBurst = 15.f;   // the speed-up zones' factor
+  float sleepSpeed2 = 0.005f;  // a ball below this squared speed ...
+  float sleepSpin = 0.25f;     // ... and this spin (rad/s) is put to sleep
   float restBound = 9.99999944e-11f;
   float dropSpeed = 5.f;  // a potted ball's fall through the table
   int cueLayer = 8, aimedLayer = 11, pottedLayer = 13;

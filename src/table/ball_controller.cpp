@@ -85,7 +85,7 @@ void BallController::fixedUpdate() {
   if (!ballActive || !rigid || rigid->isKinematic() || rigid->isSleeping()) return;
   const float v2 = rigid->velocity().sqrLength();
   const float w = rigid->angularVelocity().length();
-  if (v2 < minVelocity && w < minAngularVelocity && (v2 > 0 || w > 0)) rigid->sleep();
+  if (slowEnoughToSleep(v2, w, minVelocity, minAngularVelocity)) rigid->sleep();
 }
 
 // ------------------------------------------------------------------------------ pocket sequence

@@ -38,6 +38,11 @@ class BallController : public Clonable<BallController> {
 
   // The speed measure of the contact sounds: |vx| + |vy| + |vz|.
   static float contactSpeed(Vec3 v);
+  // The stopping rule: a ball moving (`v2`, the squared speed; `w`, the spin) but slower than
+  // both bounds is put to sleep.
+  static bool slowEnoughToSleep(float v2, float w, float minV2, float minW) {
+    return v2 < minV2 && w < minW && (v2 > 0 || w > 0);
+  }
   // Volume of a cushion hit at that speed, and of a click between balls at s1 and s2.
   static float cushionVolume(float speed) { return 0.125f * speed; }
   static float clickVolume(float s1, float s2) { return (s1 < s2 ? s1 : s2) / 10.f; }
