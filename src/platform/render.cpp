@@ -257,13 +257,11 @@ SDL_Surface* Texture::pixels() {
 }
 
 namespace {
-// A texture of the software renderer whose pixels stay readable: the renderer keeps them in
+// A texture of the software renderer r whose pixels stay readable: the renderer keeps them in
 // one place for the texture's life, and *view is a surface over them (free it after the
-// texture is destroyed). Null when the renderer is not the software one or it fails.
+// texture is destroyed). Null when it fails.
 SDL_Texture* readableTexture(SDL_Renderer* r, int w, int h, SDL_Surface** view) {
   *view = nullptr;
-  SDL_RendererInfo info{};
-  if (SDL_GetRendererInfo(r, &info) != 0 || !(info.flags & SDL_RENDERER_SOFTWARE)) return nullptr;
   SDL_Texture* t =
       SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
   void* mem = nullptr;
@@ -283,13 +281,13 @@ SDL_Texture* readableTexture(SDL_Renderer* r, int w, int h, SDL_Surface** view) 
 }
 }  // namespace
 
-SDL_Texture* Texture::sdlTexture(SDL_Renderer* r) {
+SDL_Texture* Texture::sdlTexture(SDL_Renderer* r, bool software) {
   if (!r) return nullptr;
   if (gpu_ && gpuOwner_ == r) return gpu_;
   releaseGpu();
   if (!pixels()) return nullptr;
   SDL_Surface* view = nullptr;
-  if ((gpu_ = readableTexture(r, w_, h_, &view))) {
+  if (software && (gpu_ = readableTexture(r, w_, h_, &view))) {
     // The software renderer's copy is the one kept.
     for (int y = 0; y < h_; ++y)
       std::memcpy(static_cast<Uint8*>(view->pixels) + std::ptrdiff_t(y) * view->pitch,
@@ -311,9 +309,6 @@ SDL_Texture* Texture::sdlTexture(SDL_Renderer* r) {
   SDL_SetTextureScaleMode(gpu_, SDL_ScaleModeLinear);
   // Textures loaded from files can be read again; keep only pixels made in memory, and all
   // of them for the software renderer, which scales from them (RenderSystem::scaledCopy).
-  SDL_RendererInfo info{};
-  SDL_GetRendererInfo(r, &info);
-  const bool software = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
   if (!software && !placeholder_ && !file_.empty()) {
     SDL_FreeSurface(pixels_);
     pixels_ = nullptr;
@@ -765,14 +760,19 @@ class SdlDrawContext final : public DrawContext {
       buf_[i].color = toSdl(v.color, a);
       buf_[i].tex_coord = SDL_FPoint{v.uv.x, v.uv.y};
     }
-    SDL_Texture* t = tex ? tex->sdlTexture(r_) : nullptr;
-    if (tex && !t) return;
     DrawCommand geometry;
     geometry.kind = DrawCommand::Kind::Geometry;
-    geometry.tex = t;
     geometry.texId = tex ? tex->serial() : 0;
     geometry.mode = toSdl(blend);
+    // The texture's own copy, made only when a triangle samples it: pieces drawn as fills or
+    // from a scaled copy never do.
+    bool uploaded = false;
+    auto sampled = [&] {
+      if (tex && !uploaded) geometry.tex = ownCopy(tex), uploaded = true;
+      return !tex || geometry.tex;
+    };
     if (idx.empty()) {
+      if (!sampled()) return;
       q_.submit(geometry, buf_);
       trianglesThisFrame += std::int64_t(verts.size() / 3);
       return;
@@ -784,14 +784,14 @@ class SdlDrawContext final : public DrawContext {
     pending_.clear();
     auto flush = [&] {
       if (pending_.empty()) return;
-      q_.submit(geometry, buf_, pending_);
+      if (sampled()) q_.submit(geometry, buf_, pending_);
       pending_.clear();
     };
     std::size_t i = 0;
     for (; i + 6 <= idx.size(); i += 6) {
       if (copyRect(tex, &idx[i])) {
         flush();
-        drawRect(tex, t, blend);
+        drawRect(tex, geometry.tex, blend);
       } else {
         pending_.insert(pending_.end(), idx.begin() + std::ptrdiff_t(i),
                         idx.begin() + std::ptrdiff_t(i + 6));
@@ -947,7 +947,7 @@ class SdlDrawContext final : public DrawContext {
            toSdl(blend));
       return;
     }
-    if (!t) {
+    if (!tex) {
       fill(rect_.dst, c, toSdl(blend));
       return;
     }
@@ -955,6 +955,10 @@ class SdlDrawContext final : public DrawContext {
     if (mode == SDL_BLENDMODE_BLEND && tex->opaque() && c.a == 255) mode = SDL_BLENDMODE_NONE;
     copy(tex, t, rect_.src, rect_.dst, 0, rect_.flip, mode, c);
   }
+
+  // The texture's own copy in the renderer, uploaded on first use; null without a texture or
+  // when the upload fails. rs_ is there for the software renderer only.
+  SDL_Texture* ownCopy(Texture* tex) { return tex ? tex->sdlTexture(r_, rs_ != nullptr) : nullptr; }
 
   void fill(const SDL_FRect& dst, SDL_Color c, SDL_BlendMode mode) {
     DrawCommand f;
@@ -1047,7 +1051,7 @@ class SdlDrawContext final : public DrawContext {
       }
     }
     if (!k.tex) {
-      if (!t) t = tex ? tex->sdlTexture(r_) : nullptr;
+      if (!t) t = ownCopy(tex);
       if (!t) return;
       k.tex = t;
       k.texId = tex ? tex->serial() : 0;
@@ -1125,6 +1129,9 @@ void RenderSystem::createTarget() {
     window_ = Window::open("Pocket Eight");
     if (window_) {
       renderer_ = window_->sdlRenderer();
+      SDL_RendererInfo info{};
+      software_ =
+          SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
       // The window hears the app events (focus, quit, fullscreen keys) through the input,
       // which pumps SDL's queue at the start of every frame.
       Window* w = window_.get();
@@ -1145,16 +1152,12 @@ void RenderSystem::createTarget() {
     return;
   }
   renderer_ = SDL_CreateSoftwareRenderer(surface_);
+  software_ = renderer_ != nullptr;
   if (!renderer_) SDL_Log("render: cannot make a software renderer (%s)", SDL_GetError());
 }
 
 bool RenderSystem::ensureTarget() {
   createTarget();
-  if (renderer_) {
-    SDL_RendererInfo info{};
-    SDL_GetRendererInfo(renderer_, &info);
-    software_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
-  }
   return renderer_ != nullptr;
 }
 
@@ -1430,9 +1433,14 @@ bool RenderSystem::saveIfRequested() {
   return all;
 }
 
-bool RenderSystem::renderToFile(const std::string& path) {
+bool RenderSystem::drawNow() {
   if (!ensureTarget()) return false;
   drawFrame();
+  return true;
+}
+
+bool RenderSystem::renderToFile(const std::string& path) {
+  if (!drawNow()) return false;
   captures_.push_back(path);
   return saveIfRequested();
 }

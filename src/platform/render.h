@@ -103,8 +103,9 @@ class Texture {
   // Whether its pixels are in memory (a file texture is decoded on first use).
   // Decodes the file textures among these that are not in memory yet, in parallel.
   static void decode(std::span<Texture* const> textures);
-  // The renderer's copy, uploaded on first use; nullptr when it cannot be made.
-  SDL_Texture* sdlTexture(SDL_Renderer* r);
+  // The renderer's copy, uploaded on first use; nullptr when it cannot be made. `software`:
+  // r is the software renderer (its copy then holds the pixels).
+  SDL_Texture* sdlTexture(SDL_Renderer* r, bool software);
   // Drops the renderer's copy (the render target is going away).
   void releaseGpu();
   // Drops the pixels and the renderer's copy of a file texture (read again when drawn).
@@ -409,6 +410,9 @@ class RenderSystem : public App::System {
   // that frame is then drawn off-screen). Folders are not created. Returns false when the
   // request cannot be queued (empty path).
   bool captureScreenshot(std::string path);
+  // Draws the current scene now into the target (read it with readPixels); false when there
+  // is none.
+  bool drawNow();
   // Draws the current scene now into the target and saves it; false on failure.
   bool renderToFile(const std::string& path);
   // Reads the pixels of the last drawn frame (before present) as ARGB8888 values, top row first.
@@ -486,7 +490,7 @@ class RenderSystem : public App::System {
   ScaledMap scaled_;
   ScaledMap::iterator dropScaled(ScaledMap::iterator it);  // destroys it; the next one
   std::size_t scaledPixels_ = 0;
-  bool software_ = false;
+  bool software_ = false;  // renderer_ is the software one (asked once, when it is made)
   bool fast_ = true;
   std::unique_ptr<DrawQueue> queue_;
   bool prefetch_ = true;             // the next frame is the first of a scene

@@ -181,6 +181,12 @@ std::string levelResourceName(bool firstRun, int levelNumber) {
   return "Levels/Level" + std::to_string(levelNumber);
 }
 
+int countLevelFiles() {
+  int n = 0;
+  while (Resources::exists(levelResourceName(false, n + 1) + ".json")) ++n;
+  return n;
+}
+
 std::string currentLevelResourceName() {
   return levelResourceName(stored::isFirstRun(), GlobalVariable::gameLevel);
 }

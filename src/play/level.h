@@ -29,6 +29,8 @@ struct Level {
 
 // "Levels/Tutorial" on a first run, else "Levels/Level" + number in decimal.
 std::string levelResourceName(bool firstRun, int levelNumber);
+// The number of level files Levels/Level1, Level2, ... present without a gap.
+int countLevelFiles();
 // The name for the level the game scene is about to play: first run from the store, number from
 // GlobalVariable::gameLevel.
 std::string currentLevelResourceName();

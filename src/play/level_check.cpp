@@ -6,8 +6,6 @@
 #include <deque>
 #include <set>
 
-#include "platform/resources.h"
-
 namespace p8 {
 namespace {
 
@@ -251,11 +249,8 @@ CheckReport checkContent(int tableSpriteCount, int minLevels) {
     checkLevel(*level, name, layouts, tableSpriteCount, report);
   };
   one("Levels/Tutorial");
-  int count = 0;
-  while (Resources::exists("Levels/Level" + std::to_string(count + 1) + ".json")) {
-    ++count;
-    one("Levels/Level" + std::to_string(count));
-  }
+  const int count = countLevelFiles();
+  for (int n = 1; n <= count; ++n) one(levelResourceName(false, n));
   if (count < minLevels)
     report.error("Levels", "found " + std::to_string(count) +
                                " numbered levels, expected at least " + std::to_string(minLevels));

@@ -12,13 +12,13 @@
 #include "menu/shop_manager.h"
 #include "platform/audio.h"
 #include "platform/camera.h"
-#include "platform/resources.h"
 #include "platform/scenes.h"
 #include "platform/ui_canvas.h"
 #include "platform/ui_graphic.h"
 #include "platform/ui_text.h"
 #include "platform/ui_widgets.h"
 #include "play/game_content.h"
+#include "play/level.h"
 #include "play/notfication_manager.h"
 #include "scenes/scene_ui.h"
 #include "shell/sound_manager.h"
@@ -408,12 +408,6 @@ void buildFlyingCoins(MenuManager& mm, SceneObject& canvas) {
 }
 
 }  // namespace
-
-int countLevelFiles() {
-  int n = 0;
-  while (Resources::exists("Levels/Level" + std::to_string(n + 1) + ".json")) ++n;
-  return n;
-}
 
 void buildMenuScene() {
   SoundManager::ensure();

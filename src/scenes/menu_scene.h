@@ -14,9 +14,6 @@ void registerMenuScene();
 // Builds the scene's objects now (what the registered builder does).
 void buildMenuScene();
 
-// The number of level files Levels/Level1, Level2, ... present without a gap.
-int countLevelFiles();
-
 // The menu's state for automation: the open page, the coin counter, each map level (open,
 // locked, stars), the flag's level, each shop tile's label and the cue in use, the chosen
 // background. Null when no menu scene is loaded.

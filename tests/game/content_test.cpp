@@ -41,8 +41,9 @@ TEST(Content, ShippedLayoutsAndLevelsPassTheChecker) {
   // Every layout but the tutorial's is played by some numbered level, so the map has the
   // variety of all of them (a layout no level uses is a fault of the set).
   std::set<int> used;
-  for (int n = 1; Resources::exists("Levels/Level" + std::to_string(n) + ".json"); ++n)
-    if (const auto level = Level::load("Levels/Level" + std::to_string(n)))
+  const int levels = countLevelFiles();
+  for (int n = 1; n <= levels; ++n)
+    if (const auto level = Level::load(levelResourceName(false, n)))
       used.insert(level->tableMeshNumb);
   for (int i = 0; i < static_cast<int>(layouts.size()); ++i)
     if (i != 9) {

@@ -33,11 +33,7 @@ TEST(FastDrawing, ShowcaseFramesMatchTheReferenceWhileTheBreakRolls) {
     app.runFrames(7);
     partialFrames += RenderSystem::get().stats().redrawn < 1;
     const FrameDiff d = compareWithReference();
-    // SDL turns a picture by resampling its edges half a pixel over; the baked turn is exact.
-    // That leaves a few faint edge pixels of the turned rails, nothing more.
-    EXPECT_LE(d.offByMore, kDesignWidth * kDesignHeight / 1000)
-        << "round " << round << ": " << d.describe();
-    EXPECT_LE(d.worst, 32) << "round " << round << ": " << d.describe();
+    EXPECT_TRUE(d.within()) << "round " << round << ": " << d.describe();
   }
   EXPECT_GT(partialFrames, 0) << "no frame was drawn in part";
 }

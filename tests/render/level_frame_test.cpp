@@ -17,8 +17,7 @@ TEST(LevelFrame, MatchesTheReferenceThroughTheFadeAndAtRest) {
     run.app().runFrames(frames);
     kept += RenderSystem::get().stats().redrawn < 1;
     const FrameDiff d = compareWithReference();
-    EXPECT_LE(d.offByMore, kDesignWidth * kDesignHeight / 1000) << d.describe();
-    EXPECT_LE(d.worst, 32) << d.describe();
+    EXPECT_TRUE(d.within()) << "after " << frames << " more frames: " << d.describe();
   }
   EXPECT_GT(kept, 0) << "no frame was drawn in part";
 }
