@@ -452,6 +452,8 @@ void GameController::selectBg(std::size_t index) {
 }
 
 void GameController::openPause() {
+  // Once the level is decided only its result window opens.
+  if (gameOver) return;
   showStoredBgPreview();
   if (soundSlider) soundSlider->setValueWithoutNotify(stored::soundVolume());
   if (MusicSlider) MusicSlider->setValueWithoutNotify(stored::musicVolume());
@@ -471,6 +473,10 @@ void GameController::openPause() {
 
 void GameController::closePause() {
   sound(3, 1);
+  hidePause();
+}
+
+void GameController::hidePause() {
   pauseTime = false;
   gamePaused = false;
   for (Transform* b : pauseWindwBtn)
@@ -487,6 +493,10 @@ void GameController::closePause() {
 }
 
 void GameController::levelEndSteps() {
+  // The balls roll on behind the pause window and the background picker, so a level can end
+  // with either open: they close (silently) and leave the result window alone on screen.
+  if (window[3] && window[3]->activeSelf()) closeBackground();
+  if (window[0] && window[0]->activeSelf()) hidePause();
   GameManager::Instance().resetAllData();
   gameOver = true;
   hideAllControls();

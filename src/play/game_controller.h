@@ -202,6 +202,7 @@ class GameController : public Component {
   void fadeOutTo(const std::string& scene, float seconds);
   void openPause();
   void closePause();
+  void hidePause();
   void openWin();
   void closeWin();
   void openLose();

@@ -87,6 +87,9 @@ Slider& slider(const std::string& name, SceneObject& parent, Vec2 pos, Color fil
   RectTransform& area = node("HandleArea", o, {0.5f, 0.5f}, {300, 26});
   // The slider stretches the handle over its area's height (26): 20 more makes a round 46.
   Image& knob = image("Handle", area.object(), "ui/Knob", {0, 0.5f}, {46, 20});
+  // The knob is wider and taller than the track and sits half past its end at full volume: it
+  // takes the touch itself, so a finger on any part of it grabs it.
+  knob.setRaycastTarget(true);
   auto& s = o.addComponent<Slider>();
   s.setFillRect(&fill.rectTransform());
   s.setHandleRect(&knob.rectTransform());

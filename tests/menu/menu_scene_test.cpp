@@ -15,6 +15,7 @@
 #include "menu/play_window.h"
 #include "menu/shop_manager.h"
 #include "platform/app.h"
+#include "platform/input.h"
 #include "platform/mesh.h"
 #include "platform/scenes.h"
 #include "platform/sprite.h"
@@ -439,6 +440,39 @@ TEST_F(MenuSceneTest, SlidersSetTheServiceAndTheStoreButNotTheHum) {
   EXPECT_FLOAT_EQ(SoundManager::instance->AS[1]->volume(), 0.25f);
   EXPECT_FLOAT_EQ(SoundManager::instance->AS[0]->volume(), 0.5f);
   EXPECT_FLOAT_EQ(mm.Electricity->volume(), hum);
+}
+
+// At full volume the knob stands half past the track's end; a finger on that half (and above the
+// track, where the knob is taller) grabs it like anywhere else.
+TEST_F(MenuSceneTest, TheKnobAtFullVolumeCanBeDraggedFromItsOuterHalf) {
+  stored::setSoundVolume(1.f);
+  MenuManager& mm = open();
+  mm.menuBtn("SettingsBtn");
+  runReal(1.05);
+  Slider& s = *mm.soundSlider;
+  ASSERT_FLOAT_EQ(s.value(), 1.f);
+  Canvas::forceUpdateCanvases();
+  RectTransform& knob = *s.handleRect();
+  const Rect r = knob.rect();
+  const Mat4 toScreen = Canvas::of(knob.object())->localToScreen(knob.transform());
+  const Vec2 grip = toScreen.multiplyPoint({r.max().x - 4, r.max().y - 3, 0}).xy();
+  const Rect track = rectOf(s.object()).rect();
+  const Vec2 trackEnd = Canvas::of(s.object())
+                            ->localToScreen(s.transform())
+                            .multiplyPoint({track.max().x, track.max().y, 0})
+                            .xy();
+  ASSERT_GT(grip.x, trackEnd.x) << "the grip lies past the track's end";
+  ASSERT_GT(grip.y, trackEnd.y) << "and above the track";
+  Input::get().injectPointerDown(grip);
+  app->runFrames(1);
+  for (int i = 1; i <= 5; ++i) {
+    Input::get().injectPointerMove({grip.x - 30.f * i, grip.y});
+    app->runFrames(1);
+  }
+  Input::get().injectPointerUp({grip.x - 150.f, grip.y});
+  app->runFrames(1);
+  EXPECT_NEAR(s.value(), 0.5f, 0.02f) << "150 points of a 300-point track";
+  EXPECT_NEAR(stored::soundVolume(), s.value(), 1e-6f);
 }
 
 TEST_F(MenuSceneTest, SimpleMapBuilderLocksAboveTheReachedLevelAndFlagsIt) {
