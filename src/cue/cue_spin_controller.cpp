@@ -20,20 +20,27 @@ void CueSpinController::onDestroy() {
 
 void CueSpinController::start() {
   instance = this;
-  WaitExtantion::Wait(*this, 1.f, [this] {
-    if (cueSpinBallBig) {
-      const Vec3 p = cueSpinBallBig->transform().position();
-      movePos1 = {p.x, p.y, -7.5f};
-      scale1 = cueSpinBallBig->transform().localScale();
-    }
-    if (cueSpinBall) {
-      movePos2 = cueSpinBall->transform().position();
-      scale2 = cueSpinBall->transform().localScale();
-    }
-  });
+  WaitExtantion::Wait(*this, 1.f, [this] { recordClosedLayout(); });
+}
+
+// Opened before the closed layout was taken, the panel takes it at once, while the icon
+// still rests; else closing it would send the icon to the table's centre at zero size.
+void CueSpinController::recordClosedLayout() {
+  if (closedLayoutKnown) return;
+  closedLayoutKnown = true;
+  if (cueSpinBallBig) {
+    const Vec3 p = cueSpinBallBig->transform().position();
+    movePos1 = {p.x, p.y, -7.5f};
+    scale1 = cueSpinBallBig->transform().localScale();
+  }
+  if (cueSpinBall) {
+    movePos2 = cueSpinBall->transform().position();
+    scale2 = cueSpinBall->transform().localScale();
+  }
 }
 
 void CueSpinController::show() {
+  recordClosedLayout();
   if (CueController* cc = GameManager::Instance().cueController.get()) cc->spinShowed = true;
   for (SceneObject* o : {cueSpinBallBig, cueSpinBall}) {
     if (!o) continue;

@@ -23,12 +23,15 @@ class CueSpinController : public Component {
   SpriteDrawer* BackgroundAlpha = nullptr;
   BoxCollider* BackgroundAlphaBoxColider = nullptr;
 
-  // The closed layout, recorded 1 s of real time after the scene starts.
+  // The closed layout, recorded 1 s of real time after the scene starts, or when the panel
+  // first opens if that comes sooner.
   Vec3 movePos1, movePos2, scale1, scale2;
+  bool closedLayoutKnown = false;
 
   void show();
   void hide();
   void resetPositions();
+  void recordClosedLayout();
 
   void awake() override;
   void start() override;

@@ -7,6 +7,7 @@
 
 #include "cue/call_pocket_button_controller.h"
 #include "cue/cue_hide_set_color.h"
+#include "cue/cue_spin_controller.h"
 #include "cue/follow_mouse.h"
 #include "cue/lock_hand_rotation.h"
 #include "cue/tutorial_an.h"
@@ -92,6 +93,30 @@ TEST_F(CueComponentsTest, PowerPopupOpensOnceInsideTheAngleBand) {
     cue.transform().setEulerAngles({0, 0, 47});
     app->runFrames(1);
     EXPECT_FALSE(t.tutWindow->activeSelf());
+  }
+}
+
+// Opened in the level's first second and kept open past it, the spin panel still closes back
+// onto the icon's resting place and size.
+TEST_F(CueComponentsTest, SpinPanelOpenedEarlyClosesBackOntoTheIcon) {
+  SceneObject& host = SceneObject::create("CueSpin");
+  auto& c = host.addComponent<CueSpinController>();
+  c.cueSpinBallBig = &SceneObject::create("cueSpinBallBig");
+  c.cueSpinBall = &SceneObject::create("cueSpinBall");
+  for (SceneObject* o : {c.cueSpinBallBig, c.cueSpinBall}) {
+    o->transform().setPosition({-8, 4, -2});
+    o->transform().setLocalScale({0.3f, 0.3f, 1});
+  }
+  app->runSeconds(0.1);
+  c.show();
+  app->runSeconds(1.5);
+  c.hide();
+  app->runSeconds(0.5);
+  for (SceneObject* o : {c.cueSpinBallBig, c.cueSpinBall}) {
+    SCOPED_TRACE(o->name());
+    EXPECT_NEAR(o->transform().position().x, -8, 1e-4);
+    EXPECT_NEAR(o->transform().position().y, 4, 1e-4);
+    EXPECT_NEAR(o->transform().localScale().x, 0.3f, 1e-4);
   }
 }
 
