@@ -114,6 +114,10 @@ struct PhysicsConfig {
   // it stopped behind), not an impact: Bullet resolves them within ordinary substeps, which
   // keeps a pressing pair from cutting the step into ever smaller impacts (units/s, 3 mm/s).
   float impactSpeed = 0.02f;
+  // Contacts closing slower than this take no restitution (units/s). Billiards needs 0: every
+  // impact bounces. A pile at rest wants more: gravity presses each ball into the next every
+  // substep, and a bounce at that speed keeps the pile rocking for ever.
+  float restitutionSpeed = 0.f;
   int maxSubstepsPerStep = 4000;
   int solverIterations = 10;
   float boxMargin = 0.001f;  // collision margin of box shapes (world units)

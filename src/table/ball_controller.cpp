@@ -15,6 +15,7 @@
 #include "play/global_game_handler.h"
 #include "play/notfication_manager.h"
 #include "shell/stored_keys.h"
+#include "table/spawn_balls.h"
 
 namespace p8 {
 
@@ -82,10 +83,45 @@ MeshDrawer* BallController::mesh() const { return getComponent<MeshDrawer>(); }
 // ball at dead rest is left as it is: it was just set down or woken, and the physics has yet
 // to see it (one set down over a pocket drops).
 void BallController::fixedUpdate() {
-  if (!ballActive || !rigid || rigid->isKinematic() || rigid->isSleeping()) return;
+  if (!rigid || rigid->isKinematic() || rigid->isSleeping()) return;
   const float v2 = rigid->velocity().sqrLength();
   const float w = rigid->angularVelocity().length();
+  if (!ballActive) {
+    if (poted) settleInTray();
+    return;
+  }
   if (slowEnoughToSleep(v2, w, minVelocity, minAngularVelocity)) rigid->sleep();
+}
+
+// The potted balls lying in the tray sleep until a ball rolls into them, once each has lain
+// still there for a while, against the tray's end or the balls below it. They never come to a
+// dead stop: they lie in a pile on a slope and rock in place for ever (at up to some units/s
+// and rad/s), so the test is where a ball lies in the tray: within kTrayRestReach of one
+// place for kTrayRestSteps fixed steps in a row. The pile sleeps as one: a ball put to sleep
+// against one that still rocks would be woken by it at once.
+void BallController::settleInTray() {
+  const Vec3 p = transform().localPosition();  // in the tray, which slides in and out
+  if (traySlowSteps_ == 0 || (p - trayRestAt_).sqrLength() > kTrayRestReach * kTrayRestReach) {
+    trayRestAt_ = p;
+    traySlowSteps_ = 1;
+    return;
+  }
+  if (++traySlowSteps_ < kTrayRestSteps) return;
+  std::vector<BallController*> pile{this};
+  if (SpawnBalls* rack = SpawnBalls::instnace)
+    for (SceneObject* o : rack->balls) {
+      auto* b = o ? o->getComponent<BallController>() : nullptr;
+      if (!b || b == this || !b->poted || !b->isActiveAndEnabled() || !b->rigid ||
+          b->rigid->isKinematic() || b->rigid->isSleeping())
+        continue;
+      // Those whose turn in this step is still to come count one step less.
+      if (b->traySlowSteps_ < kTrayRestSteps - 1) return;
+      pile.push_back(b);
+    }
+  for (BallController* b : pile) {
+    b->traySlowSteps_ = 0;
+    b->rigid->sleep();
+  }
 }
 
 // ------------------------------------------------------------------------------ pocket sequence
