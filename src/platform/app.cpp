@@ -50,6 +50,7 @@ App::~App() {
   routines_.clear();
   invoker_.clear();
   tweens_.clear();
+  foundSystems_.clear();
   systems_.clear();
   if (gCurrent == this) gCurrent = nullptr;
 }
@@ -76,6 +77,7 @@ void App::forEachSystem(const std::function<void(System&)>& fn) {
 }
 
 void App::addSystem(std::unique_ptr<System> system) {
+  foundSystems_.clear();
   systems_.push_back(std::move(system));
   std::stable_sort(systems_.begin(), systems_.end(),
                    [](const auto& a, const auto& b) { return a->order() < b->order(); });

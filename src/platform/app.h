@@ -102,17 +102,24 @@ class App {
 
   template <class T>
   T& system() {
-    for (auto& s : systems_)
-      if (auto* t = dynamic_cast<T*>(s.get())) return *t;
+    if (T* t = findSystem<T>()) return *t;
     auto owned = std::make_unique<T>();
     T& ref = *owned;
     addSystem(std::move(owned));
     return ref;
   }
+  // Components ask for their system on every call (the physics' bodies many times a step):
+  // what a type found is kept until the systems change.
   template <class T>
   T* findSystem() const {
+    const std::type_index key(typeid(T));
+    for (const auto& [type, found] : foundSystems_)
+      if (type == key) return static_cast<T*>(found);
     for (auto& s : systems_)
-      if (auto* t = dynamic_cast<T*>(s.get())) return t;
+      if (auto* t = dynamic_cast<T*>(s.get())) {
+        foundSystems_.emplace_back(key, t);
+        return t;
+      }
     return nullptr;
   }
   void addSystem(std::unique_ptr<System> system);
@@ -163,6 +170,7 @@ class App {
   bool quit_ = false;
   Clocks clocks_;
   std::vector<std::unique_ptr<System>> systems_;
+  mutable std::vector<std::pair<std::type_index, void*>> foundSystems_;
   RoutineScheduler routines_;
   Invoker invoker_;
   Tweens tweens_;

@@ -39,6 +39,7 @@ struct PhysicsWorld::Binding {
   bool dirty = true;
   bool alive = true;
   std::uint64_t chain = 0;
+  std::uint64_t revision = 0;  // of the object's own transform, when chain was taken
   Vec3 scale{1, 1, 1};
   int layer = -1;
   bool side = false;  // its body lives in the world of the separate layers
@@ -141,7 +142,8 @@ Vec3 Rigidbody::angularVelocity() const {
 }
 
 void Rigidbody::setAngularVelocity(Vec3 w) {
-  if (BodyId id = body(); id.valid()) PhysicsWorld::current().simOf(*this).setAngularVelocity(id, w);
+  if (BodyId id = body(); id.valid())
+    PhysicsWorld::current().simOf(*this).setAngularVelocity(id, w);
 }
 
 void Rigidbody::setMaxAngularVelocity(float w) {
@@ -330,9 +332,10 @@ void PhysicsWorld::settleSide(Binding& b, bool side) {
 }
 
 PhysicsWorld::Binding* PhysicsWorld::bindingOf(const Rigidbody& rb) {
-  for (auto& b : bindings_)
-    if (b->alive && b->kind == Binding::Kind::Body && b->rb.get() == &rb) return b.get();
-  return nullptr;
+  auto it = bodies_.find(&rb);
+  if (it == bodies_.end()) return nullptr;
+  Binding* b = it->second;
+  return b->alive && b->rb.get() == &rb ? b : nullptr;
 }
 
 PhysicsWorld::Binding* PhysicsWorld::bindingOf(const Collider& c) {
@@ -460,6 +463,9 @@ void PhysicsWorld::syncIn() {
     std::stable_sort(bindings_.begin(), bindings_.end(), [](const auto& a, const auto& b) {
       return (a->kind == Binding::Kind::Follower) < (b->kind == Binding::Kind::Follower);
     });
+    bodies_.clear();
+    for (auto& b : bindings_)
+      if (b->kind == Binding::Kind::Body && b->rb) bodies_[b->rb.get()] = b.get();
   }
   for (auto& up : bindings_) {
     Binding& b = *up;
@@ -478,9 +484,16 @@ void PhysicsWorld::syncIn() {
     if (b.dirty || !simOf(b).alive(b.id)) {
       build(b);
     } else if (chain != b.chain) {
-      if (b.kind != Binding::Kind::Follower)
-        simOf(b).setPose(b.id, obj->transform().position(), obj->transform().rotation());
+      if (b.kind != Binding::Kind::Follower) {
+        PhysicsSim& sim = simOf(b);
+        // A body asleep that only rides along with a parent on the move sleeps on.
+        const bool carried = b.kind == Binding::Kind::Body && sim.sleeping(b.id) &&
+                             obj->transform().revision() == b.revision;
+        sim.setPose(b.id, obj->transform().position(), obj->transform().rotation());
+        if (carried) sim.sleep(b.id);
+      }
       b.chain = chain;
+      b.revision = obj->transform().revision();
     }
     if (obj->layer() != b.layer) {
       b.layer = obj->layer();
@@ -555,6 +568,7 @@ void PhysicsWorld::build(Binding& b) {
   b.layer = d.layer;
   b.scale = scale;
   b.chain = chainHash(t);
+  b.revision = t.revision();
   b.dirty = false;
 }
 
@@ -571,7 +585,10 @@ BodyId PhysicsWorld::bodyOf(const Rigidbody& rb) {
 
 void PhysicsWorld::syncRigidbody(Rigidbody& rb) {
   if (Binding* b = bindingOf(rb))
-    if (SceneObject* o = b->object.get()) b->chain = chainHash(o->transform());
+    if (SceneObject* o = b->object.get()) {
+      b->chain = chainHash(o->transform());
+      b->revision = o->transform().revision();
+    }
 }
 
 void PhysicsWorld::writeBack() {
@@ -587,6 +604,7 @@ void PhysicsWorld::writeBack() {
     if (!(t.position() == p)) t.setPosition(p);
     if (!(t.rotation() == q)) t.setRotation(q);
     b.chain = chainHash(t);
+    b.revision = t.revision();
   }
 }
 

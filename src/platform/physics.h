@@ -235,6 +235,7 @@ class PhysicsWorld : public App::System {
   PhysicsSim side_;
   std::uint32_t separate_ = 0;
   std::vector<std::unique_ptr<Binding>> bindings_;
+  std::unordered_map<const Rigidbody*, Binding*> bodies_;  // the Body bindings, by component
   std::unordered_map<std::uint64_t, Weak<Collider>> colliders_;
   std::uint64_t nextKey_ = 1;
   bool regroupAll_ = false;

@@ -15,7 +15,6 @@
 #include "play/global_game_handler.h"
 #include "play/notfication_manager.h"
 #include "shell/stored_keys.h"
-#include "table/spawn_balls.h"
 
 namespace p8 {
 
@@ -39,7 +38,16 @@ BallController::BallController(const BallController& o)
       poted(o.poted),
       material(o.material),
       ballInactivePlayedAudio(o.ballInactivePlayedAudio),
-      potedBallsPos(o.potedBallsPos) {}
+      potedBallsPos(o.potedBallsPos) {
+  if (poted) potted().push_back(this);
+}
+
+BallController::~BallController() { std::erase(potted(), this); }
+
+std::vector<BallController*>& BallController::potted() {
+  static std::vector<BallController*> balls;
+  return balls;
+}
 
 float BallController::contactSpeed(Vec3 v) {
   return std::fabs(v.x) + std::fabs(v.y) + std::fabs(v.z);
@@ -108,16 +116,14 @@ void BallController::settleInTray() {
   }
   if (++traySlowSteps_ < kTrayRestSteps) return;
   std::vector<BallController*> pile{this};
-  if (SpawnBalls* rack = SpawnBalls::instnace)
-    for (SceneObject* o : rack->balls) {
-      auto* b = o ? o->getComponent<BallController>() : nullptr;
-      if (!b || b == this || !b->poted || !b->isActiveAndEnabled() || !b->rigid ||
-          b->rigid->isKinematic() || b->rigid->isSleeping())
-        continue;
-      // Those whose turn in this step is still to come count one step less.
-      if (b->traySlowSteps_ < kTrayRestSteps - 1) return;
-      pile.push_back(b);
-    }
+  for (BallController* b : potted()) {
+    if (b == this || !b->isActiveAndEnabled() || !b->rigid || b->rigid->isKinematic() ||
+        b->rigid->isSleeping())
+      continue;
+    // Those whose turn in this step is still to come count one step less.
+    if (b->traySlowSteps_ < kTrayRestSteps - 1) return;
+    pile.push_back(b);
+  }
   for (BallController* b : pile) {
     b->traySlowSteps_ = 0;
     b->rigid->sleep();
@@ -140,6 +146,7 @@ void BallController::onTriggerEnter(Collider& other) {
     tween::scaleTo(transform(), Vec3{0.33f, 0.33f, 0.33f}, 0.2f).setEase(Ease::InOutBack);
     DisableBall();
     poted = true;
+    potted().push_back(this);
     if (gc) {
       gc->setPotedBalls(1);
       if (object().name() == "8") gc->EightBallPoted = true;

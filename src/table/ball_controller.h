@@ -24,6 +24,7 @@ class BallController : public Clonable<BallController> {
   BallController() = default;
   // A copy finds its own sources again: the ones listed here belong to the original.
   BallController(const BallController& o);
+  ~BallController() override;
 
   Rigidbody* rigid = nullptr;
   bool ballActive = true;            // in play; the motion watch skips balls without it
@@ -71,8 +72,9 @@ class BallController : public Clonable<BallController> {
   // Body unconstrained and leaving the table plane along +z.
   void dropThroughTable();
   void settleInTray();
+  static std::vector<BallController*>& potted();  // every potted object ball there is
   int traySlowSteps_ = 0;  // fixed steps in a row a potted ball has rested in the tray
-  Vec3 trayRestAt_;       // where it rests
+  Vec3 trayRestAt_;        // where it rests
 };
 
 }  // namespace p8
