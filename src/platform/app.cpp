@@ -143,7 +143,7 @@ void App::advanceClocks() {
   ++clocks_.frameCount;
 }
 
-void App::sortedComponents(std::vector<Component*>& out) {
+const std::vector<Component*>& App::sortedComponents() {
   if (!componentsSorted_) {
     ordered_ = components_;
     std::stable_sort(ordered_.begin(), ordered_.end(), [](Component* a, Component* b) {
@@ -151,7 +151,9 @@ void App::sortedComponents(std::vector<Component*>& out) {
     });
     componentsSorted_ = true;
   }
-  out = ordered_;
+  // Walked in place: only the next call sorts it again, and components made meanwhile wait
+  // for that.
+  return ordered_;
 }
 
 void App::runStarts() {
@@ -185,20 +187,21 @@ void App::runFixedSteps() {
     ++steps;
     clocks_.inFixedStep = true;
     clocks_.fixedTime += step;
-    sortedComponents(scratch_);
-    for (Component* c : scratch_)
-      if (c->started_ && c->isActiveAndEnabled()) c->fixedUpdate();
+    for (Component* c : sortedComponents())
+      if ((c->hooks_ & Component::kFixedUpdateHook) && c->started_ && c->isActiveAndEnabled())
+        c->fixedUpdate();
     forEachSystem([&](System& s) { s.fixedStep(kFixedDeltaTime); });
     clocks_.inFixedStep = false;
   }
 }
 
 void App::runUpdates() {
-  sortedComponents(scratch_);
-  for (Component* c : scratch_)
-    if (c->started_ && c->isActiveAndEnabled()) c->update();
-  for (Component* c : scratch_)
-    if (c->started_ && c->isActiveAndEnabled()) c->lateUpdate();
+  const std::vector<Component*>& all = sortedComponents();
+  for (Component* c : all)
+    if ((c->hooks_ & Component::kUpdateHook) && c->started_ && c->isActiveAndEnabled()) c->update();
+  for (Component* c : all)
+    if ((c->hooks_ & Component::kLateUpdateHook) && c->started_ && c->isActiveAndEnabled())
+      c->lateUpdate();
 }
 
 // ---------------------------------------------------------------- objects

@@ -161,7 +161,7 @@ class App {
   void freeDestroyed();
   void unloadActiveScene();
   void freeObject(SceneObject& o);
-  void sortedComponents(std::vector<Component*>& out);
+  const std::vector<Component*>& sortedComponents();
 
   AppOptions options_;
   std::unique_ptr<Clock> clock_;
@@ -180,7 +180,6 @@ class App {
   std::vector<Component*> components_;  // live components, creation order
   bool componentsSorted_ = true;
   std::vector<Component*> ordered_;  // by execution order, then creation
-  std::vector<Component*> scratch_;
   std::vector<Component*> pendingStart_;
   bool destroyPending_ = false;
   std::uint64_t nextObjectId_ = 1;

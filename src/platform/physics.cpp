@@ -268,11 +268,14 @@ PhysicsConfig projectConfig() {
   return c;
 }
 
-// The tray's balls lie in a row on a slope: slow contacts there do not bounce, so the row
-// comes to rest (units/s; a ball rolling in still clicks into the row).
+// The tray's balls lie in a pile on a slope. Contacts closing no faster than a step of
+// gravity gives do not bounce (a ball rolling in still clicks into the pile), and the steps
+// of a pile asleep pass for nothing.
 PhysicsConfig trayConfig() {
   PhysicsConfig c = projectConfig();
-  c.restitutionSpeed = 3.f;
+  c.restitutionSpeed = 2.f;
+  c.contactProcessing = 0.005f;
+  c.skipIdleSteps = true;
   return c;
 }
 

@@ -118,6 +118,17 @@ struct PhysicsConfig {
   // impact bounces. A pile at rest wants more: gravity presses each ball into the next every
   // substep, and a bounce at that speed keeps the pile rocking for ever.
   float restitutionSpeed = 0.f;
+  // Contact points are solved from this gap on (world units). Billiards wants 0: only
+  // touching points, so nothing acts before an impact. A ball resting on a floor wants a
+  // little more: with 0 it floats clear of it by a hair after each correction and falls a
+  // whole step before the floor holds it again, so it never lies still.
+  float contactProcessing = 0.f;
+  // Steps in which nothing can move (every body static, asleep or a kinematic body at rest,
+  // none added, removed, placed or moved to another layer) only pass the time. Such a step
+  // would leave every body and contact as it was, but it does the broadphase's own upkeep,
+  // so skipping it may change the order of later contacts: for worlds where no result hangs
+  // on the last bit.
+  bool skipIdleSteps = false;
   int maxSubstepsPerStep = 4000;
   int solverIterations = 10;
   float boxMargin = 0.001f;  // collision margin of box shapes (world units)

@@ -398,6 +398,10 @@ struct PhysicsSim::Impl {
   std::int64_t substepCount = 0;
   PhysicsObserver* observer = nullptr;
   bool layersDirty = false;
+  // For PhysicsConfig::skipIdleSteps: a body was added, removed, placed or put on another
+  // layer since the last step, and whether the last step began and ended with all at rest.
+  bool touched = true;
+  bool idleLastStep = false;
 
   explicit Impl(PhysicsConfig c) : config(std::move(c)) {
     dispatcher = std::make_unique<Dispatcher>(&collisionConfig);
@@ -599,6 +603,7 @@ struct PhysicsSim::Impl {
 
   void addToWorld(Entry& e) {
     listsDirty = true;
+    touched = true;
     buildShapes(e);
     btTransform t(bt(e.desc.rotation.normalized()), bt(e.desc.position));
     if (e.desc.kind == BodyKind::Static) {
@@ -625,7 +630,7 @@ struct PhysicsSim::Impl {
     // never do (sleep is our own rule).
     e.object->setActivationState(e.desc.kind == BodyKind::Static ? ISLAND_SLEEPING
                                                                  : DISABLE_DEACTIVATION);
-    e.object->setContactProcessingThreshold(0);  // solve touching points only
+    e.object->setContactProcessingThreshold(std::max(0.f, config.contactProcessing));
     e.object->setUserPointer(&e);
     if (e.body) {
       applyMassProps(e);
@@ -642,6 +647,7 @@ struct PhysicsSim::Impl {
 
   void removeFromWorld(Entry& e) {
     listsDirty = true;
+    touched = true;
     if (!e.object) return;
     if (e.body)
       world->removeRigidBody(e.body);
@@ -1281,8 +1287,29 @@ struct PhysicsSim::Impl {
                      [](const ContactEvent& x, const ContactEvent& y) { return x.time < y.time; });
   }
 
+  // Nothing can move: every body static, asleep, or kinematic with no travel and no carrier.
+  bool allAtRest() const {
+    for (const auto& up : entries)
+      if (up->used && up->object && !up->restful()) return false;
+    return true;
+  }
+
   void step(float dt) {
     stats = {};
+    if (config.skipIdleSteps) {
+      const bool idle = !touched && !layersDirty && allAtRest();
+      touched = false;
+      // A step that began at rest leaves every pose, motion and contact as it was, and the
+      // contacts seen at its start are those of the poses: the next such step is skipped.
+      if (idle && idleLastStep && events.empty()) {
+        stats.substeps = 1;
+        ++substepCount;
+        simTime += dt;
+        if (observer) observer->substepDone(simTime, dt);
+        return;
+      }
+      idleLastStep = idle;
+    }
     if (layersDirty) {
       for (auto& e : entries)
         if (e->used && e->object) world->refreshBroadphaseProxy(e->object.get());
@@ -1525,6 +1552,7 @@ void PhysicsSim::setPose(BodyId id, Vec3 position, Quat rotation) {
   }
   e->desc.position = position;
   e->desc.rotation = rotation;
+  impl_->touched = true;
   impl_->world->updateSingleAabb(e->object.get());
   if (e->desc.kind == BodyKind::Static) impl_->listsDirty = true;  // its boxes and posts moved
 }
@@ -1652,6 +1680,7 @@ void PhysicsSim::setLayer(BodyId id, int layer) {
   auto* e = impl_->get(id);
   if (!e || e->desc.layer == layer) return;
   e->desc.layer = std::clamp(layer, 0, LayerMatrix::kLayers - 1);
+  impl_->touched = true;
   impl_->world->refreshBroadphaseProxy(e->object.get());
 }
 
