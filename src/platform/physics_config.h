@@ -123,11 +123,11 @@ struct PhysicsConfig {
   // little more: with 0 it floats clear of it by a hair after each correction and falls a
   // whole step before the floor holds it again, so it never lies still.
   float contactProcessing = 0.f;
-  // Steps in which nothing can move (every body static, asleep or a kinematic body at rest,
-  // none added, removed, placed or moved to another layer) only pass the time. Such a step
-  // would leave every body and contact as it was, but it does the broadphase's own upkeep,
-  // so skipping it may change the order of later contacts: for worlds where no result hangs
-  // on the last bit.
+  // Steps in which nothing can move (every body static, asleep or a kinematic body at rest)
+  // only pass the time, after the first. Bodies at rest keep their contacts as they are in
+  // any step, but the step does the broadphase's upkeep, so skipping it may change the order
+  // of later contacts, and a contact of bodies at rest that ends when one is placed apart by
+  // hand ends at the next step that runs: for worlds where no result hangs on these.
   bool skipIdleSteps = false;
   int maxSubstepsPerStep = 4000;
   int solverIterations = 10;

@@ -398,9 +398,7 @@ struct PhysicsSim::Impl {
   std::int64_t substepCount = 0;
   PhysicsObserver* observer = nullptr;
   bool layersDirty = false;
-  // For PhysicsConfig::skipIdleSteps: a body was added, removed, placed or put on another
-  // layer since the last step, and whether the last step began and ended with all at rest.
-  bool touched = true;
+  // For PhysicsConfig::skipIdleSteps: the last step began with all at rest.
   bool idleLastStep = false;
 
   explicit Impl(PhysicsConfig c) : config(std::move(c)) {
@@ -603,7 +601,6 @@ struct PhysicsSim::Impl {
 
   void addToWorld(Entry& e) {
     listsDirty = true;
-    touched = true;
     buildShapes(e);
     btTransform t(bt(e.desc.rotation.normalized()), bt(e.desc.position));
     if (e.desc.kind == BodyKind::Static) {
@@ -647,7 +644,6 @@ struct PhysicsSim::Impl {
 
   void removeFromWorld(Entry& e) {
     listsDirty = true;
-    touched = true;
     if (!e.object) return;
     if (e.body)
       world->removeRigidBody(e.body);
@@ -1297,10 +1293,10 @@ struct PhysicsSim::Impl {
   void step(float dt) {
     stats = {};
     if (config.skipIdleSteps) {
-      const bool idle = !touched && !layersDirty && allAtRest();
-      touched = false;
-      // A step that began at rest leaves every pose, motion and contact as it was, and the
-      // contacts seen at its start are those of the poses: the next such step is skipped.
+      // A step that begins at rest leaves every pose and motion as it was, and the contacts
+      // of bodies at rest are held as they are: after one such step (which ends what the
+      // motion before it left), the next ones are skipped.
+      const bool idle = !layersDirty && allAtRest();
       if (idle && idleLastStep && events.empty()) {
         stats.substeps = 1;
         ++substepCount;
@@ -1552,7 +1548,6 @@ void PhysicsSim::setPose(BodyId id, Vec3 position, Quat rotation) {
   }
   e->desc.position = position;
   e->desc.rotation = rotation;
-  impl_->touched = true;
   impl_->world->updateSingleAabb(e->object.get());
   if (e->desc.kind == BodyKind::Static) impl_->listsDirty = true;  // its boxes and posts moved
 }
@@ -1680,7 +1675,6 @@ void PhysicsSim::setLayer(BodyId id, int layer) {
   auto* e = impl_->get(id);
   if (!e || e->desc.layer == layer) return;
   e->desc.layer = std::clamp(layer, 0, LayerMatrix::kLayers - 1);
-  impl_->touched = true;
   impl_->world->refreshBroadphaseProxy(e->object.get());
 }
 
