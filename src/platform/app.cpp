@@ -150,10 +150,27 @@ const std::vector<Component*>& App::sortedComponents() {
       return a->executionOrder() < b->executionOrder();
     });
     componentsSorted_ = true;
+    for (HookList& h : hookLists_) h.dirty = true;
   }
   // Walked in place: only the next call sorts it again, and components made meanwhile wait
   // for that.
   return ordered_;
+}
+
+// The sorted components whose class may have the hook: most have none of their own, and the
+// app need not visit them every frame and step.
+App::HookList& App::componentsWith(std::uint8_t hook) {
+  const std::vector<Component*>& all = sortedComponents();
+  HookList& h = hookLists_[hook == Component::kUpdateHook       ? 0
+                           : hook == Component::kLateUpdateHook ? 1
+                                                                : 2];
+  if (h.dirty) {
+    h.list.clear();
+    for (Component* c : all)
+      if (c->hooks_ & hook) h.list.push_back(c);
+    h.dirty = false;
+  }
+  return h;
 }
 
 void App::runStarts() {
@@ -187,21 +204,31 @@ void App::runFixedSteps() {
     ++steps;
     clocks_.inFixedStep = true;
     clocks_.fixedTime += step;
-    for (Component* c : sortedComponents())
-      if ((c->hooks_ & Component::kFixedUpdateHook) && c->started_ && c->isActiveAndEnabled())
+    HookList& fixed = componentsWith(Component::kFixedUpdateHook);
+    for (Component* c : fixed.list)
+      if (c->started_ && c->isActiveAndEnabled()) {
         c->fixedUpdate();
+        if (!(c->hooks_ & Component::kFixedUpdateHook)) fixed.dirty = true;
+      }
     forEachSystem([&](System& s) { s.fixedStep(kFixedDeltaTime); });
     clocks_.inFixedStep = false;
   }
 }
 
 void App::runUpdates() {
-  const std::vector<Component*>& all = sortedComponents();
-  for (Component* c : all)
-    if ((c->hooks_ & Component::kUpdateHook) && c->started_ && c->isActiveAndEnabled()) c->update();
-  for (Component* c : all)
-    if ((c->hooks_ & Component::kLateUpdateHook) && c->started_ && c->isActiveAndEnabled())
+  // Both lists from one sort, as they stand before any update runs.
+  HookList& updates = componentsWith(Component::kUpdateHook);
+  HookList& lates = componentsWith(Component::kLateUpdateHook);
+  for (Component* c : updates.list)
+    if (c->started_ && c->isActiveAndEnabled()) {
+      c->update();
+      if (!(c->hooks_ & Component::kUpdateHook)) updates.dirty = true;
+    }
+  for (Component* c : lates.list)
+    if (c->started_ && c->isActiveAndEnabled()) {
       c->lateUpdate();
+      if (!(c->hooks_ & Component::kLateUpdateHook)) lates.dirty = true;
+    }
 }
 
 // ---------------------------------------------------------------- objects

@@ -162,6 +162,11 @@ class App {
   void unloadActiveScene();
   void freeObject(SceneObject& o);
   const std::vector<Component*>& sortedComponents();
+  struct HookList {
+    std::vector<Component*> list;
+    bool dirty = true;  // made again at the next call
+  };
+  HookList& componentsWith(std::uint8_t hook);
 
   AppOptions options_;
   std::unique_ptr<Clock> clock_;
@@ -180,6 +185,7 @@ class App {
   std::vector<Component*> components_;  // live components, creation order
   bool componentsSorted_ = true;
   std::vector<Component*> ordered_;  // by execution order, then creation
+  HookList hookLists_[3];            // update, lateUpdate, fixedUpdate
   std::vector<Component*> pendingStart_;
   bool destroyPending_ = false;
   std::uint64_t nextObjectId_ = 1;
