@@ -50,6 +50,7 @@ App::~App() {
   routines_.clear();
   invoker_.clear();
   tweens_.clear();
+  foundSystems_.clear();
   systems_.clear();
   if (gCurrent == this) gCurrent = nullptr;
 }
@@ -76,6 +77,7 @@ void App::forEachSystem(const std::function<void(System&)>& fn) {
 }
 
 void App::addSystem(std::unique_ptr<System> system) {
+  foundSystems_.clear();
   systems_.push_back(std::move(system));
   std::stable_sort(systems_.begin(), systems_.end(),
                    [](const auto& a, const auto& b) { return a->order() < b->order(); });
@@ -141,15 +143,34 @@ void App::advanceClocks() {
   ++clocks_.frameCount;
 }
 
-void App::sortedComponents(std::vector<Component*>& out) {
+const std::vector<Component*>& App::sortedComponents() {
   if (!componentsSorted_) {
     ordered_ = components_;
     std::stable_sort(ordered_.begin(), ordered_.end(), [](Component* a, Component* b) {
       return a->executionOrder() < b->executionOrder();
     });
     componentsSorted_ = true;
+    for (HookList& h : hookLists_) h.dirty = true;
   }
-  out = ordered_;
+  // Walked in place: only the next call sorts it again, and components made meanwhile wait
+  // for that.
+  return ordered_;
+}
+
+// The sorted components whose class may have the hook: most have none of their own, and the
+// app need not visit them every frame and step.
+App::HookList& App::componentsWith(std::uint8_t hook) {
+  const std::vector<Component*>& all = sortedComponents();
+  HookList& h = hookLists_[hook == Component::kUpdateHook       ? 0
+                           : hook == Component::kLateUpdateHook ? 1
+                                                                : 2];
+  if (h.dirty) {
+    h.list.clear();
+    for (Component* c : all)
+      if (c->hooks_ & hook) h.list.push_back(c);
+    h.dirty = false;
+  }
+  return h;
 }
 
 void App::runStarts() {
@@ -183,20 +204,31 @@ void App::runFixedSteps() {
     ++steps;
     clocks_.inFixedStep = true;
     clocks_.fixedTime += step;
-    sortedComponents(scratch_);
-    for (Component* c : scratch_)
-      if (c->started_ && c->isActiveAndEnabled()) c->fixedUpdate();
+    HookList& fixed = componentsWith(Component::kFixedUpdateHook);
+    for (Component* c : fixed.list)
+      if (c->started_ && c->isActiveAndEnabled()) {
+        c->fixedUpdate();
+        if (!(c->hooks_ & Component::kFixedUpdateHook)) fixed.dirty = true;
+      }
     forEachSystem([&](System& s) { s.fixedStep(kFixedDeltaTime); });
     clocks_.inFixedStep = false;
   }
 }
 
 void App::runUpdates() {
-  sortedComponents(scratch_);
-  for (Component* c : scratch_)
-    if (c->started_ && c->isActiveAndEnabled()) c->update();
-  for (Component* c : scratch_)
-    if (c->started_ && c->isActiveAndEnabled()) c->lateUpdate();
+  // Both lists from one sort, as they stand before any update runs.
+  HookList& updates = componentsWith(Component::kUpdateHook);
+  HookList& lates = componentsWith(Component::kLateUpdateHook);
+  for (Component* c : updates.list)
+    if (c->started_ && c->isActiveAndEnabled()) {
+      c->update();
+      if (!(c->hooks_ & Component::kUpdateHook)) updates.dirty = true;
+    }
+  for (Component* c : lates.list)
+    if (c->started_ && c->isActiveAndEnabled()) {
+      c->lateUpdate();
+      if (!(c->hooks_ & Component::kLateUpdateHook)) lates.dirty = true;
+    }
 }
 
 // ---------------------------------------------------------------- objects

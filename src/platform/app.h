@@ -102,17 +102,24 @@ class App {
 
   template <class T>
   T& system() {
-    for (auto& s : systems_)
-      if (auto* t = dynamic_cast<T*>(s.get())) return *t;
+    if (T* t = findSystem<T>()) return *t;
     auto owned = std::make_unique<T>();
     T& ref = *owned;
     addSystem(std::move(owned));
     return ref;
   }
+  // Components ask for their system on every call (the physics' bodies many times a step):
+  // what a type found is kept until the systems change.
   template <class T>
   T* findSystem() const {
+    const std::type_index key(typeid(T));
+    for (const auto& [type, found] : foundSystems_)
+      if (type == key) return static_cast<T*>(found);
     for (auto& s : systems_)
-      if (auto* t = dynamic_cast<T*>(s.get())) return t;
+      if (auto* t = dynamic_cast<T*>(s.get())) {
+        foundSystems_.emplace_back(key, t);
+        return t;
+      }
     return nullptr;
   }
   void addSystem(std::unique_ptr<System> system);
@@ -154,7 +161,12 @@ class App {
   void freeDestroyed();
   void unloadActiveScene();
   void freeObject(SceneObject& o);
-  void sortedComponents(std::vector<Component*>& out);
+  const std::vector<Component*>& sortedComponents();
+  struct HookList {
+    std::vector<Component*> list;
+    bool dirty = true;  // made again at the next call
+  };
+  HookList& componentsWith(std::uint8_t hook);
 
   AppOptions options_;
   std::unique_ptr<Clock> clock_;
@@ -163,6 +175,7 @@ class App {
   bool quit_ = false;
   Clocks clocks_;
   std::vector<std::unique_ptr<System>> systems_;
+  mutable std::vector<std::pair<std::type_index, void*>> foundSystems_;
   RoutineScheduler routines_;
   Invoker invoker_;
   Tweens tweens_;
@@ -172,7 +185,7 @@ class App {
   std::vector<Component*> components_;  // live components, creation order
   bool componentsSorted_ = true;
   std::vector<Component*> ordered_;  // by execution order, then creation
-  std::vector<Component*> scratch_;
+  HookList hookLists_[3];            // update, lateUpdate, fixedUpdate
   std::vector<Component*> pendingStart_;
   bool destroyPending_ = false;
   std::uint64_t nextObjectId_ = 1;

@@ -178,14 +178,15 @@ class Component {
   T* getComponent() const;
 
   // Lifecycle hooks.
-  virtual void awake() {}        // once, when the object is first active with this component
-  virtual void onEnable() {}     // whenever it becomes active and enabled
-  virtual void onDisable() {}    // whenever it stops being active and enabled
-  virtual void start() {}        // once, before its first frame hook
-  virtual void update() {}       // every frame
-  virtual void lateUpdate() {}   // every frame, after all frame hooks
-  virtual void fixedUpdate() {}  // every fixed step, before the physics step
-  virtual void onDestroy() {}    // when freed (only if awake ran)
+  virtual void awake() {}      // once, when the object is first active with this component
+  virtual void onEnable() {}   // whenever it becomes active and enabled
+  virtual void onDisable() {}  // whenever it stops being active and enabled
+  virtual void start() {}      // once, before its first frame hook
+  // The frame hooks here note that the class has none of its own, so the app stops calling them.
+  virtual void update() { hooks_ &= ~kUpdateHook; }            // every frame
+  virtual void lateUpdate() { hooks_ &= ~kLateUpdateHook; }    // every frame, after all updates
+  virtual void fixedUpdate() { hooks_ &= ~kFixedUpdateHook; }  // every fixed step, before physics
+  virtual void onDestroy() {}                                  // when freed (only if awake ran)
 
   // Physics events, raised after each fixed step.
   virtual void onCollisionEnter(const Collision&) {}
@@ -218,6 +219,8 @@ class Component {
   bool enabledCalled_ = false;  // onEnable ran without a matching onDisable
   bool destroyed_ = false;
   std::uint64_t seq_ = 0;  // creation order
+  static constexpr std::uint8_t kUpdateHook = 1, kLateUpdateHook = 2, kFixedUpdateHook = 4;
+  std::uint8_t hooks_ = kUpdateHook | kLateUpdateHook | kFixedUpdateHook;  // maybe overridden
  public:
   // Bumped when the host stops (deactivated or destroyed); routines started before are dropped.
   std::uint32_t routineEpoch_ = 0;

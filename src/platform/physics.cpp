@@ -39,8 +39,10 @@ struct PhysicsWorld::Binding {
   bool dirty = true;
   bool alive = true;
   std::uint64_t chain = 0;
+  std::uint64_t revision = 0;  // of the object's own transform, when chain was taken
   Vec3 scale{1, 1, 1};
   int layer = -1;
+  bool side = false;  // its body lives in the world of the separate layers
 };
 
 // ----------------------------------------------------------------------------- colliders
@@ -122,83 +124,84 @@ void Rigidbody::onDisable() {
 
 void Rigidbody::setMass(float m) {
   mass_ = std::max(1e-6f, m);
-  if (BodyId id = body(); id.valid()) PhysicsWorld::current().sim().setMass(id, mass_);
+  if (BodyId id = body(); id.valid()) PhysicsWorld::current().simOf(*this).setMass(id, mass_);
 }
 
 Vec3 Rigidbody::velocity() const {
   BodyId id = body();
-  return id.valid() ? PhysicsWorld::current().sim().velocity(id) : Vec3{};
+  return id.valid() ? PhysicsWorld::current().simOf(*this).velocity(id) : Vec3{};
 }
 
 void Rigidbody::setVelocity(Vec3 v) {
-  if (BodyId id = body(); id.valid()) PhysicsWorld::current().sim().setVelocity(id, v);
+  if (BodyId id = body(); id.valid()) PhysicsWorld::current().simOf(*this).setVelocity(id, v);
 }
 
 Vec3 Rigidbody::angularVelocity() const {
   BodyId id = body();
-  return id.valid() ? PhysicsWorld::current().sim().angularVelocity(id) : Vec3{};
+  return id.valid() ? PhysicsWorld::current().simOf(*this).angularVelocity(id) : Vec3{};
 }
 
 void Rigidbody::setAngularVelocity(Vec3 w) {
-  if (BodyId id = body(); id.valid()) PhysicsWorld::current().sim().setAngularVelocity(id, w);
+  if (BodyId id = body(); id.valid())
+    PhysicsWorld::current().simOf(*this).setAngularVelocity(id, w);
 }
 
 void Rigidbody::setMaxAngularVelocity(float w) {
   maxAngular_ = std::max(0.f, w);
   if (BodyId id = body(); id.valid())
-    PhysicsWorld::current().sim().setMaxAngularVelocity(id, maxAngular_);
+    PhysicsWorld::current().simOf(*this).setMaxAngularVelocity(id, maxAngular_);
 }
 
 void Rigidbody::setConstraints(int c) {
   constraints_ = c & kFreezeAll;
   if (BodyId id = body(); id.valid())
-    PhysicsWorld::current().sim().setConstraints(id, constraints_);
+    PhysicsWorld::current().simOf(*this).setConstraints(id, constraints_);
 }
 
 void Rigidbody::setKinematic(bool on) {
   kinematic_ = on;
   if (BodyId id = body(); id.valid())
-    PhysicsWorld::current().sim().setKind(id, on ? BodyKind::Kinematic : BodyKind::Dynamic);
+    PhysicsWorld::current().simOf(*this).setKind(id, on ? BodyKind::Kinematic : BodyKind::Dynamic);
 }
 
 void Rigidbody::setUseGravity(bool on) {
   useGravity_ = on;
-  if (BodyId id = body(); id.valid()) PhysicsWorld::current().sim().setUseGravity(id, on);
+  if (BodyId id = body(); id.valid()) PhysicsWorld::current().simOf(*this).setUseGravity(id, on);
 }
 
 void Rigidbody::setDrag(float linear) {
   drag_ = std::clamp(linear, 0.f, 1.f);
   if (BodyId id = body(); id.valid())
-    PhysicsWorld::current().sim().setDamping(id, drag_, angularDrag_);
+    PhysicsWorld::current().simOf(*this).setDamping(id, drag_, angularDrag_);
 }
 
 void Rigidbody::setAngularDrag(float angular) {
   angularDrag_ = std::clamp(angular, 0.f, 1.f);
   if (BodyId id = body(); id.valid())
-    PhysicsWorld::current().sim().setDamping(id, drag_, angularDrag_);
+    PhysicsWorld::current().simOf(*this).setDamping(id, drag_, angularDrag_);
 }
 
 void Rigidbody::sleep() {
-  if (BodyId id = body(); id.valid()) PhysicsWorld::current().sim().sleep(id);
+  if (BodyId id = body(); id.valid()) PhysicsWorld::current().simOf(*this).sleep(id);
 }
 
 bool Rigidbody::isSleeping() const {
   BodyId id = body();
-  return id.valid() && PhysicsWorld::current().sim().sleeping(id);
+  return id.valid() && PhysicsWorld::current().simOf(*this).sleeping(id);
 }
 
 void Rigidbody::wakeUp() {
-  if (BodyId id = body(); id.valid()) PhysicsWorld::current().sim().wakeUp(id);
+  if (BodyId id = body(); id.valid()) PhysicsWorld::current().simOf(*this).wakeUp(id);
 }
 
 Vec3 Rigidbody::position() const {
   BodyId id = body();
-  return id.valid() ? PhysicsWorld::current().sim().position(id) : transform().position();
+  return id.valid() ? PhysicsWorld::current().simOf(*this).position(id) : transform().position();
 }
 
 Quat Rigidbody::rotation() const {
   BodyId id = body();
-  return id.valid() ? PhysicsWorld::current().sim().rotation(id) : transform().rotation();
+  return id.valid() ? PhysicsWorld::current().simOf(*this).rotation(id) : transform().rotation();
 }
 
 void Rigidbody::setPosition(Vec3 p) {
@@ -206,7 +209,7 @@ void Rigidbody::setPosition(Vec3 p) {
   transform().setPosition(p);
   if (BodyId id = body(); id.valid()) {
     PhysicsWorld& w = PhysicsWorld::current();
-    w.sim().setPose(id, p, w.sim().rotation(id));
+    w.simOf(*this).setPose(id, p, w.simOf(*this).rotation(id));
     w.syncRigidbody(*this);
   }
 }
@@ -215,7 +218,7 @@ void Rigidbody::setRotation(Quat q) {
   transform().setRotation(q);
   if (BodyId id = body(); id.valid()) {
     PhysicsWorld& w = PhysicsWorld::current();
-    w.sim().setPose(id, w.sim().position(id), q);
+    w.simOf(*this).setPose(id, w.simOf(*this).position(id), q);
     w.syncRigidbody(*this);
   }
 }
@@ -223,7 +226,7 @@ void Rigidbody::setRotation(Quat q) {
 void Rigidbody::movePosition(Vec3 p) {
   BodyId id = body();
   if (!id.valid()) return;
-  PhysicsSim& sim = PhysicsWorld::current().sim();
+  PhysicsSim& sim = PhysicsWorld::current().simOf(*this);
   if (kinematic_)
     sim.moveKinematic(id, p, sim.rotation(id));
   else
@@ -233,13 +236,13 @@ void Rigidbody::movePosition(Vec3 p) {
 void Rigidbody::addForce(Vec3 force, ForceMode mode) {
   BodyId id = body();
   if (!id.valid()) return;
-  addForceAtPosition(force, PhysicsWorld::current().sim().position(id), mode);
+  addForceAtPosition(force, PhysicsWorld::current().simOf(*this).position(id), mode);
 }
 
 void Rigidbody::addForceAtPosition(Vec3 force, Vec3 point, ForceMode mode) {
   BodyId id = body();
   if (!id.valid() || kinematic_) return;
-  PhysicsSim& sim = PhysicsWorld::current().sim();
+  PhysicsSim& sim = PhysicsWorld::current().simOf(*this);
   switch (mode) {
     case ForceMode::Impulse:
       sim.applyImpulse(id, force, point);
@@ -257,29 +260,85 @@ void Rigidbody::addForceAtPosition(Vec3 force, Vec3 point, ForceMode mode) {
 }
 
 // ----------------------------------------------------------------------------- world
-PhysicsWorld::PhysicsWorld()
-    : PhysicsWorld([] {
-        PhysicsConfig c;
-        c.layers = LayerMatrix::project();
-        return c;
-      }()) {}
+namespace {
 
-PhysicsWorld::PhysicsWorld(PhysicsConfig config) : sim_(std::move(config)) {}
+PhysicsConfig projectConfig() {
+  PhysicsConfig c;
+  c.layers = LayerMatrix::project();
+  return c;
+}
+
+// The tray's balls lie in a pile on a slope. Contacts closing no faster than a step of
+// gravity gives do not bounce (a ball rolling in still clicks into the pile), and the steps
+// of a pile asleep pass for nothing.
+PhysicsConfig trayConfig() {
+  PhysicsConfig c = projectConfig();
+  c.restitutionSpeed = 2.f;
+  c.contactProcessing = 0.005f;
+  c.skipIdleSteps = true;
+  return c;
+}
+
+}  // namespace
+
+PhysicsWorld::PhysicsWorld() : PhysicsWorld(projectConfig(), trayConfig()) {
+  // Potted balls roll in their tray and meet nothing on the table.
+  setSeparateLayers((1u << kLayerPottedBall) | (1u << kLayerTray));
+}
+
+PhysicsWorld::PhysicsWorld(PhysicsConfig config) : PhysicsWorld(config, config) {}
+
+PhysicsWorld::PhysicsWorld(PhysicsConfig config, PhysicsConfig separate)
+    : sim_(std::move(config)), side_(std::move(separate)) {
+  side_.setLayerMatrix(sim_.config().layers);
+}
 
 PhysicsWorld::~PhysicsWorld() = default;
 
 PhysicsWorld& PhysicsWorld::current() { return App::current().system<PhysicsWorld>(); }
 
+void PhysicsWorld::setLayerMatrix(const LayerMatrix& m) {
+  sim_.setLayerMatrix(m);
+  side_.setLayerMatrix(m);
+}
+
 void PhysicsWorld::ignoreLayerCollision(int a, int b, bool ignore) {
   LayerMatrix m = sim_.config().layers;
   m.set(a, b, !ignore);
-  sim_.setLayerMatrix(m);
+  setLayerMatrix(m);
+}
+
+bool PhysicsWorld::setSeparateLayers(std::uint32_t layers) {
+  const LayerMatrix& m = sim_.config().layers;
+  for (int l = 0; l < LayerMatrix::kLayers; ++l)
+    if (((layers >> l) & 1u) && (m.mask(l) & ~layers)) {
+      SDL_Log("physics: layer %d meets layers outside the separate set; the set is refused", l);
+      return false;
+    }
+  separate_ = layers;
+  for (auto& b : bindings_) b->dirty = true;  // each goes to its world at the next sync
+  return true;
+}
+
+PhysicsSim& PhysicsWorld::simOf(const Binding& b) { return b.side ? side_ : sim_; }
+
+PhysicsSim& PhysicsWorld::simOf(const Rigidbody& rb) {
+  Binding* b = bindingOf(rb);
+  return b ? simOf(*b) : sim_;
+}
+
+void PhysicsWorld::settleSide(Binding& b, bool side) {
+  if (b.side == side) return;
+  PhysicsSim& from = simOf(b);
+  b.side = side;
+  if (from.alive(b.id)) b.id = from.moveInto(b.id, simOf(b));
 }
 
 PhysicsWorld::Binding* PhysicsWorld::bindingOf(const Rigidbody& rb) {
-  for (auto& b : bindings_)
-    if (b->alive && b->kind == Binding::Kind::Body && b->rb.get() == &rb) return b.get();
-  return nullptr;
+  auto it = bodies_.find(&rb);
+  if (it == bodies_.end()) return nullptr;
+  Binding* b = it->second;
+  return b->alive && b->rb.get() == &rb ? b : nullptr;
 }
 
 PhysicsWorld::Binding* PhysicsWorld::bindingOf(const Collider& c) {
@@ -379,12 +438,12 @@ void PhysicsWorld::syncIn() {
           }
         } else {
           if (b->collider.get() != w.collider || b->rb.get() != w.rb) continue;
-          if (b->collider->isTrigger() != sim_.isTrigger(b->id)) b->dirty = true;
+          if (b->collider->isTrigger() != simOf(*b).isTrigger(b->id)) b->dirty = true;
         }
         used[i] = kept = true;
       }
       if (!kept) {
-        sim_.remove(b->id);
+        simOf(*b).remove(b->id);
         b->alive = false;
       }
     }
@@ -407,6 +466,9 @@ void PhysicsWorld::syncIn() {
     std::stable_sort(bindings_.begin(), bindings_.end(), [](const auto& a, const auto& b) {
       return (a->kind == Binding::Kind::Follower) < (b->kind == Binding::Kind::Follower);
     });
+    bodies_.clear();
+    for (auto& b : bindings_)
+      if (b->kind == Binding::Kind::Body && b->rb) bodies_[b->rb.get()] = b.get();
   }
   for (auto& up : bindings_) {
     Binding& b = *up;
@@ -415,23 +477,31 @@ void PhysicsWorld::syncIn() {
     if (b.kind == Binding::Kind::Follower) {
       // A carrier made anew (not rebuilt in place) has a new id to follow.
       Binding* carrier = b.rb ? bindingOf(*b.rb.get()) : nullptr;
-      if (carrier && carrier->id != b.carrierId) b.dirty = true;
+      if (carrier && (carrier->id != b.carrierId || carrier->side != b.side)) b.dirty = true;
     }
     const std::uint64_t chain = chainHash(obj->transform());
     if (chain != b.chain) {
       const Vec3 scale = obj->transform().lossyScale();
       if (!(scale == b.scale)) b.dirty = true;
     }
-    if (b.dirty || !sim_.alive(b.id)) {
+    if (b.dirty || !simOf(b).alive(b.id)) {
       build(b);
     } else if (chain != b.chain) {
-      if (b.kind != Binding::Kind::Follower)
-        sim_.setPose(b.id, obj->transform().position(), obj->transform().rotation());
+      if (b.kind != Binding::Kind::Follower) {
+        PhysicsSim& sim = simOf(b);
+        // A body asleep that only rides along with a parent on the move sleeps on.
+        const bool carried = b.kind == Binding::Kind::Body && sim.sleeping(b.id) &&
+                             obj->transform().revision() == b.revision;
+        sim.setPose(b.id, obj->transform().position(), obj->transform().rotation());
+        if (carried) sim.sleep(b.id);
+      }
       b.chain = chain;
+      b.revision = obj->transform().revision();
     }
     if (obj->layer() != b.layer) {
       b.layer = obj->layer();
-      sim_.setLayer(b.id, b.layer);
+      if (b.kind != Binding::Kind::Follower) settleSide(b, separate(b.layer));
+      simOf(b).setLayer(b.id, b.layer);
     }
   }
 }
@@ -456,11 +526,13 @@ void PhysicsWorld::build(Binding& b) {
     for (auto& s : b.solids)
       if (Collider* c = s.get()) d.shapes.push_back(shapeOf(*c));
     if (!b.solids.empty() && b.solids.front()) d.material = b.solids.front()->material();
-    if (sim_.alive(b.id)) {
-      sim_.setShapes(b.id, d.shapes);
-      sim_.setMaterial(b.id, d.material);
+    settleSide(b, separate(d.layer));
+    PhysicsSim& sim = simOf(b);
+    if (sim.alive(b.id)) {
+      sim.setShapes(b.id, d.shapes);
+      sim.setMaterial(b.id, d.material);
       // The binding takes d.layer below, so a layer changed in the same sync goes in now.
-      sim_.setLayer(b.id, d.layer);
+      sim.setLayer(b.id, d.layer);
     } else {
       d.kind = rb->isKinematic() ? BodyKind::Kinematic : BodyKind::Dynamic;
       d.mass = rb->mass();
@@ -469,11 +541,13 @@ void PhysicsWorld::build(Binding& b) {
       d.maxAngularVelocity = rb->maxAngularVelocity();
       d.linearDamping = rb->drag();
       d.angularDamping = rb->angularDrag();
-      b.id = sim_.add(d);
+      b.id = sim.add(d);
     }
   } else {
     Collider* c = b.collider.get();
     if (!c) return;
+    simOf(b).remove(b.id);
+    b.side = separate(d.layer);
     d.shapes.push_back(shapeOf(*c));
     d.trigger = c->isTrigger();
     d.material = c->material();
@@ -483,6 +557,8 @@ void PhysicsWorld::build(Binding& b) {
       d.kind = BodyKind::Kinematic;
       d.follow = cid;
       b.carrierId = cid;
+      // A rider lives in its carrier's world.
+      if (Binding* cb = carrier ? bindingOf(*carrier) : nullptr) b.side = cb->side;
       if (carrier) {
         const Transform& ct = carrier->transform();
         d.followOffset = ct.rotation().inverse().rotate(t.position() - ct.position());
@@ -490,12 +566,12 @@ void PhysicsWorld::build(Binding& b) {
     } else {
       d.kind = BodyKind::Static;
     }
-    sim_.remove(b.id);
-    b.id = sim_.add(d);
+    b.id = simOf(b).add(d);
   }
   b.layer = d.layer;
   b.scale = scale;
   b.chain = chainHash(t);
+  b.revision = t.revision();
   b.dirty = false;
 }
 
@@ -506,42 +582,49 @@ BodyId PhysicsWorld::bodyOf(const Rigidbody& rb) {
     b = bindingOf(rb);
   }
   if (!b) return {};
-  if (b->dirty || !sim_.alive(b->id)) build(*b);
+  if (b->dirty || !simOf(*b).alive(b->id)) build(*b);
   return b->id;
 }
 
 void PhysicsWorld::syncRigidbody(Rigidbody& rb) {
   if (Binding* b = bindingOf(rb))
-    if (SceneObject* o = b->object.get()) b->chain = chainHash(o->transform());
+    if (SceneObject* o = b->object.get()) {
+      b->chain = chainHash(o->transform());
+      b->revision = o->transform().revision();
+    }
 }
 
 void PhysicsWorld::writeBack() {
   for (auto& up : bindings_) {
     Binding& b = *up;
-    if (b.kind != Binding::Kind::Body || !sim_.alive(b.id)) continue;
+    PhysicsSim& sim = simOf(b);
+    if (b.kind != Binding::Kind::Body || !sim.alive(b.id)) continue;
     SceneObject* obj = b.object.get();
     if (!obj) continue;
     Transform& t = obj->transform();
-    const Vec3 p = sim_.position(b.id);
-    const Quat q = sim_.rotation(b.id);
+    const Vec3 p = sim.position(b.id);
+    const Quat q = sim.rotation(b.id);
     if (!(t.position() == p)) t.setPosition(p);
     if (!(t.rotation() == q)) t.setRotation(q);
     b.chain = chainHash(t);
+    b.revision = t.revision();
   }
 }
 
 void PhysicsWorld::fixedStep(float dt) {
   syncIn();
   sim_.step(dt);
+  side_.step(dt);
   writeBack();
-  dispatch();
+  dispatch(sim_);
+  dispatch(side_);
 }
 
-void PhysicsWorld::dispatch() {
+void PhysicsWorld::dispatch(PhysicsSim& sim) {
   const double stepStartGame = App::current().clocks().fixedTime - kFixedDeltaTime;
-  const double stepStartSim = sim_.time() - kFixedDeltaTime;
+  const double stepStartSim = sim.time() - kFixedDeltaTime;
   // Copy: handlers may step nothing, but they may change bindings and colliders.
-  const std::vector<ContactEvent> events = sim_.events();
+  const std::vector<ContactEvent> events = sim.events();
   std::vector<Component*> targets;
   auto gather = [&](Collider& c) {
     targets.clear();
@@ -612,12 +695,17 @@ std::optional<RaycastHit> PhysicsWorld::sphereCast(Vec3 origin, float radius, Ve
                                                    float maxDistance, std::uint32_t layerMask,
                                                    bool hitTriggers, const Collider* ignore) {
   syncIn();
-  CastOptions o;
-  o.layerMask = layerMask;
-  o.hitTriggers = hitTriggers;
-  if (ignore)
-    if (Binding* b = bindingOf(*ignore)) o.ignore = b->id;
-  auto hit = sim_.sphereCast(origin, radius, direction, maxDistance, o);
+  const Binding* skip = ignore ? bindingOf(*ignore) : nullptr;
+  auto castIn = [&](bool side) -> std::optional<CastHit> {
+    CastOptions o;
+    o.layerMask = layerMask & (side ? separate_ : ~separate_);
+    o.hitTriggers = hitTriggers;
+    if (skip && skip->side == side) o.ignore = skip->id;
+    if (o.layerMask == 0) return std::nullopt;
+    return (side ? side_ : sim_).sphereCast(origin, radius, direction, maxDistance, o);
+  };
+  auto hit = castIn(false);
+  if (auto there = castIn(true); there && (!hit || there->distance < hit->distance)) hit = there;
   if (!hit) return std::nullopt;
   Collider* c = colliderFor(hit->user);
   if (!c) return std::nullopt;

@@ -169,6 +169,9 @@ class PhysicsWorld : public App::System {
  public:
   PhysicsWorld();  // the project's layer matrix (data/physics_layers.json)
   explicit PhysicsWorld(PhysicsConfig config);
+  // The world of the separate layers (below) made with its own settings; its layer matrix is
+  // the main world's.
+  PhysicsWorld(PhysicsConfig config, PhysicsConfig separate);
   ~PhysicsWorld() override;
 
   static PhysicsWorld& current();  // of App::current()
@@ -186,10 +189,23 @@ class PhysicsWorld : public App::System {
                                     bool hitTriggers = false);
 
   const LayerMatrix& layers() const { return sim_.config().layers; }
-  void setLayerMatrix(const LayerMatrix& m) { sim_.setLayerMatrix(m); }  // next step
+  void setLayerMatrix(const LayerMatrix& m);  // next step
   void ignoreLayerCollision(int a, int b, bool ignore = true);
 
+  // Layers whose bodies are simulated in a world of their own, beside the main one (bit n:
+  // layer n). They must meet no layer outside the set; a set that does is refused (logged).
+  // Bodies there cost the main world nothing: its substeps, contact scan and copies do not
+  // see them, so what happens on the main layers never depends on them. A body whose layer
+  // moves it across takes its motion along; its contacts on the old side end without events.
+  // The project's world keeps the potted balls and their tray apart.
+  bool setSeparateLayers(std::uint32_t layers);
+  std::uint32_t separateLayers() const { return separate_; }
+
+  // The main world, and the one of the separate layers.
   PhysicsSim& sim() { return sim_; }
+  PhysicsSim& separateSim() { return side_; }
+  // The world a body lives in (the main one for a body not yet made).
+  PhysicsSim& simOf(const Rigidbody& rb);
   std::size_t bindingCount() const { return bindings_.size(); }
 
   // Called by the components.
@@ -208,11 +224,18 @@ class PhysicsWorld : public App::System {
   void build(Binding& b);
   void syncIn();
   void writeBack();
-  void dispatch();
   Collider* colliderFor(std::uint64_t key) const;
+  bool separate(int layer) const { return layer >= 0 && layer < 32 && ((separate_ >> layer) & 1u); }
+  PhysicsSim& simOf(const Binding& b);
+  // Moves a binding's body to the world its side says, when it is elsewhere.
+  void settleSide(Binding& b, bool side);
+  void dispatch(PhysicsSim& sim);
 
   PhysicsSim sim_;
+  PhysicsSim side_;
+  std::uint32_t separate_ = 0;
   std::vector<std::unique_ptr<Binding>> bindings_;
+  std::unordered_map<const Rigidbody*, Binding*> bodies_;  // the Body bindings, by component
   std::unordered_map<std::uint64_t, Weak<Collider>> colliders_;
   std::uint64_t nextKey_ = 1;
   bool regroupAll_ = false;

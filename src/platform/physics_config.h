@@ -114,6 +114,21 @@ struct PhysicsConfig {
   // it stopped behind), not an impact: Bullet resolves them within ordinary substeps, which
   // keeps a pressing pair from cutting the step into ever smaller impacts (units/s, 3 mm/s).
   float impactSpeed = 0.02f;
+  // Contacts closing slower than this take no restitution (units/s). Billiards needs 0: every
+  // impact bounces. A pile at rest wants more: gravity presses each ball into the next every
+  // substep, and a bounce at that speed keeps the pile rocking for ever.
+  float restitutionSpeed = 0.f;
+  // Contact points are solved from this gap on (world units). Billiards wants 0: only
+  // touching points, so nothing acts before an impact. A ball resting on a floor wants a
+  // little more: with 0 it floats clear of it by a hair after each correction and falls a
+  // whole step before the floor holds it again, so it never lies still.
+  float contactProcessing = 0.f;
+  // Steps in which nothing can move (every body static, asleep or a kinematic body at rest)
+  // only pass the time, after the first. Bodies at rest keep their contacts as they are in
+  // any step, but the step does the broadphase's upkeep, so skipping it may change the order
+  // of later contacts, and a contact of bodies at rest that ends when one is placed apart by
+  // hand ends at the next step that runs: for worlds where no result hangs on these.
+  bool skipIdleSteps = false;
   int maxSubstepsPerStep = 4000;
   int solverIterations = 10;
   float boxMargin = 0.001f;  // collision margin of box shapes (world units)

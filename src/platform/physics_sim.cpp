@@ -398,6 +398,8 @@ struct PhysicsSim::Impl {
   std::int64_t substepCount = 0;
   PhysicsObserver* observer = nullptr;
   bool layersDirty = false;
+  // For PhysicsConfig::skipIdleSteps: the last step began with all at rest.
+  bool idleLastStep = false;
 
   explicit Impl(PhysicsConfig c) : config(std::move(c)) {
     dispatcher = std::make_unique<Dispatcher>(&collisionConfig);
@@ -419,7 +421,7 @@ struct PhysicsSim::Impl {
     info.m_numIterations = std::max(1, config.solverIterations);
     // Bullet's defaults drop restitution below a speed, after a contact's second frame, and
     // turn penetration into velocity: each of those breaks billiards.
-    info.m_restitutionVelocityThreshold = 0;
+    info.m_restitutionVelocityThreshold = std::max(0.f, config.restitutionSpeed);
     info.m_restingContactRestitutionThreshold = 1 << 30;
     info.m_splitImpulse = 1;
     info.m_splitImpulsePenetrationThreshold = 0;
@@ -625,7 +627,7 @@ struct PhysicsSim::Impl {
     // never do (sleep is our own rule).
     e.object->setActivationState(e.desc.kind == BodyKind::Static ? ISLAND_SLEEPING
                                                                  : DISABLE_DEACTIVATION);
-    e.object->setContactProcessingThreshold(0);  // solve touching points only
+    e.object->setContactProcessingThreshold(std::max(0.f, config.contactProcessing));
     e.object->setUserPointer(&e);
     if (e.body) {
       applyMassProps(e);
@@ -1281,8 +1283,29 @@ struct PhysicsSim::Impl {
                      [](const ContactEvent& x, const ContactEvent& y) { return x.time < y.time; });
   }
 
+  // Nothing can move: every body static, asleep, or kinematic with no travel and no carrier.
+  bool allAtRest() const {
+    for (const auto& up : entries)
+      if (up->used && up->object && !up->restful()) return false;
+    return true;
+  }
+
   void step(float dt) {
     stats = {};
+    if (config.skipIdleSteps) {
+      // A step that begins at rest leaves every pose and motion as it was, and the contacts
+      // of bodies at rest are held as they are: after one such step (which ends what the
+      // motion before it left), the next ones are skipped.
+      const bool idle = !layersDirty && allAtRest();
+      if (idle && idleLastStep && events.empty()) {
+        stats.substeps = 1;
+        ++substepCount;
+        simTime += dt;
+        if (observer) observer->substepDone(simTime, dt);
+        return;
+      }
+      idleLastStep = idle;
+    }
     if (layersDirty) {
       for (auto& e : entries)
         if (e->used && e->object) world->refreshBroadphaseProxy(e->object.get());
@@ -1742,6 +1765,31 @@ std::vector<ShapeDesc> PhysicsSim::shapes(BodyId id) const {
   return e ? e->desc.shapes : std::vector<ShapeDesc>{};
 }
 
+// One body made again in `into` as it stands here, carried by `follow` there.
+static BodyId copyBody(const Impl::Entry& e, Impl& into, PhysicsSim& intoSim, BodyId follow) {
+  BodyDesc d = e.desc;
+  d.follow = follow;
+  const BodyId id = intoSim.add(d);
+  Impl::Entry& n = *into.get(id);
+  n.object->setWorldTransform(e.object->getWorldTransform());
+  n.object->setInterpolationWorldTransform(e.object->getInterpolationWorldTransform());
+  if (n.body && e.body) {
+    n.body->setLinearVelocity(e.body->getLinearVelocity());
+    n.body->setAngularVelocity(e.body->getAngularVelocity());
+    n.body->updateInertiaTensor();
+  }
+  n.sleeping = e.sleeping;
+  n.force = e.force;
+  n.torque = e.torque;
+  n.kinPending = e.kinPending;
+  n.kinFrom = e.kinFrom;
+  n.kinTo = e.kinTo;
+  n.teleported = e.teleported;
+  into.applyGravity(n);
+  into.world->updateSingleAabb(n.object.get());
+  return id;
+}
+
 std::vector<BodyId> PhysicsSim::copyInto(PhysicsSim& into, std::uint32_t layers) const {
   std::vector<const Impl::Entry*> order;
   for (auto& up : impl_->entries)
@@ -1750,30 +1798,20 @@ std::vector<BodyId> PhysicsSim::copyInto(PhysicsSim& into, std::uint32_t layers)
             [](const Impl::Entry* a, const Impl::Entry* b) { return a->serial < b->serial; });
   std::vector<BodyId> map(impl_->entries.size());
   for (const Impl::Entry* e : order) {
-    BodyDesc d = e->desc;
-    d.follow =
-        d.follow.valid() && d.follow.index <= map.size() ? map[d.follow.index - 1] : BodyId{};
-    const BodyId id = into.add(d);
-    map[e->slot] = id;
-    Impl::Entry& n = *into.impl_->get(id);
-    n.object->setWorldTransform(e->object->getWorldTransform());
-    n.object->setInterpolationWorldTransform(e->object->getInterpolationWorldTransform());
-    if (n.body && e->body) {
-      n.body->setLinearVelocity(e->body->getLinearVelocity());
-      n.body->setAngularVelocity(e->body->getAngularVelocity());
-      n.body->updateInertiaTensor();
-    }
-    n.sleeping = e->sleeping;
-    n.force = e->force;
-    n.torque = e->torque;
-    n.kinPending = e->kinPending;
-    n.kinFrom = e->kinFrom;
-    n.kinTo = e->kinTo;
-    n.teleported = e->teleported;
-    into.impl_->applyGravity(n);
-    into.impl_->world->updateSingleAabb(n.object.get());
+    const BodyId follow = e->desc.follow.valid() && e->desc.follow.index <= map.size()
+                              ? map[e->desc.follow.index - 1]
+                              : BodyId{};
+    map[e->slot] = copyBody(*e, *into.impl_, into, follow);
   }
   return map;
+}
+
+BodyId PhysicsSim::moveInto(BodyId id, PhysicsSim& into) {
+  const Impl::Entry* e = impl_->get(id);
+  if (!e || !e->object || &into == this) return e ? id : BodyId{};
+  const BodyId moved = copyBody(*e, *into.impl_, into, {});
+  remove(id);
+  return moved;
 }
 
 }  // namespace p8

@@ -210,6 +210,10 @@ class PhysicsSim {
   // handle for each body of this world, by slot (index - 1); none for free slots. With
   // `layers`, only the bodies on those layers (bit n: layer n) are copied, the rest left out.
   std::vector<BodyId> copyInto(PhysicsSim& into, std::uint32_t layers = 0xFFFFFFFFu) const;
+  // Takes a body out of this world and makes it in `into` as it stood here (settings, pose,
+  // motion, sleep), carried by nothing; its contacts here end without events. Returns its
+  // handle there (none for a stale handle).
+  BodyId moveInto(BodyId id, PhysicsSim& into);
   // A body's shapes as they were last set (empty for none).
   std::vector<ShapeDesc> shapes(BodyId id) const;
 

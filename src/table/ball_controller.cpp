@@ -38,7 +38,16 @@ BallController::BallController(const BallController& o)
       poted(o.poted),
       material(o.material),
       ballInactivePlayedAudio(o.ballInactivePlayedAudio),
-      potedBallsPos(o.potedBallsPos) {}
+      potedBallsPos(o.potedBallsPos) {
+  if (poted) potted().push_back(this);
+}
+
+BallController::~BallController() { std::erase(potted(), this); }
+
+std::vector<BallController*>& BallController::potted() {
+  static std::vector<BallController*> balls;
+  return balls;
+}
 
 float BallController::contactSpeed(Vec3 v) {
   return std::fabs(v.x) + std::fabs(v.y) + std::fabs(v.z);
@@ -82,10 +91,43 @@ MeshDrawer* BallController::mesh() const { return getComponent<MeshDrawer>(); }
 // ball at dead rest is left as it is: it was just set down or woken, and the physics has yet
 // to see it (one set down over a pocket drops).
 void BallController::fixedUpdate() {
-  if (!ballActive || !rigid || rigid->isKinematic() || rigid->isSleeping()) return;
+  if (!rigid || rigid->isKinematic() || rigid->isSleeping()) return;
   const float v2 = rigid->velocity().sqrLength();
   const float w = rigid->angularVelocity().length();
+  if (!ballActive) {
+    if (poted) settleInTray();
+    return;
+  }
   if (slowEnoughToSleep(v2, w, minVelocity, minAngularVelocity)) rigid->sleep();
+}
+
+// The potted balls lying in the tray sleep until a ball rolls into them, once each has lain
+// still there for a while, against the tray's end or the balls below it. They never come to a
+// dead stop: they lie in a pile on a slope and rock in place for ever (at up to some units/s
+// and rad/s), so the test is where a ball lies in the tray: within kTrayRestReach of one
+// place for kTrayRestSteps fixed steps in a row. The pile sleeps as one: a ball put to sleep
+// against one that still rocks would be woken by it at once.
+void BallController::settleInTray() {
+  const Vec3 p = transform().localPosition();  // in the tray, which slides in and out
+  if (traySlowSteps_ == 0 || (p - trayRestAt_).sqrLength() > kTrayRestReach * kTrayRestReach) {
+    trayRestAt_ = p;
+    traySlowSteps_ = 1;
+    return;
+  }
+  if (++traySlowSteps_ < kTrayRestSteps) return;
+  std::vector<BallController*> pile{this};
+  for (BallController* b : potted()) {
+    if (b == this || !b->isActiveAndEnabled() || !b->rigid || b->rigid->isKinematic() ||
+        b->rigid->isSleeping())
+      continue;
+    // Those whose turn in this step is still to come count one step less.
+    if (b->traySlowSteps_ < kTrayRestSteps - 1) return;
+    pile.push_back(b);
+  }
+  for (BallController* b : pile) {
+    b->traySlowSteps_ = 0;
+    b->rigid->sleep();
+  }
 }
 
 // ------------------------------------------------------------------------------ pocket sequence
@@ -104,6 +146,7 @@ void BallController::onTriggerEnter(Collider& other) {
     tween::scaleTo(transform(), Vec3{0.33f, 0.33f, 0.33f}, 0.2f).setEase(Ease::InOutBack);
     DisableBall();
     poted = true;
+    potted().push_back(this);
     if (gc) {
       gc->setPotedBalls(1);
       if (object().name() == "8") gc->EightBallPoted = true;

@@ -24,6 +24,7 @@ class BallController : public Clonable<BallController> {
   BallController() = default;
   // A copy finds its own sources again: the ones listed here belong to the original.
   BallController(const BallController& o);
+  ~BallController() override;
 
   Rigidbody* rigid = nullptr;
   bool ballActive = true;            // in play; the motion watch skips balls without it
@@ -43,6 +44,10 @@ class BallController : public Clonable<BallController> {
   static bool slowEnoughToSleep(float v2, float w, float minV2, float minW) {
     return v2 < minV2 && w < minW && (v2 > 0 || w > 0);
   }
+  // A potted ball in the tray that stays within this reach (units) of one place for this many
+  // fixed steps in a row is put to sleep.
+  static constexpr float kTrayRestReach = 0.2f;
+  static constexpr int kTrayRestSteps = 25;
   // Volume of a cushion hit at that speed, and of a click between balls at s1 and s2.
   static float cushionVolume(float speed) { return 0.125f * speed; }
   static float clickVolume(float s1, float s2) { return (s1 < s2 ? s1 : s2) / 10.f; }
@@ -66,6 +71,10 @@ class BallController : public Clonable<BallController> {
   MeshDrawer* mesh() const;
   // Body unconstrained and leaving the table plane along +z.
   void dropThroughTable();
+  void settleInTray();
+  static std::vector<BallController*>& potted();  // every potted object ball there is
+  int traySlowSteps_ = 0;  // fixed steps in a row a potted ball has rested in the tray
+  Vec3 trayRestAt_;        // where it rests
 };
 
 }  // namespace p8

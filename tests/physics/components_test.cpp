@@ -390,5 +390,36 @@ TEST_F(Components, BreaksAtTimeScaleTwoStayOnTheTable) {
   EXPECT_GT(Potter::pots, 0);
 }
 
+// Potted balls and their tray live in a world beside the table's: a ball put on the potted
+// layer takes its motion there and meets the tray there (events as ever), the table's world
+// no longer sizes its substeps for it, and it comes back with a table layer.
+TEST_F(Components, PottedLayersLiveInAWorldOfTheirOwn) {
+  PhysicsWorld& w = PhysicsWorld::current();
+  ASSERT_EQ(w.separateLayers(), (1u << kLayerPottedBall) | (1u << kLayerTray));
+  SceneObject& cue = ball("cue", {-3, 0}, kLayerCueBall);
+  SceneObject& b = ball("potted", {0, 0}, kLayerObjectBall, false);
+  body(b).setUseGravity(false);
+  SceneObject& end = box("end", {3, 0, 0}, {1, 4, 1});
+  end.setLayer(kLayerTray);
+  body(cue).setVelocity({1, 0, 0});
+  body(b).setVelocity({10, 0, 0});
+  app.frame();
+  EXPECT_EQ(&w.simOf(body(b)), &w.sim());
+  EXPECT_GT(w.sim().lastStep().substeps, 1);  // sized for the fast ball
+  b.setLayer(kLayerPottedBall);
+  app.frame();
+  EXPECT_EQ(&w.simOf(body(b)), &w.separateSim());
+  EXPECT_EQ(w.sim().lastStep().substeps, 1);  // the slow cue ball alone
+  EXPECT_NEAR(body(b).velocity().x, 10, 1e-3f);
+  app.runFrames(30);
+  EXPECT_EQ(ear(b).count("enter"), 1);
+  EXPECT_EQ(ear(end).count("enter"), 1);
+  EXPECT_LT(body(b).velocity().x, -5);  // off the end again
+  b.setLayer(kLayerObjectBall);
+  app.frame();
+  EXPECT_EQ(&w.simOf(body(b)), &w.sim());
+  EXPECT_LT(body(b).velocity().x, -5);
+}
+
 }  // namespace
 }  // namespace p8
