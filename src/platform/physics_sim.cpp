@@ -1788,6 +1788,18 @@ class PhysicsSim::Snapshot {
   };
   std::vector<Body> bodies;  // in the order they were made
   double time = 0;
+
+  // What a body and its record hold under the same names, from one to the other.
+  template <class To, class From>
+  static void copyState(To& to, const From& from) {
+    to.force = from.force;
+    to.torque = from.torque;
+    to.kinFrom = from.kinFrom;
+    to.kinTo = from.kinTo;
+    to.sleeping = from.sleeping;
+    to.kinPending = from.kinPending;
+    to.teleported = from.teleported;
+  }
 };
 
 std::shared_ptr<const PhysicsSim::Snapshot> PhysicsSim::snapshot() const {
@@ -1806,13 +1818,7 @@ std::shared_ptr<const PhysicsSim::Snapshot> PhysicsSim::snapshot() const {
       b.v = e.body->getLinearVelocity();
       b.w = e.body->getAngularVelocity();
     }
-    b.force = e.force;
-    b.torque = e.torque;
-    b.kinFrom = e.kinFrom;
-    b.kinTo = e.kinTo;
-    b.sleeping = e.sleeping;
-    b.kinPending = e.kinPending;
-    b.teleported = e.teleported;
+    Snapshot::copyState(b, e);
     s->bodies.push_back(std::move(b));
   }
   std::sort(s->bodies.begin(), s->bodies.end(),
@@ -1865,13 +1871,7 @@ void PhysicsSim::restore(const Snapshot& s) {
       e.body->setAngularVelocity(b.w);
       e.body->updateInertiaTensor();
     }
-    e.sleeping = b.sleeping;
-    e.force = b.force;
-    e.torque = b.torque;
-    e.kinPending = b.kinPending;
-    e.kinFrom = b.kinFrom;
-    e.kinTo = b.kinTo;
-    e.teleported = b.teleported;
+    Snapshot::copyState(e, b);
     m.applyGravity(e);
     m.world->updateSingleAabb(e.object.get());
   }

@@ -780,7 +780,7 @@ PlannedShot ShotPlanner::plan(const PlanWorld& world, const BotSkill& skill, std
     for (std::size_t i = 0; i < tried.size(); ++i)
       if (tried[i].o.pots > 0 && !tried[i].o.eightEarly) pots.push_back(i);
     std::stable_sort(pots.begin(), pots.end(), byScore);
-    if (pots.size() > kSpinTries) pots.resize(kSpinTries);
+    if (pots.size() > kSpinTries || !world.spin) pots.resize(world.spin ? kSpinTries : 0);
     for (std::size_t i : pots) {
       const Tried t = tried[i];
       for (float y : kSpins) play1(t.s.angleDeg, t.s.power, {0, y}, t.ball, t.pocket);
