@@ -796,13 +796,22 @@ PlannedShot ShotPlanner::plan(const PlanWorld& world, const BotSkill& skill, std
   // (what a shot gives off its line is no more than it gives on it, as a rule).
   const float aimSd = std::max(skill.aimNoiseDeg, kStrongCheckDeg);
   const float powSd = std::max(skill.powerNoisePct, kStrongCheckPct) / 100.f;
+  // One check a line (a ball into a pocket, or a sweep's direction): the checks go to other
+  // lines rather than to the powers and spins of one already tried.
   std::size_t checked = 0;
+  std::vector<std::pair<std::size_t, float>> lines;
+  auto lineOf = [](const Tried& t) {
+    return std::pair{t.ball * 16 + std::size_t(t.pocket + 1), t.ball > 0 ? 0.f : t.s.angleDeg};
+  };
   for (std::size_t i : order) {
     const Tried t = tried[i];
     if (t.o.score <= best.expectedScore && best.choices.size() >= kChoicesKept) break;
     double expected = t.o.score;
-    if (t.o.pots > 0 && checked < kRobustChecks && t.o.score > best.expectedScore + kRobustMargin) {
+    const bool newLine = std::find(lines.begin(), lines.end(), lineOf(t)) == lines.end();
+    if (t.o.pots > 0 && checked < kRobustChecks && newLine &&
+        t.o.score > best.expectedScore + kRobustMargin) {
       ++checked;
+      lines.push_back(lineOf(t));
       double sum = 0.4 * t.o.score;
       const int power = t.s.power;
       const int up = std::max(power + 1, int(std::lround(power * (1 + powSd))));
