@@ -1814,4 +1814,105 @@ BodyId PhysicsSim::moveInto(BodyId id, PhysicsSim& into) {
   return moved;
 }
 
+class PhysicsSim::Snapshot {
+ public:
+  struct Body {
+    std::uint32_t slot = 0, generation = 0;
+    std::uint64_t serial = 0;
+    BodyDesc desc;
+    btTransform transform, interpolation, kinFrom, kinTo;
+    btVector3 v{0, 0, 0}, w{0, 0, 0}, force{0, 0, 0}, torque{0, 0, 0};
+    bool sleeping = false, kinPending = false, teleported = false;
+  };
+  std::vector<Body> bodies;  // in the order they were made
+  double time = 0;
+
+  // What a body and its record hold under the same names, from one to the other.
+  template <class To, class From>
+  static void copyState(To& to, const From& from) {
+    to.force = from.force;
+    to.torque = from.torque;
+    to.kinFrom = from.kinFrom;
+    to.kinTo = from.kinTo;
+    to.sleeping = from.sleeping;
+    to.kinPending = from.kinPending;
+    to.teleported = from.teleported;
+  }
+};
+
+std::shared_ptr<const PhysicsSim::Snapshot> PhysicsSim::snapshot() const {
+  auto s = std::make_shared<Snapshot>();
+  for (auto& up : impl_->entries) {
+    const Impl::Entry& e = *up;
+    if (!e.used || !e.object) continue;
+    Snapshot::Body b;
+    b.slot = e.slot;
+    b.generation = e.generation;
+    b.serial = e.serial;
+    b.desc = e.desc;
+    b.transform = e.object->getWorldTransform();
+    b.interpolation = e.object->getInterpolationWorldTransform();
+    if (e.body) {
+      b.v = e.body->getLinearVelocity();
+      b.w = e.body->getAngularVelocity();
+    }
+    Snapshot::copyState(b, e);
+    s->bodies.push_back(std::move(b));
+  }
+  std::sort(s->bodies.begin(), s->bodies.end(),
+            [](const Snapshot::Body& a, const Snapshot::Body& b) { return a.serial < b.serial; });
+  s->time = impl_->simTime;
+  return s;
+}
+
+void PhysicsSim::restore(const Snapshot& s) {
+  Impl& m = *impl_;
+  // Every body out of Bullet's world (its pairs and contact points go with it), then the
+  // record's back in, in the order they were made.
+  std::vector<bool> kept(m.entries.size(), false);
+  for (const Snapshot::Body& b : s.bodies)
+    if (b.slot < kept.size()) kept[b.slot] = true;
+  for (auto& up : m.entries) {
+    Impl::Entry& e = *up;
+    const bool wasUsed = e.used;
+    m.removeFromWorld(e);
+    if (wasUsed && !kept[e.slot]) {
+      e.used = false;
+      ++e.generation;
+      m.freeSlots.push_back(e.slot);
+    }
+  }
+  m.freeSlots.erase(std::remove_if(m.freeSlots.begin(), m.freeSlots.end(),
+                                   [&](std::uint32_t slot) { return kept[slot]; }),
+                    m.freeSlots.end());
+  m.pairs.clear();
+  m.observations.clear();
+  m.frozenPairs.clear();
+  m.events.clear();
+  m.stats = {};
+  m.simTime = s.time;
+  for (const Snapshot::Body& b : s.bodies) {
+    if (b.slot >= m.entries.size()) continue;
+    Impl::Entry& e = *m.entries[b.slot];
+    e.impl = &m;
+    e.used = true;
+    e.generation = b.generation;
+    e.serial = b.serial;
+    e.desc = b.desc;
+    e.planned = e.advanced = false;
+    e.standstill.valid = false;
+    m.addToWorld(e);
+    e.object->setWorldTransform(b.transform);
+    e.object->setInterpolationWorldTransform(b.interpolation);
+    if (e.body) {
+      e.body->setLinearVelocity(b.v);
+      e.body->setAngularVelocity(b.w);
+      e.body->updateInertiaTensor();
+    }
+    Snapshot::copyState(e, b);
+    m.applyGravity(e);
+    m.world->updateSingleAabb(e.object.get());
+  }
+}
+
 }  // namespace p8

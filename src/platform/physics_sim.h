@@ -217,6 +217,17 @@ class PhysicsSim {
   // A body's shapes as they were last set (empty for none).
   std::vector<ShapeDesc> shapes(BodyId id) const;
 
+  // A record of the bodies as they stand, to put the world back to: a planner plays each of
+  // its candidate shots from one copy. restore() brings back every body the record holds,
+  // under the same handle (one removed since comes back), with its settings, pose, motion
+  // and sleep; removes the bodies made since; and forgets the contacts, the events and the
+  // time since. The bodies go back into the world in the order they were made, as in a copy
+  // made anew; what it steps to differs from one only by the float noise of its contacts'
+  // order.
+  class Snapshot;
+  std::shared_ptr<const Snapshot> snapshot() const;
+  void restore(const Snapshot& snapshot);
+
   struct Impl;
 
  private:

@@ -7,9 +7,11 @@
 #include <cmath>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <utility>
 
 #include "cue/cue_controller.h"
+#include "platform/physics_cloth.h"
 #include "platform/physics_config.h"
 #include "table/ball_controller.h"
 
@@ -24,9 +26,15 @@ constexpr int kObjectLayer = kLayerObjectBall;
 // keeps about 5/7 of its speed once it rolls.
 constexpr float kRollDecel = 0.01f * 65.23f;
 constexpr float kRollKeep = 5.f / 7.f;
-// Candidates played in full, and how many of the best pots are tried again off their line.
+// Straight pots looked at: the likeliest first, at the power each looks to need; the rest
+// only when none of those goes in. The best few that go in are tried at the other powers.
 constexpr std::size_t kCandidates = 10;
+constexpr std::size_t kFirstLook = 5;
+constexpr std::size_t kPowerTries = 2;
+constexpr float kPowerFactors[] = {2.0f, 1.3f, 3.2f};  // the first is the first look's
+// At most this many of the best pots are tried again off their line.
 constexpr std::size_t kRobustChecks = 4;
+constexpr double kRobustMargin = 100;
 // The best shots handed back, best first, for the bot to fall back on.
 constexpr std::size_t kChoicesKept = 4;
 // The strong bot has no noise, but a shot that only works on a knife edge is a poor bet on a
@@ -40,15 +48,16 @@ constexpr float kSettleSpeed = 0.25f;
 constexpr float kSettleSpin = 2.f;
 constexpr float kSettleClear = 0.25f;
 constexpr int kSettleEvery = 5;
-// Sweeps when no ball can be potted straight: directions round the cue ball, powers each.
+// Sweeps when no ball can be potted straight: directions round the cue ball, a power at a
+// time, the next only when none has potted.
 struct Sweep {
   int directions;
   int powers[3];  // 0: none
 };
-constexpr Sweep kSweeps[] = {{24, {9, 22, 0}}, {60, {6, 14, 30}}};
+constexpr Sweep kSweeps[] = {{24, {22, 9, 0}}, {60, {14, 30, 6}}};
 // Spin tried on the best pots: full draw and full follow on the selector's up axis (the
 // dot held at the edge of its disc, where the panel puts it exactly).
-constexpr std::size_t kSpinTries = 3;
+constexpr std::size_t kSpinTries = 1;
 constexpr float kSpins[] = {-1.f, 1.f};
 
 double threadCpuMs() {
@@ -73,6 +82,18 @@ bool pathClear(Vec2 a, Vec2 b, const std::vector<ShotBall>& balls, std::size_t s
   for (std::size_t k = 0; k < balls.size(); ++k)
     if (k != skipA && k != skipB && distToSegment(balls[k].pos, a, b) < width) return false;
   return true;
+}
+
+// The nearest two segments come to each other (zero when they cross).
+float segmentsApart(Vec2 a, Vec2 b, Vec2 c, Vec2 d) {
+  auto side = [](Vec2 o, Vec2 p, Vec2 q) {
+    return (p.x - o.x) * (q.y - o.y) - (p.y - o.y) * (q.x - o.x);
+  };
+  const float d1 = side(c, d, a), d2 = side(c, d, b), d3 = side(a, b, c), d4 = side(a, b, d);
+  if (((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0)))
+    return 0;
+  return std::min(std::min(distToSegment(a, c, d), distToSegment(b, c, d)),
+                  std::min(distToSegment(c, a, b), distToSegment(d, a, b)));
 }
 
 bool hasOtherThanEight(const std::vector<ShotBall>& balls) {
@@ -180,6 +201,25 @@ struct ShotPlanner::Roles {
   std::vector<signed char> kind;  // by slot: 0 other, 1 pocket, 2 speed-up zone
   PhysicsConfig config;
   std::uint32_t layers = 0xFFFFFFFFu;  // the layers copied
+  // What a rolling ball can meet, in the table's plane: the pockets' and speed-up zones'
+  // triggers as circles a ball's centre must keep out of, and the solids (cushions, frame,
+  // posts) as circles and boxes its surface must keep off.
+  struct Circle {
+    Vec2 at;
+    float radius = 0;
+  };
+  struct Box {
+    Vec2 corner[4];
+    Vec2 at, axis, half;
+    float bound = 0;  // the radius of the circle round it
+  };
+  std::vector<Circle> captures, posts;
+  std::vector<Box> boxes;
+  float ballRadius = kBallRadius;
+  // The copy every candidate is played on, and its state as made.
+  std::unique_ptr<PhysicsSim> copy;
+  std::shared_ptr<const PhysicsSim::Snapshot> start;
+  mutable bool fresh = true;
 };
 
 namespace {
@@ -198,10 +238,16 @@ ShotPlanner::Roles rolesOf(const PlanWorld& w, const TableLayout& table, int poc
   ShotPlanner::Roles r;
   r.config = w.sim->config();
   r.layers = layers;
-  PhysicsSim probe(r.config);
+  r.copy = std::make_unique<PhysicsSim>(r.config);
+  PhysicsSim& probe = *r.copy;
   const std::vector<BodyId> map = w.sim->copyInto(probe, layers);
   for (BodyId b : w.bodies)
     r.balls.push_back(b.valid() && b.index <= map.size() ? map[b.index - 1] : BodyId{});
+  // Potted balls in the tray play no part in the shot: they sleep in the copy.
+  for (BodyId id : map)
+    if (id.valid() && probe.kind(id) == BodyKind::Dynamic &&
+        std::find(r.balls.begin(), r.balls.end(), id) == r.balls.end())
+      probe.sleep(id);
   for (BodyId id : map) {
     if (!id.valid()) continue;
     if (r.kind.size() < id.index) r.kind.resize(id.index, 0);
@@ -212,7 +258,60 @@ ShotPlanner::Roles rolesOf(const PlanWorld& w, const TableLayout& table, int poc
       if (std::hypot(p.x - pk.center.x, p.y - pk.center.y) < 1e-3f) pocket = true;
     r.kind[id.index - 1] = pocket ? 1 : 2;
   }
+  r.ballRadius = table.ballRadius;
+  if (!r.balls.empty())
+    for (const ShapeDesc& sh : probe.shapes(r.balls[0]))
+      if (sh.type == ShapeDesc::Type::Sphere) r.ballRadius = sh.radius;
+  for (BodyId id : map) {
+    if (!id.valid() || std::find(r.balls.begin(), r.balls.end(), id) != r.balls.end()) continue;
+    const bool trigger = probe.isTrigger(id);
+    // Triggers of other layers than the pockets' play no part in a ball's run.
+    if (trigger && probe.layer(id) != pocketLayer) continue;
+    const Vec3 at = probe.position(id);
+    const Quat q = probe.rotation(id);
+    const bool flat = std::fabs(q.x) < 1e-4f && std::fabs(q.y) < 1e-4f;
+    for (const ShapeDesc& sh : probe.shapes(id)) {
+      const Vec2 c = (at + q.rotate(sh.center)).xy();
+      const bool box = sh.type == ShapeDesc::Type::Box;
+      const float bound = box ? sh.halfExtents.length() + r.config.boxMargin : sh.radius;
+      if (trigger) {
+        r.captures.push_back({c, bound + r.ballRadius});
+      } else if (box && flat) {
+        ShotPlanner::Roles::Box b;
+        b.at = c;
+        b.axis = q.rotate({1, 0, 0}).xy().normalized();
+        b.half = {sh.halfExtents.x + r.config.boxMargin, sh.halfExtents.y + r.config.boxMargin};
+        b.bound = b.half.length();
+        const Vec2 u = b.axis * b.half.x, v = Vec2{-b.axis.y, b.axis.x} * b.half.y;
+        b.corner[0] = c + u + v;
+        b.corner[1] = c - u + v;
+        b.corner[2] = c - u - v;
+        b.corner[3] = c + u - v;
+        r.boxes.push_back(b);
+      } else {
+        r.posts.push_back({c, bound});
+      }
+    }
+  }
+  r.start = probe.snapshot();
   return r;
+}
+
+// A ball whose rolling line keeps this much further than touching from everything it could
+// meet rolls to the stop of its path on the cloth.
+constexpr float kRollClear = 0.03f;
+
+float apartFromBox(Vec2 a, Vec2 b, const ShotPlanner::Roles::Box& box) {
+  auto inside = [&](Vec2 p) {
+    const Vec2 d = p - box.at;
+    const float x = d.x * box.axis.x + d.y * box.axis.y, y = -d.x * box.axis.y + d.y * box.axis.x;
+    return std::fabs(x) <= box.half.x && std::fabs(y) <= box.half.y;
+  };
+  if (inside(a) || inside(b)) return 0;
+  float out = 1e9f;
+  for (int k = 0; k < 4; ++k)
+    out = std::min(out, segmentsApart(a, b, box.corner[k], box.corner[(k + 1) % 4]));
+  return out;
 }
 
 // One shot played on a copy of the world by the game's rules, step by step: the strike and
@@ -222,13 +321,10 @@ class CopyRun {
  public:
   CopyRun(const PlanWorld& w, const ShotPlanner::Roles& roles, const StrikeModel& m,
           const Strike& s)
-      : roles_(roles), m_(m), sim_(roles.config) {
-    const std::vector<BodyId> map = w.sim->copyInto(sim_, roles.layers);
-    // Potted balls in the tray play no part in the shot: they sleep in the copy.
-    for (BodyId id : map)
-      if (id.valid() && sim_.kind(id) == BodyKind::Dynamic &&
-          std::find(roles.balls.begin(), roles.balls.end(), id) == roles.balls.end())
-        sim_.sleep(id);
+      : roles_(roles), m_(m), sim_(*roles.copy) {
+    // Every shot starts from the copy as it was made.
+    if (!roles.fresh) sim_.restore(*roles.start);
+    roles.fresh = false;
     const std::size_t n = roles.balls.size();
     active_.assign(n, true);
     down_.assign(n, false);
@@ -337,6 +433,62 @@ class CopyRun {
                           sim_.angularVelocity(b).sqrLength() >= m_.restBound);
   }
   Vec3 velocity(std::size_t i) const { return sim_.velocity(roles_.balls[i]); }
+
+  // Where every ball comes to rest, once each that still moves rolls on a line that keeps
+  // clear of every ball, solid, pocket and speed-up zone to its stop (where the cloth
+  // model's path ends): false while a contact, a trigger or the cue's first-contact rule can
+  // still act, or a ball slides.
+  bool restsFree(std::vector<Vec2>& rest) const {
+    if (!struck_ || cueLayer_ == m_.aimedLayer || !zoneSpeed_.empty()) return false;
+    const std::size_t n = active_.size();
+    const float r = roles_.ballRadius;
+    rest.resize(n);
+    from_.resize(n);
+    rolling_.assign(n, false);
+    for (std::size_t i = 0; i < n; ++i) {
+      rest[i] = from_[i] = at(i);
+      if (!active_[i] || !moving(i)) continue;
+      const Vec3 v = velocity(i), w = spin(i);
+      const ClothMotion m{{v.x, v.y, 0}, {w.x, w.y, w.z}};
+      const ClothState state = clothState(m, r);
+      if (state == ClothState::Sliding) return false;
+      if (state == ClothState::Resting) continue;  // spins where it stands
+      double dx = 0, dy = 0;
+      ClothPath(m, r, roles_.config.cloth).displacement(1e6, dx, dy);
+      rest[i] = from_[i] + Vec2{float(dx), float(dy)};
+      rolling_[i] = true;
+    }
+    // The balls first (where a run most often meets something), then the table, of which
+    // the bounds of the rolling line rule out most.
+    for (std::size_t i = 0; i < n; ++i) {
+      if (!rolling_[i]) continue;
+      const Vec2 a = from_[i], b = rest[i];
+      for (std::size_t j = 0; j < n; ++j) {
+        if (j == i || !active_[j] || (rolling_[j] && j < i)) continue;
+        const float apart =
+            rolling_[j] ? segmentsApart(a, b, from_[j], rest[j]) : distToSegment(from_[j], a, b);
+        if (apart < 2 * r + kRollClear) return false;
+      }
+    }
+    const float reach = r + kRollClear;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (!rolling_[i]) continue;
+      const Vec2 a = from_[i], b = rest[i];
+      const Vec2 lo{std::min(a.x, b.x) - reach, std::min(a.y, b.y) - reach};
+      const Vec2 hi{std::max(a.x, b.x) + reach, std::max(a.y, b.y) + reach};
+      auto near = [&](Vec2 c, float radius) {
+        return c.x + radius >= lo.x && c.x - radius <= hi.x && c.y + radius >= lo.y &&
+               c.y - radius <= hi.y;
+      };
+      for (const auto& c : roles_.captures)
+        if (near(c.at, c.radius) && distToSegment(c.at, a, b) < c.radius + kRollClear) return false;
+      for (const auto& c : roles_.posts)
+        if (near(c.at, c.radius) && distToSegment(c.at, a, b) < c.radius + reach) return false;
+      for (const auto& box : roles_.boxes)
+        if (near(box.at, box.bound) && apartFromBox(a, b, box) < reach) return false;
+    }
+    return true;
+  }
   Vec3 spin(std::size_t i) const { return sim_.angularVelocity(roles_.balls[i]); }
   double time() const { return sim_.time(); }
 
@@ -408,10 +560,12 @@ class CopyRun {
 
   const ShotPlanner::Roles& roles_;
   const StrikeModel& m_;
-  PhysicsSim sim_;
+  PhysicsSim& sim_;
   std::vector<bool> active_, down_, potted_, pending_, held_;
   std::vector<double> downAt_;
   std::vector<Vec2> dropAt_;
+  mutable std::vector<Vec2> from_;
+  mutable std::vector<bool> rolling_;
   std::map<std::pair<std::uint32_t, std::size_t>, Vec3> zoneSpeed_;  // by zone and ball
   Vec3 dir_, start_, ring_, impulse_, offset_;
   float radius_ = kBallRadius;
@@ -465,29 +619,37 @@ ShotPlanner::Outcome ShotPlanner::play(const PlanWorld& world, const Roles& role
   std::size_t eight = 0;
   for (std::size_t k = 1; k < balls.size(); ++k)
     if (balls[k].id == "8") eight = k;
+  std::vector<Vec2> rest;
+  bool rolledOut = false;
   for (int n = 1; run.step(); ++n) {
     if (full) continue;
     // Decided early: the eight ball down before its time loses the level whatever follows;
-    // or every ball so slow, and so far from a pocket, that nothing can drop any more and
-    // none moves by more than a few hundredths (what the leave reads is where they stand).
-    if ((!eightLast && eight && run.down(eight)) ||
-        (n % kSettleEvery == 0 && settled(run, table_))) {
+    // every ball that still moves rolls free to its stop, where the cloth model ends its
+    // path; or every ball so slow, and so far from a pocket, that nothing can drop any more
+    // and none moves by more than a few hundredths (what the leave reads is where they
+    // stand).
+    if (!eightLast && eight && run.down(eight)) {
+      o.cut = true;
+      break;
+    }
+    if (n % kSettleEvery == 0 && ((rolledOut = run.restsFree(rest)) || settled(run, table_))) {
       o.cut = true;
       break;
     }
   }
+  auto at = [&](std::size_t k) { return rolledOut ? rest[k] : run.at(k); };
   std::vector<ShotBall> after;
   for (std::size_t k = 0; k < run.balls(); ++k) {
     const bool down = run.down(k);
-    o.final.push_back(run.at(k));
+    o.final.push_back(at(k));
     o.down.push_back(down);
     if (k == 0) {
       o.scratch = down;
-      after.push_back({balls[0].id, run.at(0)});
+      after.push_back({balls[0].id, at(0)});
       continue;
     }
     if (!down) {
-      after.push_back({balls[k].id, run.at(k)});
+      after.push_back({balls[k].id, at(k)});
       continue;
     }
     if (balls[k].id == "8" && !eightLast) o.eightEarly = true;
@@ -505,12 +667,12 @@ ShotPlanner::Outcome ShotPlanner::play(const PlanWorld& world, const Roles& role
   // The eight ball set rolling while others are up is a risk: the nearer it stops to a
   // pocket, the more the shot costs.
   if (!eightLast && eight) {
-    const Vec2 at = run.at(eight);
+    const Vec2 to = at(eight);
     const Vec2 from = balls[eight].pos;
-    if (len({at.x - from.x, at.y - from.y}) > 0.05f) {
+    if (len({to.x - from.x, to.y - from.y}) > 0.05f) {
       float near = 1e9f;
       for (const auto& p : table_.pockets)
-        near = std::min(near, len({at.x - p.center.x, at.y - p.center.y}));
+        near = std::min(near, len({to.x - p.center.x, to.y - p.center.y}));
       o.score -= 300 + 1200 * std::max(0.0, 1.0 - near / 2.0);
     }
   }
@@ -560,32 +722,55 @@ PlannedShot ShotPlanner::plan(const PlanWorld& world, const BotSkill& skill, std
     int pocket;
     Vec2 spin;
     Outcome o;
+    std::size_t cand = 0;  // the straight pot it plays, when it plays one
   };
   std::vector<Tried> tried;
-  auto play1 = [&](float angle, int power, Vec2 spin, std::size_t ball, int pocket) {
+  auto play1 = [&](float angle, int power, Vec2 spin, std::size_t ball, int pocket,
+                   std::size_t cand = 0) {
     Strike s;
     s.angleDeg = angle;
     s.power = std::clamp(power, 1, strike_.maxPower);
     s.offset = spinOffset(spin);
-    tried.push_back({s, ball, pocket, spin, play(world, roles, s, lives, false)});
+    tried.push_back({s, ball, pocket, spin, play(world, roles, s, lives, false), cand});
     ++best.simulated;
   };
-  for (const Candidate& cd : cands)
-    for (float f : {1.3f, 2.0f, 3.2f})
-      play1(cd.angle, int(std::lround(std::max(2.f, cd.power * f))), {}, cd.ball, cd.pocket);
-
-  auto anyPot = [&] {
-    return std::any_of(tried.begin(), tried.end(),
-                       [](const Tried& t) { return t.o.pots > 0 && t.o.score > 0; });
+  auto playCand = [&](std::size_t c, float factor) {
+    const Candidate& cd = cands[c];
+    play1(cd.angle, int(std::lround(std::max(2.f, cd.power * factor))), {}, cd.ball, cd.pocket, c);
   };
+  auto goesIn = [](const Tried& t) { return t.o.pots > 0 && t.o.score > 0; };
+  auto anyPot = [&] { return std::any_of(tried.begin(), tried.end(), goesIn); };
+  auto byScore = [&](std::size_t a, std::size_t b) { return tried[a].o.score > tried[b].o.score; };
+  const std::size_t first = std::min(cands.size(), kFirstLook);
+  for (std::size_t c = 0; c < first; ++c) playCand(c, kPowerFactors[0]);
+  if (!anyPot())
+    for (std::size_t c = first; c < cands.size(); ++c) playCand(c, kPowerFactors[0]);
+  {
+    // The other powers: for the best pots found, else for every candidate.
+    std::vector<std::size_t> again;
+    for (std::size_t i = 0; i < tried.size(); ++i)
+      if (goesIn(tried[i])) again.push_back(i);
+    std::stable_sort(again.begin(), again.end(), byScore);
+    if (again.size() > kPowerTries) again.resize(kPowerTries);
+    if (again.empty())
+      for (std::size_t i = 0; i < tried.size(); ++i) again.push_back(i);
+    for (std::size_t i : again)
+      for (std::size_t f = 1; f < std::size(kPowerFactors); ++f)
+        playCand(tried[i].cand, kPowerFactors[f]);
+  }
+
   // Nothing goes in straight: round the cue ball, for a bank, a kick or a combination, else
   // the quietest miss; a finer round when the first finds no pot.
   for (std::size_t round = 0; round < std::size(kSweeps) && !anyPot(); ++round) {
     const Sweep& sw = kSweeps[round];
     const float start = std::uniform_real_distribution<float>(0, 360.f / sw.directions)(rng);
-    for (int d = 0; d < sw.directions; ++d)
-      for (int p : sw.powers)
-        if (p > 0) play1(start + d * 360.f / sw.directions, p, {}, 0, -1);
+    // Every other direction first, the ones between when those find no pot.
+    for (int p : sw.powers)
+      for (int half = 0; half < 2; ++half) {
+        if (p <= 0 || anyPot()) continue;
+        for (int d = half; d < sw.directions; d += 2)
+          play1(start + float(d) * 360.f / float(sw.directions), p, {}, 0, -1);
+      }
   }
 
   // Spin where it helps: draw or stop for a pot whose cue ball follows into a pocket, follow
@@ -594,10 +779,8 @@ PlannedShot ShotPlanner::plan(const PlanWorld& world, const BotSkill& skill, std
     std::vector<std::size_t> pots;
     for (std::size_t i = 0; i < tried.size(); ++i)
       if (tried[i].o.pots > 0 && !tried[i].o.eightEarly) pots.push_back(i);
-    std::stable_sort(pots.begin(), pots.end(), [&](std::size_t a, std::size_t b) {
-      return tried[a].o.score > tried[b].o.score;
-    });
-    if (pots.size() > kSpinTries) pots.resize(kSpinTries);
+    std::stable_sort(pots.begin(), pots.end(), byScore);
+    if (pots.size() > kSpinTries || !world.spin) pots.resize(world.spin ? kSpinTries : 0);
     for (std::size_t i : pots) {
       const Tried t = tried[i];
       for (float y : kSpins) play1(t.s.angleDeg, t.s.power, {0, y}, t.ball, t.pocket);
@@ -608,32 +791,50 @@ PlannedShot ShotPlanner::plan(const PlanWorld& world, const BotSkill& skill, std
   // with the best expected outcome, not the luckiest.
   std::vector<std::size_t> order(tried.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    return tried[a].o.score > tried[b].o.score;
-  });
+  std::stable_sort(order.begin(), order.end(), byScore);
+  // A pot is checked only while its plan could beat the best expected so far by a margin
+  // (what a shot gives off its line is no more than it gives on it, as a rule).
   const float aimSd = std::max(skill.aimNoiseDeg, kStrongCheckDeg);
   const float powSd = std::max(skill.powerNoisePct, kStrongCheckPct) / 100.f;
+  // One check a line (a ball into a pocket, or a sweep's direction): the checks go to other
+  // lines rather than to the powers and spins of one already tried.
   std::size_t checked = 0;
+  std::vector<std::pair<std::size_t, float>> lines;
+  auto lineOf = [](const Tried& t) {
+    return std::pair{t.ball * 16 + std::size_t(t.pocket + 1), t.ball > 0 ? 0.f : t.s.angleDeg};
+  };
   for (std::size_t i : order) {
     const Tried t = tried[i];
+    if (t.o.score <= best.expectedScore && best.choices.size() >= kChoicesKept) break;
     double expected = t.o.score;
-    if (t.o.pots > 0 && checked < kRobustChecks) {
+    const bool newLine = std::find(lines.begin(), lines.end(), lineOf(t)) == lines.end();
+    if (t.o.pots > 0 && checked < kRobustChecks && newLine &&
+        t.o.score > best.expectedScore + kRobustMargin) {
       ++checked;
+      lines.push_back(lineOf(t));
       double sum = 0.4 * t.o.score;
       const int power = t.s.power;
       const int up = std::max(power + 1, int(std::lround(power * (1 + powSd))));
       const int down = std::max(1, std::min(power - 1, int(std::lround(power * (1 - powSd)))));
-      for (auto [da, p] : {std::pair{aimSd, power}, std::pair{-aimSd, power},
-                           std::pair{0.f, std::min(up, strike_.maxPower)}, std::pair{0.f, down}}) {
+      const std::pair<float, int> offLine[] = {
+          {aimSd, power}, {-aimSd, power}, {0.f, std::min(up, strike_.maxPower)}, {0.f, down}};
+      for (std::size_t k = 0; k < std::size(offLine); ++k) {
         Strike s = t.s;
-        s.angleDeg += da;
-        s.power = p;
+        s.angleDeg += offLine[k].first;
+        s.power = offLine[k].second;
         sum += 0.15 * play(world, roles, s, lives, false).score;
         ++best.simulated;
+        // Given up once even the tries to come going as planned would not make it the best.
+        const double most = sum + 0.15 * double(std::size(offLine) - k - 1) * t.o.score;
+        if (most <= best.expectedScore) {
+          sum = most;
+          break;
+        }
       }
       expected = sum;
-    } else if (checked >= kRobustChecks && t.o.score <= best.expectedScore) {
-      break;
+    } else if (!best.choices.empty()) {
+      // Not tried off its line: no better than the best that was.
+      expected = std::min(expected, best.expectedScore);
     }
     ShotChoice ch;
     ch.angleDeg = t.s.angleDeg;

@@ -54,6 +54,7 @@ struct PlanWorld {
   std::vector<BodyId> bodies;       // their bodies in `sim`
   std::uint32_t guideMask = 0;      // the layers the aiming guide's cast sees
   float cueRadius = kBallRadius;
+  bool spin = true;  // the spin panel may be used
 };
 
 // A strike: the cue's direction, the power steps and where on the cue ball it is struck

@@ -122,6 +122,35 @@ TEST_F(BotOnGameScene, NeverAimsAtTheEightBallWhileOthersAreUp) {
   EXPECT_LT(bad.score, o.score);
 }
 
+// A candidate's play stops once every ball rolls free to its stop (or all are slow and clear
+// of the pockets) and reads the leave from where they will rest: the same balls down, and
+// every ball within a few hundredths of where the whole shot played on the full world leaves
+// it. Shots round the cue ball in a scattered rack of seven on the classic table.
+TEST_F(BotOnGameScene, AnEarlyStoppedCandidateEndsWhereTheWholeShotDoes) {
+  const auto layout = TableLayoutData::load(0);
+  ASSERT_TRUE(layout);
+  openLevel(levelJson(9, 0, 300, {1, 2, 3, 8, 4, 5, 6}, {0, 3, 6, 9, 11, 13, 14}), 1);
+  app->runFrames(28);
+  const PlanWorld world = planWorldOfGame();
+  ASSERT_EQ(world.balls.size(), 8u);
+  const ShotPlanner planner = plannerFor(*layout);
+  int stopped = 0;
+  for (int k = 0; k < 12; ++k) {
+    Strike s;
+    s.angleDeg = float(k) * 30.f + 7.f;
+    s.power = 8 + 3 * k;
+    const auto cut = planner.simulate(world, s, 9, false);
+    const auto whole = planner.simulate(world, s, 9, true);
+    SCOPED_TRACE("angle " + std::to_string(s.angleDeg) + ", power " + std::to_string(s.power));
+    ASSERT_EQ(cut.down, whole.down);
+    stopped += cut.cut;
+    for (std::size_t i = 0; i < whole.final.size(); ++i)
+      if (!whole.down[i])
+        EXPECT_LT((cut.final[i] - whole.final[i]).length(), 0.05f) << "ball " << i;
+  }
+  EXPECT_GE(stopped, 6);
+}
+
 TEST(BotSkill, ParsesNamesAndNoiseAndRefusesTheRest) {
   struct Case {
     const char* text;
