@@ -144,9 +144,10 @@ TEST_F(BotOnGameScene, AnEarlyStoppedCandidateEndsWhereTheWholeShotDoes) {
     SCOPED_TRACE("angle " + std::to_string(s.angleDeg) + ", power " + std::to_string(s.power));
     ASSERT_EQ(cut.down, whole.down);
     stopped += cut.cut;
-    for (std::size_t i = 0; i < whole.final.size(); ++i)
+    for (std::size_t i = 0; i < whole.final.size(); ++i) {
       if (!whole.down[i])
         EXPECT_LT((cut.final[i] - whole.final[i]).length(), 0.05f) << "ball " << i;
+    }
   }
   EXPECT_GE(stopped, 6);
 }
