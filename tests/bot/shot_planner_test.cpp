@@ -66,11 +66,13 @@ TEST(BotOnGame, ThePlannersPredictionIsWhatTheGameDoes) {
     const auto r = playLevel(c.level, *BotSkill::parse("strong"), 3, 4);
     const auto& log = r["shotLog"];
     ASSERT_GE(log.size(), 1u) << r.dump();
-    // The first shot starts from the rack as the level laid it: the copy is exact. Later ones
-    // start from a world whose history (balls potted and rebuilt) orders its solver's
-    // contacts a little differently: float noise that a chain of contacts may grow to a
-    // few thousandths of a unit, where a world built anew for the planner ended units away.
-    EXPECT_LT(log[0]["offPrediction"].get<double>(), 1e-5) << log[0].dump();
+    // The first shot starts from the rack as the level laid it: the copy matches to float
+    // rounding (the planner reads where a freely rolling ball stops from its cloth path,
+    // the game rolls it there step by step). Later ones start from a world whose history
+    // (balls potted and rebuilt) orders its solver's contacts a little differently: float
+    // noise that a chain of contacts may grow to a few thousandths of a unit, where a world
+    // built anew for the planner ended units away.
+    EXPECT_LT(log[0]["offPrediction"].get<double>(), 1e-4) << log[0].dump();
     for (const auto& shot : log) {
       ASSERT_TRUE(shot.contains("offPrediction")) << shot.dump();
       EXPECT_LT(shot["offPrediction"].get<double>(), 0.02) << shot.dump();
@@ -145,8 +147,8 @@ TEST_F(BotOnGameScene, AnEarlyStoppedCandidateEndsWhereTheWholeShotDoes) {
     ASSERT_EQ(cut.down, whole.down);
     stopped += cut.cut;
     for (std::size_t i = 0; i < whole.final.size(); ++i) {
-      if (!whole.down[i])
-        EXPECT_LT((cut.final[i] - whole.final[i]).length(), 0.05f) << "ball " << i;
+      if (whole.down[i]) continue;
+      EXPECT_LT((cut.final[i] - whole.final[i]).length(), 0.05f) << "ball " << i;
     }
   }
   EXPECT_GE(stopped, 6);
