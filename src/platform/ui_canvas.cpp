@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <unordered_map>
 
@@ -98,6 +99,14 @@ struct UINode {
   std::vector<CanvasGroup*> groups;
   std::vector<Graphic*> graphics;
   std::vector<LayoutGroup*> layouts;
+  // The matrices of the last pass and what they were made from, compared bit for bit: most
+  // frames nothing in the interface moves, and the products are the dearest part of a pass.
+  struct Placement {
+    bool world = false, screen = false;
+    float local[10] = {};
+    Mat4 parentWorld, worldMatrix, toScreen, screenMatrix;
+  };
+  mutable Placement placed;
 };
 
 // Per app (object ids restart with each), emptied when a scene unloads.
@@ -147,6 +156,12 @@ const UINode& nodeOf(UINodeCache& cache, const SceneObject& o) {
 }
 
 bool live(const Component* c) { return c && c->enabled() && !c->isDestroyed(); }
+
+// Bit for bit: a matrix made again from the same bits is the same matrix.
+template <class T>
+bool same(const T& a, const T& b) {
+  return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
 
 void layoutTree(UINodeCache& cache, SceneObject& o) {
   const UINode& n = nodeOf(cache, o);
@@ -286,8 +301,18 @@ void Canvas::collect(std::vector<UIItem>& out, std::vector<Rect>& clips) {
     }
     if (live(node.rect)) node.rect->sync();
     const Transform& t = o.transform();
-    const Mat4 world =
-        parentWorld * Mat4::trs(t.localPosition(), t.localRotation(), t.localScale());
+    const Vec3 lp = t.localPosition(), ls = t.localScale();
+    const Quat lr = t.localRotation();
+    const float local[10] = {lp.x, lp.y, lp.z, lr.x, lr.y, lr.z, lr.w, ls.x, ls.y, ls.z};
+    UINode::Placement& pl = node.placed;
+    if (!pl.world || !same(pl.local, local) || !same(pl.parentWorld, parentWorld)) {
+      std::memcpy(pl.local, local, sizeof local);
+      pl.parentWorld = parentWorld;
+      pl.worldMatrix = parentWorld * Mat4::trs(lp, lr, ls);
+      pl.world = true;
+      pl.screen = false;
+    }
+    const Mat4 world = pl.worldMatrix;
     Selectable* sel = node.selectable;
     if (sel && !sel->isActiveAndEnabled()) sel = nullptr;
     if (sel)
@@ -297,7 +322,12 @@ void Canvas::collect(std::vector<UIItem>& out, std::vector<Rect>& clips) {
     // An object that draws nothing, clips nothing and scales nothing needs no screen matrix
     // of its own: its children build theirs from its world matrix.
     if (masks || scales || !node.graphics.empty()) {
-      const Mat4 raw = toScreen * world;
+      if (!pl.screen || !same(pl.toScreen, toScreen)) {
+        pl.toScreen = toScreen;
+        pl.screenMatrix = toScreen * world;
+        pl.screen = true;
+      }
+      const Mat4 raw = pl.screenMatrix;
       if (scales) {
         const Vec2 pivot = (st.post * raw).multiplyPoint({0, 0, 0}).xy();
         st.post = scaleAbout(pivot, sel->visualScale()) * st.post;
