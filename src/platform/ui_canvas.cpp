@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <unordered_map>
 
@@ -98,6 +99,14 @@ struct UINode {
   std::vector<CanvasGroup*> groups;
   std::vector<Graphic*> graphics;
   std::vector<LayoutGroup*> layouts;
+  // The matrices of the last pass and what they were made from, compared bit for bit: most
+  // frames nothing in the interface moves, and the products are the dearest part of a pass.
+  struct Placement {
+    bool world = false, screen = false;
+    float local[10] = {};
+    Mat4 parentWorld, worldMatrix, toScreen, screenMatrix;
+  };
+  mutable Placement placed;
 };
 
 // Per app (object ids restart with each), emptied when a scene unloads.
@@ -147,6 +156,12 @@ const UINode& nodeOf(UINodeCache& cache, const SceneObject& o) {
 }
 
 bool live(const Component* c) { return c && c->enabled() && !c->isDestroyed(); }
+
+// Bit for bit: a matrix made again from the same bits is the same matrix.
+template <class T>
+bool same(const T& a, const T& b) {
+  return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
 
 void layoutTree(UINodeCache& cache, SceneObject& o) {
   const UINode& n = nodeOf(cache, o);
@@ -286,30 +301,52 @@ void Canvas::collect(std::vector<UIItem>& out, std::vector<Rect>& clips) {
     }
     if (live(node.rect)) node.rect->sync();
     const Transform& t = o.transform();
-    const Mat4 world =
-        parentWorld * Mat4::trs(t.localPosition(), t.localRotation(), t.localScale());
-    const Mat4 raw = toScreen * world;
-    if (Selectable* s = node.selectable; s && s->isActiveAndEnabled()) {
-      if (Graphic* g = s->targetGraphic()) tints.emplace_back(g, s->currentTint());
-      if (s->visualScale() != 1.f) {
+    const Vec3 lp = t.localPosition(), ls = t.localScale();
+    const Quat lr = t.localRotation();
+    const float local[10] = {lp.x, lp.y, lp.z, lr.x, lr.y, lr.z, lr.w, ls.x, ls.y, ls.z};
+    UINode::Placement& pl = node.placed;
+    if (!pl.world || !same(pl.local, local) || !same(pl.parentWorld, parentWorld)) {
+      std::memcpy(pl.local, local, sizeof local);
+      pl.parentWorld = parentWorld;
+      pl.worldMatrix = parentWorld * Mat4::trs(lp, lr, ls);
+      pl.world = true;
+      pl.screen = false;
+    }
+    const Mat4 world = pl.worldMatrix;
+    Selectable* sel = node.selectable;
+    if (sel && !sel->isActiveAndEnabled()) sel = nullptr;
+    if (sel)
+      if (Graphic* g = sel->targetGraphic()) tints.emplace_back(g, sel->currentTint());
+    const bool masks = live(node.mask) && node.rect;
+    const bool scales = sel && sel->visualScale() != 1.f;
+    // An object that draws nothing, clips nothing and scales nothing needs no screen matrix
+    // of its own: its children build theirs from its world matrix.
+    if (masks || scales || !node.graphics.empty()) {
+      if (!pl.screen || !same(pl.toScreen, toScreen)) {
+        pl.toScreen = toScreen;
+        pl.screenMatrix = toScreen * world;
+        pl.screen = true;
+      }
+      const Mat4 raw = pl.screenMatrix;
+      if (scales) {
         const Vec2 pivot = (st.post * raw).multiplyPoint({0, 0, 0}).xy();
-        st.post = scaleAbout(pivot, s->visualScale()) * st.post;
+        st.post = scaleAbout(pivot, sel->visualScale()) * st.post;
         st.scaled = true;
       }
-    }
-    const Mat4 m = st.scaled ? st.post * raw : raw;
-    if (live(node.mask) && node.rect) {
-      Rect r = screenBox(m, node.rect->rect());
-      if (st.clip >= 0) r = intersect(r, clips[static_cast<std::size_t>(st.clip)]);
-      clips.push_back(r);
-      st.clip = static_cast<int>(clips.size()) - 1;
-    }
-    for (Graphic* g : node.graphics) {
-      if (!live(g)) continue;
-      Color mul{1, 1, 1, st.alpha};
-      for (auto& [tg, tint] : tints)
-        if (tg == g) mul = {tint.r, tint.g, tint.b, tint.a * st.alpha};
-      out.push_back({g, m, mul, st.clip, st.blocks});
+      const Mat4 m = st.scaled ? st.post * raw : raw;
+      if (masks) {
+        Rect r = screenBox(m, node.rect->rect());
+        if (st.clip >= 0) r = intersect(r, clips[static_cast<std::size_t>(st.clip)]);
+        clips.push_back(r);
+        st.clip = static_cast<int>(clips.size()) - 1;
+      }
+      for (Graphic* g : node.graphics) {
+        if (!live(g)) continue;
+        Color mul{1, 1, 1, st.alpha};
+        for (auto& [tg, tint] : tints)
+          if (tg == g) mul = {tint.r, tint.g, tint.b, tint.a * st.alpha};
+        out.push_back({g, m, mul, st.clip, st.blocks});
+      }
     }
     for (int i = 0; i < o.childCount(); ++i) {
       SceneObject* c = o.child(i);
@@ -365,8 +402,17 @@ EventSystem::EventSystem() : nodes_(std::make_unique<UINodeCache>()) {
   // The input asks the interface first at every press; the token keeps the question safe
   // once this system is gone.
   std::shared_ptr<bool> alive = alive_;
-  Input::get().setInterfaceHitTest(
-      [this, alive](Vec2 screen) { return *alive && raycast(screen) != nullptr; });
+  Input::get().setInterfaceHitTest([this, alive](Vec2 screen) {
+    if (!*alive) return false;
+    // The input asks right after this system dispatched; when nothing could have moved since
+    // (no handler ran, no hover changed), the answer is the one found then.
+    if (frameHit_.valid && frameHit_.position == screen) {
+      frameHit_.valid = false;
+      return frameHit_.graphic != nullptr;
+    }
+    frameHit_.valid = false;
+    return raycast(screen) != nullptr;
+  });
 }
 
 EventSystem::~EventSystem() { *alive_ = false; }
@@ -402,6 +448,7 @@ Graphic* EventSystem::raycast(Vec2 screen) {
 }
 
 void EventSystem::dispatchInput() {
+  frameHit_.valid = false;
   for (Canvas* c : canvases()) c->updateLayout();
   processPointer();
 }
@@ -412,6 +459,7 @@ void EventSystem::sceneWillUnload() {
   dragged_.reset();
   hovered_.reset();
   havePress_ = dragging_ = eligibleForClick_ = false;
+  frameHit_.valid = false;
 }
 
 void EventSystem::updateHover(SceneObject* hit, bool touch) {
@@ -453,7 +501,10 @@ void EventSystem::processPointer() {
   const bool touch = Input::pointerIsTouch();
   Graphic* g = raycast(pos);
   SceneObject* hit = g ? &g->object() : nullptr;
+  const Selectable* hoverBefore = hovered_.get();
   updateHover(hit, touch);
+  // Kept for the input's hit test only while no handler runs below and the hover stood still.
+  frameHit_ = {g, pos, !down && !up && hovered_.get() == hoverBefore};
 
   PointerEvent e;
   e.position = pos;
@@ -495,6 +546,7 @@ void EventSystem::processPointer() {
     if (!dragging_ && (useDragThreshold_ ? moved >= kDragThreshold : moved > 0)) {
       dragging_ = true;
       e.dragging = true;
+      frameHit_.valid = false;
       execute<DragHandler>(d, [&](DragHandler& h) { h.beginDrag(e); });
       // The press belongs to the drag now: release it without a click.
       if (SceneObject* p = pressed_.get(); p && p != d) {
@@ -507,6 +559,7 @@ void EventSystem::processPointer() {
     }
     if (dragging_ && (e.delta.x != 0 || e.delta.y != 0)) {
       e.dragging = true;
+      frameHit_.valid = false;
       execute<DragHandler>(d, [&](DragHandler& h) { h.drag(e); });
     }
   }

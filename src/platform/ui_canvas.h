@@ -175,6 +175,12 @@ class EventSystem : public App::System {
   bool dragging_ = false;
   bool eligibleForClick_ = false;
   bool useDragThreshold_ = true;
+  // This frame's hit under the pointer, while nothing since could have changed it.
+  struct FrameHit {
+    Graphic* graphic = nullptr;
+    Vec2 position;
+    bool valid = false;
+  } frameHit_;
 };
 
 // The point of a layout rectangle's own space under a screen point; false when the rectangle
