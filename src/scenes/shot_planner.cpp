@@ -35,9 +35,6 @@ constexpr float kPowerFactors[] = {2.0f, 1.3f, 3.2f};  // the first is the first
 // At most this many of the best pots are tried again off their line.
 constexpr std::size_t kRobustChecks = 4;
 constexpr double kRobustMargin = 100;
-// A sweep's shot (a bank, a kick, a break into the rack) sets most balls rolling and costs
-// several straight pots a try: fewer of its lines are checked.
-constexpr std::size_t kRobustSweepChecks = 2;
 // The best shots handed back, best first, for the bot to fall back on.
 constexpr std::size_t kChoicesKept = 4;
 // The strong bot has no noise, but a shot that only works on a knife edge is a poor bet on a
@@ -59,7 +56,7 @@ struct Sweep {
 };
 constexpr Sweep kSweeps[] = {{24, {22, 9, 0}}, {60, {14, 30, 6}}};
 // Directions of a sweep pass tried once one of them has potted.
-constexpr std::size_t kSweepAfterPot = 1;
+constexpr std::size_t kSweepAfterPot = 3;
 // Spin tried on the best pots: full draw and full follow on the selector's up axis (the
 // dot held at the edge of its disc, where the panel puts it exactly).
 constexpr std::size_t kSpinTries = 1;
@@ -831,7 +828,7 @@ PlannedShot ShotPlanner::plan(const PlanWorld& world, const BotSkill& skill, std
   const float powSd = std::max(skill.powerNoisePct, kStrongCheckPct) / 100.f;
   // One check a line (a ball into a pocket, or a sweep's direction): the checks go to other
   // lines rather than to the powers and spins of one already tried.
-  std::size_t checked = 0, sweepChecked = 0;
+  std::size_t checked = 0;
   std::vector<std::pair<std::size_t, float>> lines;
   auto lineOf = [](const Tried& t) {
     return std::pair{t.ball * 16 + std::size_t(t.pocket + 1), t.ball > 0 ? 0.f : t.s.angleDeg};
@@ -841,12 +838,9 @@ PlannedShot ShotPlanner::plan(const PlanWorld& world, const BotSkill& skill, std
     if (t.o.score <= best.expectedScore && best.choices.size() >= kChoicesKept) break;
     double expected = t.o.score;
     const bool newLine = std::find(lines.begin(), lines.end(), lineOf(t)) == lines.end();
-    const bool sweep = t.ball == 0;
     if (t.o.pots > 0 && checked < kRobustChecks && newLine &&
-        (!sweep || sweepChecked < kRobustSweepChecks) &&
         t.o.score > best.expectedScore + kRobustMargin) {
       ++checked;
-      if (sweep) ++sweepChecked;
       lines.push_back(lineOf(t));
       double sum = 0.4 * t.o.score;
       const int power = t.s.power;
