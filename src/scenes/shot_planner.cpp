@@ -55,6 +55,8 @@ struct Sweep {
   int powers[3];  // 0: none
 };
 constexpr Sweep kSweeps[] = {{24, {22, 9, 0}}, {60, {14, 30, 6}}};
+// Directions of a sweep pass tried once one of them has potted.
+constexpr std::size_t kSweepAfterPot = 3;
 // Spin tried on the best pots: full draw and full follow on the selector's up axis (the
 // dot held at the edge of its disc, where the panel puts it exactly).
 constexpr std::size_t kSpinTries = 1;
@@ -139,6 +141,22 @@ std::vector<GhostPot> ghostPots(const std::vector<ShotBall>& balls, const TableL
         continue;
       out.push_back({k, p, toG, dCG, dBP, cosCut});
     }
+  }
+  return out;
+}
+
+// How far the cue ball struck at `angleDeg` passes from the nearest object ball's centre
+// ahead of it, past the two radii of a contact (zero when it meets one head on).
+float sweepMiss(const std::vector<ShotBall>& balls, float angleDeg, float r) {
+  const float a = angleDeg * kDeg2Rad;
+  const Vec2 d{std::cos(a), std::sin(a)}, c = balls[0].pos;
+  float out = 1e9f;
+  for (std::size_t k = 1; k < balls.size(); ++k) {
+    const Vec2 to{balls[k].pos.x - c.x, balls[k].pos.y - c.y};
+    const float along = to.x * d.x + to.y * d.y;
+    if (along <= 0) continue;
+    const float across = std::fabs(to.x * d.y - to.y * d.x);
+    out = std::min(out, std::max(0.f, across - 2 * r));
   }
   return out;
 }
@@ -764,12 +782,24 @@ PlannedShot ShotPlanner::plan(const PlanWorld& world, const BotSkill& skill, std
   for (std::size_t round = 0; round < std::size(kSweeps) && !anyPot(); ++round) {
     const Sweep& sw = kSweeps[round];
     const float start = std::uniform_real_distribution<float>(0, 360.f / sw.directions)(rng);
-    // Every other direction first, the ones between when those find no pot.
+    // Every other direction first, the ones between when those find no pot. Within a pass
+    // the directions that meet an object ball head on go first; once one pots, only a few
+    // more are tried for a better one.
     for (int p : sw.powers)
       for (int half = 0; half < 2; ++half) {
         if (p <= 0 || anyPot()) continue;
-        for (int d = half; d < sw.directions; d += 2)
-          play1(start + float(d) * 360.f / float(sw.directions), p, {}, 0, -1);
+        std::vector<std::pair<float, float>> dirs;  // how far from a ball's line, the angle
+        for (int d = half; d < sw.directions; d += 2) {
+          const float a = start + float(d) * 360.f / float(sw.directions);
+          dirs.push_back({sweepMiss(balls, a, r), a});
+        }
+        std::stable_sort(dirs.begin(), dirs.end(),
+                         [](const auto& x, const auto& y) { return x.first < y.first; });
+        std::size_t after = 0;
+        for (const auto& [miss, a] : dirs) {
+          if (anyPot() && after++ >= kSweepAfterPot) break;
+          play1(a, p, {}, 0, -1);
+        }
       }
   }
 
