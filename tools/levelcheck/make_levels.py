@@ -46,6 +46,10 @@ GENTLE_EIGHT = 14  # levels up to here keep the eight ball away from the pockets
 # Later levels that do too: with the eight ball on their last spot the average bot potted it
 # early in a third or more of its runs, whatever its lives.
 GENTLE_LATER = (21, 32, 35)
+# Early racks whose eight ball sits on a back corner (spot 6) instead of the heart: from the
+# heart the average bot's break sent it down in five of twelve runs on level 8, from the
+# corner in none.
+GENTLE_RACK = (8,)
 
 
 def layout(i):
@@ -83,12 +87,15 @@ def pocket_distance(t, spot):
 
 
 def order_numbers(t, k, spots, nums, how, rnd):
-    """The eight ball at the heart of a rack (third row centre, spot 4) or on the last spot; on
+    """The eight ball at the heart of a rack (third row centre, spot 4; a back corner on the
+    GENTLE_RACK levels) or on the last spot; on
     the first levels of the map on the spot farthest from every pocket, so a beginner's stray
     ball seldom knocks it in before its time."""
     nums = [k for k in nums if k != 8]
     rnd.shuffle(nums)
-    if how == "rack" and len(spots) >= 5:
+    if how == "rack" and len(spots) >= 7 and k in GENTLE_RACK:
+        eight_at = 6
+    elif how == "rack" and len(spots) >= 5:
         eight_at = 4
     elif 1 < k <= GENTLE_EIGHT or k in GENTLE_LATER:  # level 1 keeps the set's first layout of its three balls
         # Among the scattered spots: a rack's apex is far from the pockets but takes the break.
