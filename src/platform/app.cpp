@@ -166,8 +166,10 @@ App::HookList& App::componentsWith(std::uint8_t hook) {
                                                                 : 2];
   if (h.dirty) {
     h.list.clear();
+    // Only started ones run hooks, and a component starts only in runStarts, which makes the
+    // lists again: the many idle components never started (hidden screens) are not walked.
     for (Component* c : all)
-      if (c->hooks_ & hook) h.list.push_back(c);
+      if ((c->hooks_ & hook) && c->started_) h.list.push_back(c);
     h.dirty = false;
   }
   return h;
@@ -188,6 +190,7 @@ void App::runStarts() {
     // (componentActivationChanged), so idle objects are not sorted again every frame.
     if (!c->isActiveAndEnabled()) continue;
     c->started_ = true;
+    for (HookList& h : hookLists_) h.dirty = true;
     c->start();
   }
 }

@@ -117,6 +117,11 @@ BodyId Rigidbody::body() const {
   return PhysicsWorld::current().bodyOf(*this);
 }
 
+PhysicsSim* Rigidbody::live(BodyId& id) const {
+  if (!attachable(*this) || !App::exists()) return nullptr;
+  return PhysicsWorld::current().liveBody(*this, id);
+}
+
 void Rigidbody::onEnable() { PhysicsWorld::current().attach(*this); }
 void Rigidbody::onDisable() {
   if (App::exists()) PhysicsWorld::current().detach(*this);
@@ -128,22 +133,25 @@ void Rigidbody::setMass(float m) {
 }
 
 Vec3 Rigidbody::velocity() const {
-  BodyId id = body();
-  return id.valid() ? PhysicsWorld::current().simOf(*this).velocity(id) : Vec3{};
+  BodyId id;
+  PhysicsSim* sim = live(id);
+  return sim ? sim->velocity(id) : Vec3{};
 }
 
 void Rigidbody::setVelocity(Vec3 v) {
-  if (BodyId id = body(); id.valid()) PhysicsWorld::current().simOf(*this).setVelocity(id, v);
+  BodyId id;
+  if (PhysicsSim* sim = live(id)) sim->setVelocity(id, v);
 }
 
 Vec3 Rigidbody::angularVelocity() const {
-  BodyId id = body();
-  return id.valid() ? PhysicsWorld::current().simOf(*this).angularVelocity(id) : Vec3{};
+  BodyId id;
+  PhysicsSim* sim = live(id);
+  return sim ? sim->angularVelocity(id) : Vec3{};
 }
 
 void Rigidbody::setAngularVelocity(Vec3 w) {
-  if (BodyId id = body(); id.valid())
-    PhysicsWorld::current().simOf(*this).setAngularVelocity(id, w);
+  BodyId id;
+  if (PhysicsSim* sim = live(id)) sim->setAngularVelocity(id, w);
 }
 
 void Rigidbody::setMaxAngularVelocity(float w) {
@@ -182,26 +190,31 @@ void Rigidbody::setAngularDrag(float angular) {
 }
 
 void Rigidbody::sleep() {
-  if (BodyId id = body(); id.valid()) PhysicsWorld::current().simOf(*this).sleep(id);
+  BodyId id;
+  if (PhysicsSim* sim = live(id)) sim->sleep(id);
 }
 
 bool Rigidbody::isSleeping() const {
-  BodyId id = body();
-  return id.valid() && PhysicsWorld::current().simOf(*this).sleeping(id);
+  BodyId id;
+  PhysicsSim* sim = live(id);
+  return sim && sim->sleeping(id);
 }
 
 void Rigidbody::wakeUp() {
-  if (BodyId id = body(); id.valid()) PhysicsWorld::current().simOf(*this).wakeUp(id);
+  BodyId id;
+  if (PhysicsSim* sim = live(id)) sim->wakeUp(id);
 }
 
 Vec3 Rigidbody::position() const {
-  BodyId id = body();
-  return id.valid() ? PhysicsWorld::current().simOf(*this).position(id) : transform().position();
+  BodyId id;
+  PhysicsSim* sim = live(id);
+  return sim ? sim->position(id) : transform().position();
 }
 
 Quat Rigidbody::rotation() const {
-  BodyId id = body();
-  return id.valid() ? PhysicsWorld::current().simOf(*this).rotation(id) : transform().rotation();
+  BodyId id;
+  PhysicsSim* sim = live(id);
+  return sim ? sim->rotation(id) : transform().rotation();
 }
 
 void Rigidbody::setPosition(Vec3 p) {
@@ -575,15 +588,27 @@ void PhysicsWorld::build(Binding& b) {
   b.dirty = false;
 }
 
-BodyId PhysicsWorld::bodyOf(const Rigidbody& rb) {
+PhysicsWorld::Binding* PhysicsWorld::builtBinding(const Rigidbody& rb) {
   Binding* b = bindingOf(rb);
   if (!b || regroupAll_) {
     syncIn();
     b = bindingOf(rb);
   }
-  if (!b) return {};
+  if (!b) return nullptr;
   if (b->dirty || !simOf(*b).alive(b->id)) build(*b);
-  return b->id;
+  return b;
+}
+
+BodyId PhysicsWorld::bodyOf(const Rigidbody& rb) {
+  Binding* b = builtBinding(rb);
+  return b ? b->id : BodyId{};
+}
+
+PhysicsSim* PhysicsWorld::liveBody(const Rigidbody& rb, BodyId& id) {
+  Binding* b = builtBinding(rb);
+  if (!b || !b->id.valid()) return nullptr;
+  id = b->id;
+  return &simOf(*b);
 }
 
 void PhysicsWorld::syncRigidbody(Rigidbody& rb) {
@@ -623,6 +648,7 @@ void PhysicsWorld::fixedStep(float dt) {
 void PhysicsWorld::dispatch(PhysicsSim& sim) {
   const double stepStartGame = App::current().clocks().fixedTime - kFixedDeltaTime;
   const double stepStartSim = sim.time() - kFixedDeltaTime;
+  if (sim.events().empty()) return;
   // Copy: handlers may step nothing, but they may change bindings and colliders.
   const std::vector<ContactEvent> events = sim.events();
   std::vector<Component*> targets;

@@ -148,6 +148,9 @@ class Rigidbody final : public Clonable<Rigidbody> {
  private:
   friend class PhysicsWorld;
   BodyId body() const;
+  // The body and the world it lives in, in one look-up (null while it has none): the
+  // accessors below are called for every ball many times a step.
+  PhysicsSim* live(BodyId& id) const;
   float mass_ = 1;
   float maxAngular_ = std::numeric_limits<float>::infinity();
   int constraints_ = kFreezeNone;
@@ -215,12 +218,16 @@ class PhysicsWorld : public App::System {
   void detach(Collider& c);
   void changed(Collider& c);
   BodyId bodyOf(const Rigidbody& rb);
+  // bodyOf and simOf together; null while the body has none.
+  PhysicsSim* liveBody(const Rigidbody& rb, BodyId& id);
   void syncRigidbody(Rigidbody& rb);
 
  private:
   struct Binding;
   Binding* bindingOf(const Rigidbody& rb);
   Binding* bindingOf(const Collider& c);
+  // The body's binding with its body made, as bodyOf leaves it.
+  Binding* builtBinding(const Rigidbody& rb);
   void build(Binding& b);
   void syncIn();
   void writeBack();
