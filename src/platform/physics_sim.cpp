@@ -1765,6 +1765,32 @@ std::vector<ShapeDesc> PhysicsSim::shapes(BodyId id) const {
   return e ? e->desc.shapes : std::vector<ShapeDesc>{};
 }
 
+class PhysicsSim::Snapshot {
+ public:
+  struct Body {
+    std::uint32_t slot = 0, generation = 0;
+    std::uint64_t serial = 0;
+    BodyDesc desc;
+    btTransform transform, interpolation, kinFrom, kinTo;
+    btVector3 v{0, 0, 0}, w{0, 0, 0}, force{0, 0, 0}, torque{0, 0, 0};
+    bool sleeping = false, kinPending = false, teleported = false;
+  };
+  std::vector<Body> bodies;  // in the order they were made
+  double time = 0;
+
+  // What a body and its record hold under the same names, from one to the other.
+  template <class To, class From>
+  static void copyState(To& to, const From& from) {
+    to.force = from.force;
+    to.torque = from.torque;
+    to.kinFrom = from.kinFrom;
+    to.kinTo = from.kinTo;
+    to.sleeping = from.sleeping;
+    to.kinPending = from.kinPending;
+    to.teleported = from.teleported;
+  }
+};
+
 // One body made again in `into` as it stands here, carried by `follow` there.
 static BodyId copyBody(const Impl::Entry& e, Impl& into, PhysicsSim& intoSim, BodyId follow) {
   BodyDesc d = e.desc;
@@ -1778,13 +1804,7 @@ static BodyId copyBody(const Impl::Entry& e, Impl& into, PhysicsSim& intoSim, Bo
     n.body->setAngularVelocity(e.body->getAngularVelocity());
     n.body->updateInertiaTensor();
   }
-  n.sleeping = e.sleeping;
-  n.force = e.force;
-  n.torque = e.torque;
-  n.kinPending = e.kinPending;
-  n.kinFrom = e.kinFrom;
-  n.kinTo = e.kinTo;
-  n.teleported = e.teleported;
+  PhysicsSim::Snapshot::copyState(n, e);
   into.applyGravity(n);
   into.world->updateSingleAabb(n.object.get());
   return id;
@@ -1813,32 +1833,6 @@ BodyId PhysicsSim::moveInto(BodyId id, PhysicsSim& into) {
   remove(id);
   return moved;
 }
-
-class PhysicsSim::Snapshot {
- public:
-  struct Body {
-    std::uint32_t slot = 0, generation = 0;
-    std::uint64_t serial = 0;
-    BodyDesc desc;
-    btTransform transform, interpolation, kinFrom, kinTo;
-    btVector3 v{0, 0, 0}, w{0, 0, 0}, force{0, 0, 0}, torque{0, 0, 0};
-    bool sleeping = false, kinPending = false, teleported = false;
-  };
-  std::vector<Body> bodies;  // in the order they were made
-  double time = 0;
-
-  // What a body and its record hold under the same names, from one to the other.
-  template <class To, class From>
-  static void copyState(To& to, const From& from) {
-    to.force = from.force;
-    to.torque = from.torque;
-    to.kinFrom = from.kinFrom;
-    to.kinTo = from.kinTo;
-    to.sleeping = from.sleeping;
-    to.kinPending = from.kinPending;
-    to.teleported = from.teleported;
-  }
-};
 
 std::shared_ptr<const PhysicsSim::Snapshot> PhysicsSim::snapshot() const {
   auto s = std::make_shared<Snapshot>();

@@ -64,11 +64,11 @@ PlanWorld planWorldOfGame() {
     w.guideMask = cc->layerMask;
     w.cueRadius = cc->radius;
   }
-  // The spin panel learns where its icon rests a second after the level opens; opened
-  // before, it closes the icon (a box collider on the table's layer) onto the table's centre
-  // at no size, where the world's copies meet it and the game's balls do not.
+  // No spin before the spin panel has taken its icon's closed layout (a second into the
+  // level): its icon carries a box collider on the table's layer, and the panel's opening
+  // moves it over the table, where the world's copies meet it and the game's balls do not.
   const CueSpinController* csc = CueSpinController::instance;
-  w.spin = csc && csc->scale2.x > 0;
+  w.spin = csc && csc->closedLayoutKnown;
   // The table as it stands: the cue ball first, then every object ball in play.
   const auto& rack = SpawnBalls::instnace->balls;
   for (std::size_t i = 0; i < rack.size(); ++i) {
