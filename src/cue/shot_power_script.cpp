@@ -52,7 +52,7 @@ int ShotPowerScript::powerOfPull() const {
   if (!cue || !posEnd) return 0;
   const float full = posEnd->transform().position().y - initialPos.y;
   if (full == 0) return 0;
-  return int(std::fabs((cue->transform().position().y - initialPos.y) / full) * 50.f);
+  return int(std::fabs((cue->transform().position().y - initialPos.y) / full) * float(kMaxPower));
 }
 
 void ShotPowerScript::setIndicatorColor() {

@@ -16,6 +16,8 @@ class SpriteDrawer;
 class ShotPowerScript : public Component {
  public:
   static ShotPowerScript* instance;
+  // The power of a full pull.
+  static constexpr int kMaxPower = 50;
 
   // --- scene references (set by the scene builder) ---
   Camera* cam = nullptr;
@@ -34,7 +36,7 @@ class ShotPowerScript : public Component {
   bool mouseDown = false;
   bool deactivateDone = false;
 
-  // The power a release would give now: the pull as a fraction of rest-to-end, times 50.
+  // The power a release would give now: the pull as a fraction of rest-to-end, times kMaxPower.
   int powerOfPull() const;
   void setIndicatorColor();
   void deactivate();

@@ -74,36 +74,24 @@ ClothPath::ClothPath(const ClothMotion& start, double radius, const ClothModel& 
 
 ClothAdvance ClothPath::advance(double h, double maxAngularSpeed) const {
   ClothAdvance out;
+  const Span part = travel(h, out.dx, out.dy);
   ClothMotion m = start_;
   out.startState = startState_;
-  double t = 0;
   if (sliding_) {
-    const double tau = std::min(h, tSlide_);
-    out.dx += m.v.x * tau - 0.5 * slideA_ * hx_ * tau * tau;
-    out.dy += m.v.y * tau - 0.5 * slideA_ * hy_ * tau * tau;
-    m.v.x -= slideA_ * hx_ * tau;
-    m.v.y -= slideA_ * hy_ * tau;
-    m.w.x += alpha_ * hy_ * tau;
-    m.w.y -= alpha_ * hx_ * tau;
-    t = tau;
-    if (tSlide_ <= h) {
-      tieSpinToRoll(m, radius_);  // exactly zero slip, not a slip that overshoots
-      out.rollAt = tSlide_;
-    }
+    m.v.x -= slideA_ * hx_ * part.slide;
+    m.v.y -= slideA_ * hy_ * part.slide;
+    m.w.x += alpha_ * hy_ * part.slide;
+    m.w.y -= alpha_ * hx_ * part.slide;
+    if (part.rolls) out.rollAt = tSlide_;
   }
-  if (!sliding_ || out.rollAt >= 0) {
-    // speed_ is the speed of m now: at the start, or where sliding ended.
-    const double rest = h - t;
-    if (speed_ > 0 && rest > 0) {
-      const double tau = std::min(rest, tStop_);
-      out.dx += m.v.x * tau - 0.5 * rollA_ * rx_ * tau * tau;
-      out.dy += m.v.y * tau - 0.5 * rollA_ * ry_ * tau * tau;
-      if (tStop_ <= rest) {
-        m.v.x = m.v.y = 0;
-      } else {
-        m.v.x -= rollA_ * rx_ * tau;
-        m.v.y -= rollA_ * ry_ * tau;
-      }
+  if (part.rolls) {
+    // m moves at the rolling's start now (the start, or where sliding ended); the spin is
+    // tied to its motion: exactly zero slip, not a slip that overshoots.
+    if (part.stops) {
+      m.v.x = m.v.y = 0;
+    } else if (part.rollMoves) {
+      m.v.x -= rollA_ * rx_ * part.roll;
+      m.v.y -= rollA_ * ry_ * part.roll;
     }
     tieSpinToRoll(m, radius_);
   }

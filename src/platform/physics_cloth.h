@@ -45,8 +45,8 @@ ClothAdvance advanceOnCloth(const ClothMotion& m, double radius, double h, const
 // One ball's path on the cloth from a fixed start. What does not depend on the time (the state
 // at the start, the slip direction, the end of sliding and the motion there) is worked out
 // once, for the stepping that asks for many times along the same path: advance(t) is
-// advanceOnCloth's motion at t, displacement(t) its displacement to the same bits for a few
-// multiplications.
+// advanceOnCloth's motion at t, displacement(t) the part of it that moves the ball (the same
+// bits, for a few multiplications).
 class ClothPath {
  public:
   ClothPath() = default;
@@ -55,25 +55,42 @@ class ClothPath {
   // The motion at t and the way there; endState is left unset.
   ClothAdvance advance(double t, double maxAngularSpeed) const;
 
-  void displacement(double t, double& dx, double& dy) const {
+  void displacement(double t, double& dx, double& dy) const { travel(t, dx, dy); }
+
+ private:
+  // How the first t seconds of the path went: how long of them the ball slid, whether it
+  // rolled after (it never slid, or the sliding ended in time), and how long it moved rolling.
+  struct Span {
+    double slide = 0;
+    bool rolls = false;
+    bool rollMoves = false;  // it rolled with speed for `roll` seconds ...
+    double roll = 0;
+    bool stops = false;  // ... and came to a stop at their end
+  };
+  // The displacement over the first t seconds, and how they went (advance's motion at t).
+  Span travel(double t, double& dx, double& dy) const {
+    Span s;
     dx = 0;
     dy = 0;
     double rest = t;
     if (sliding_) {
-      const double tau = std::min(t, tSlide_);
+      const double tau = s.slide = std::min(t, tSlide_);
       dx += v0x_ * tau - 0.5 * slideA_ * hx_ * tau * tau;
       dy += v0y_ * tau - 0.5 * slideA_ * hy_ * tau * tau;
-      if (!(tSlide_ <= t)) return;
+      if (!(tSlide_ <= t)) return s;
       rest = t - tau;
     }
+    s.rolls = true;
     if (speed_ > 0 && rest > 0) {
-      const double tau = std::min(rest, tStop_);
+      const double tau = s.roll = std::min(rest, tStop_);
+      s.rollMoves = true;
+      s.stops = tStop_ <= rest;
       dx += v1x_ * tau - 0.5 * rollA_ * rx_ * tau * tau;
       dy += v1y_ * tau - 0.5 * rollA_ * ry_ * tau * tau;
     }
+    return s;
   }
 
- private:
   ClothMotion start_;
   ClothState startState_ = ClothState::Resting;
   double radius_ = 0, spinDecay_ = 0, alpha_ = 0;

@@ -50,12 +50,6 @@ Vec2 screenToWorld(Vec2 s) {
 
 using namespace sceneui;
 
-// Every ball's mass. The strike gives 0.031 of impulse per power step (1.55 at full power),
-// so a ball of this mass leaves at 1.55 / 0.0195 = 79.5 units/s = 12 m/s at full power, a
-// strong break, and at 1.6 units/s (0.24 m/s) at power 1. Contacts between equal balls and
-// the cloth model do not depend on the mass.
-constexpr float kBallMass = 0.0195f;
-
 // ------------------------------------------------------------------------------ effects
 
 MaterialRef effectMaterial(std::string_view tex, bool additive) {
@@ -195,7 +189,7 @@ void buildBall(SceneObject& b, std::string_view texture, int layer, SceneObject&
   ballMat.name = kBallMaterial;
   b.addComponent<SphereCollider>().setMaterial(ballMat);
   auto& rb = b.addComponent<Rigidbody>();
-  rb.setMass(kBallMass);
+  rb.setMass(SpawnBalls::kBallMass);
   rb.setConstraints(kFreezePositionZ);
   for (const char* clip : {"ball_click", "pocket_drop", "cushion_thud", "tray_roll"})
     b.addComponent<AudioSource>(AudioClip::load(clip));

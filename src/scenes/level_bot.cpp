@@ -16,7 +16,6 @@
 #include "play/table_layout.h"
 #include "table/ball_controller.h"
 #include "table/spawn_balls.h"
-#include "table/speeduppots.h"
 
 namespace p8 {
 namespace {
@@ -85,17 +84,7 @@ PlanWorld planWorldOfGame() {
 }
 
 ShotPlanner plannerFor(const TableLayoutData& layout) {
-  StrikeModel m;
-  m.impulsePerStep = CueController::kImpulsePerStep;
-  m.speedUpBurst = speeduppots::kBurst;
-  m.restBound = SpawnBalls::kRestBound;
-  m.pottedLayer = BallController::kPottedLayer;
-  m.cueLayer = kLayerCueBall;
-  m.aimedLayer = kLayerCueBallAimed;
-  const BallController defaults;
-  m.sleepSpeed2 = defaults.minVelocity;
-  m.sleepSpin = defaults.minAngularVelocity;
-  return ShotPlanner(physicsLayout(layout), m, SpinController::kDiscRadius / 20.f);
+  return ShotPlanner(physicsLayout(layout), StrikeModel{}, SpinController::kDiscRadius / 20.f);
 }
 
 void LevelBot::startShot() {

@@ -14,17 +14,21 @@
 #include "platform/physics_cloth.h"
 #include "platform/physics_config.h"
 #include "table/ball_controller.h"
+#include "table/spawn_balls.h"
 
 namespace p8 {
 namespace {
 
-constexpr float kBallMass = 0.0195f;
+constexpr float kBallMass = SpawnBalls::kBallMass;
 constexpr int kPocketLayer = kLayerPocket;
 constexpr int kObjectLayer = kLayerObjectBall;
 
-// Rolling slows a ball at μr g (units/s²); a ball struck at its centre slides first and
-// keeps about 5/7 of its speed once it rolls.
-constexpr float kRollDecel = 0.01f * 65.23f;
+// Rolling slows a ball at μr g (units/s²) on the game's cloth; a ball struck at its centre
+// slides first and keeps about 5/7 of its speed once it rolls. The estimate takes g to the
+// hundredth (65.23): its powers were settled with that figure, and the exact one moves a few
+// of them by a step.
+const float kRollDecel =
+    ClothModel{}.rollingResistance * (std::round(ClothModel{}.gravity * 100.f) / 100.f);
 constexpr float kRollKeep = 5.f / 7.f;
 // Straight pots looked at: the likeliest first, at the power each looks to need; the rest
 // only when none of those goes in. The best few that go in are tried at the other powers.

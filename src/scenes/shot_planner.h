@@ -12,8 +12,14 @@
 #include <string_view>
 #include <vector>
 
+#include "cue/cue_controller.h"
+#include "cue/shot_power_script.h"
+#include "platform/physics_config.h"
 #include "platform/physics_shot.h"
 #include "platform/physics_sim.h"
+#include "table/ball_controller.h"
+#include "table/spawn_balls.h"
+#include "table/speeduppots.h"
 
 namespace p8 {
 
@@ -34,16 +40,17 @@ struct BotSkill {
 };
 
 // The game's strike and its rules during a shot, for the planner to play them as the game
-// does (the values are the game's; the game scene sets them).
+// does: the defaults are the game's own.
 struct StrikeModel {
-  float impulsePerStep = 0.031f;
-  int maxPower = 50;
-  float speedUpBurst = 15.f;   // the speed-up zones' factor
-  float sleepSpeed2 = 0.005f;  // a ball below this squared speed ...
-  float sleepSpin = 0.25f;     // ... and this spin (rad/s) is put to sleep
-  float restBound = 9.99999944e-11f;
-  float dropSpeed = 5.f;  // a potted ball's fall through the table
-  int cueLayer = 8, aimedLayer = 11, pottedLayer = 13;
+  float impulsePerStep = CueController::kImpulsePerStep;
+  int maxPower = ShotPowerScript::kMaxPower;
+  float speedUpBurst = speeduppots::kBurst;               // the speed-up zones' factor
+  float sleepSpeed2 = BallController::kMinVelocity;       // a ball below this squared speed ...
+  float sleepSpin = BallController::kMinAngularVelocity;  // ... and this spin is put to sleep
+  float restBound = SpawnBalls::kRestBound;
+  float dropSpeed = BallController::kDropSpeed;  // a potted ball's fall through the table
+  int cueLayer = kLayerCueBall, aimedLayer = kLayerCueBallAimed,
+      pottedLayer = BallController::kPottedLayer;
   float maxTime = 14;  // seconds of play simulated at most
 };
 

@@ -25,7 +25,6 @@ bool isBallTag(std::string_view tag) { return tag.find("Ball") != std::string_vi
 
 bool effectsOn() { return stored::soundVolume() > 0; }
 
-constexpr float kDropSpeed = 5.f;  // +z, through the table
 constexpr float kTraySlot = 0.3f;  // seconds each potted ball adds before the tray takes it
 
 }  // namespace

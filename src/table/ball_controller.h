@@ -20,6 +20,12 @@ class BallController : public Clonable<BallController> {
   enum Sound : std::size_t { kClick = 0, kPocket = 1, kCushion = 2, kTrayRoll = 3 };
   // Layer of a potted object ball (the tray's balls).
   static constexpr int kPottedLayer = 13;
+  // A moving ball below both of these is put to sleep: the squared linear speed and the
+  // angular speed (rad/s). Every ball starts with them.
+  static constexpr float kMinVelocity = 0.005f;
+  static constexpr float kMinAngularVelocity = 0.25f;
+  // A potted ball falls through the table at this speed (+z).
+  static constexpr float kDropSpeed = 5.f;
 
   BallController() = default;
   // A copy finds its own sources again: the ones listed here belong to the original.
@@ -28,8 +34,8 @@ class BallController : public Clonable<BallController> {
 
   Rigidbody* rigid = nullptr;
   bool ballActive = true;            // in play; the motion watch skips balls without it
-  float minVelocity = 0.005f;        // squared linear speed below which the ball may sleep
-  float minAngularVelocity = 0.25f;  // angular speed (rad/s) below which the ball may sleep
+  float minVelocity = kMinVelocity;  // squared linear speed below which it may sleep
+  float minAngularVelocity = kMinAngularVelocity;  // angular speed (rad/s) below which it may sleep
   bool poted = false;
   PhysicsMaterial material;  // given to the collider of a potted object ball
   // Click, pocket drop, cushion, tray roll; taken from the ball's own object when empty.

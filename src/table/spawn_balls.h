@@ -25,6 +25,11 @@ class SpawnBalls : public Component {
   static constexpr float kRestBound = 9.99999944e-11f;
   // Cap on every ball's spin, radians per second.
   static constexpr float kMaxAngularSpeed = 150.f;
+  // Every ball's mass. The strike gives 0.031 of impulse per power step (1.55 at full power),
+  // so a ball of this mass leaves at 1.55 / 0.0195 = 79.5 units/s = 12 m/s at full power, a
+  // strong break, and at 1.6 units/s (0.24 m/s) at power 1. Contacts between equal balls and
+  // the cloth model do not depend on the mass.
+  static constexpr float kBallMass = 0.0195f;
 
   SpawnBalls() = default;
   ~SpawnBalls() override;

@@ -13,15 +13,10 @@
 #include <random>
 
 #include "../support/headless_scene.h"
-#include "platform/app.h"
-#include "platform/audio.h"
-#include "platform/resources.h"
-#include "platform/scenes.h"
-#include "platform/store.h"
 #include "play/game_controller.h"
 #include "play/global_variable.h"
 #include "play/table_layout.h"
-#include "scenes/game_automation.h"
+#include "scenes/bot_play.h"
 #include "scenes/game_scene.h"
 #include "scenes/level_bot.h"
 #include "shell/stored_keys.h"
@@ -29,27 +24,17 @@
 namespace p8 {
 namespace {
 
-// Plays `level` headless with the bot until `shots` shots have ended (or the level did),
-// with a fresh in-memory store; the bot's report.
+// Plays `level` headless with the bot until `shots` shots have ended (or the level did); the
+// bot's report.
 nlohmann::json playLevel(int level, const BotSkill& skill, std::uint64_t seed, std::size_t shots) {
-  PlayerPrefs::open(Store::kMemoryPath);
-  nlohmann::json report;
-  {
-    App app(AppOptions{});
-    Resources::setDataDir(P8_SOURCE_DATA_DIR);
-    AudioSystem::get();
-    GameAutomation a;
-    a.level = level;
-    SceneManager::loadScene(applyGameAutomation(a));
-    LevelBot bot(skill, seed);
-    for (long f = 0; f < 60L * 60 * 20 && !bot.beforeFrame(); ++f) {
-      if (bot.report()["shotLog"].size() >= shots) break;
-      app.frame();
-    }
-    report = bot.report();
-  }
-  PlayerPrefs::close();
-  return report;
+  BotPlay play;
+  play.level = level;
+  play.skill = skill;
+  play.seed = seed;
+  play.dataDir = P8_SOURCE_DATA_DIR;
+  play.maxFrames = 60L * 60 * 20;
+  play.stopWhen = [&](const LevelBot& bot) { return bot.report()["shotLog"].size() >= shots; };
+  return playLevelWithBot(play).report;
 }
 
 // Every shot's balls stop where the planner's copy of the world said: a kick into the rack between

@@ -13,6 +13,7 @@
 
 #include "../support/read_file.h"
 #include "platform/store.h"
+#include "scenes/bot_play.h"
 
 namespace p8 {
 namespace {
@@ -129,6 +130,37 @@ TEST_F(CommandLineTest, MissingOrEmptyDataFolderIsSaidOnce) {
     const Outcome r = run({"--headless", "--frames", "3", "--data-dir", data.string()});
     EXPECT_EQ(count(r.err, "data folder '" + data.string() + "'"), 1) << r.err;
   }
+}
+
+// The shared bot run (what the level benchmark and the bot's tests play) plays a level as the
+// command line's --headless --bot does: the same shots, frames, result and exit status; only
+// the CPU times differ.
+TEST_F(CommandLineTest, TheSharedBotRunPlaysWhatTheCommandLinePlays) {
+  const Outcome r = run({"--headless", "--level", "11", "--bot", "average", "--seed", "2",
+                         "--store", ":memory:", "--data-dir", P8_SOURCE_DATA_DIR});
+  const auto line = r.out.find("bot: ");
+  ASSERT_NE(line, std::string::npos) << r.out << r.err;
+  auto binary = nlohmann::json::parse(r.out.substr(line + 5, r.out.find('\n', line) - line - 5),
+                                      nullptr, false);
+  ASSERT_FALSE(binary.is_discarded()) << r.out;
+
+  BotPlay play;
+  play.level = 11;
+  play.skill = *BotSkill::parse("average");
+  play.seed = 2;
+  play.dataDir = P8_SOURCE_DATA_DIR;
+  BotPlayed shared = playLevelWithBot(play);
+  ASSERT_TRUE(shared.status.has_value()) << shared.report.dump();
+  EXPECT_EQ(*shared.status, r.exitCode);
+
+  auto withoutCpu = [](nlohmann::json& j) {
+    j.erase("planCpuMs");
+    for (auto& shot : j["shotLog"]) shot.erase("cpuMs");
+  };
+  withoutCpu(binary);
+  withoutCpu(shared.report);
+  ASSERT_GE(binary["shotLog"].size(), 2u) << binary.dump();
+  EXPECT_EQ(shared.report, binary);
 }
 
 }  // namespace
