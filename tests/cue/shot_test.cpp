@@ -1,7 +1,8 @@
 // The cue and the shot through the real game scene on the headless loop, driven by the
 // scenario runner's finger path: the guide's object-ball line against the path the physics
 // gives for five cut angles, the first-contact snap onto the ring, and the aiming drag's senses,
-// its speed from the first frame, and presses after the pointer jumped.
+// its speed from the first frame, and presses after the pointer jumped; the power cue's pull
+// along its track.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,12 +11,14 @@
 
 #include "../support/headless_scene.h"
 #include "cue/cue_controller.h"
+#include "cue/shot_power_script.h"
 #include "platform/app.h"
 #include "platform/camera.h"
 #include "platform/input.h"
 #include "platform/line.h"
 #include "platform/physics.h"
 #include "platform/physics_config.h"
+#include "platform/sprite.h"
 #include "platform/scenes.h"
 #include "play/game_controller.h"
 #include "play/game_manager.h"
@@ -353,6 +356,80 @@ TEST_F(ShotTest, PressAfterAJumpTurnsNothing) {
     EXPECT_FLOAT_EQ(cc.cueAngle(), before);
     in.injectPointerUp(next, c.touch);
     app->runFrames(1);
+  }
+}
+
+// What a drawer shows in the table plane: its extent, within its clip window when it has one.
+Bounds drawnPart(const SpriteDrawer& d) {
+  const Bounds b = d.bounds();
+  if (!d.clip()) return b;
+  const Vec3 lo = Vec3::max(b.min(), d.clip()->min()), hi = Vec3::min(b.max(), d.clip()->max());
+  return Bounds::fromMinMax(lo, Vec3::max(lo, hi));
+}
+
+// The power cue's pull spans its whole track: the power grows evenly with the pull down the
+// track's frame and reaches full power only near its foot; at no pull does the cue show
+// outside the frame.
+TEST_F(ShotTest, PowerCuePullSpansItsTrackAndShowsOnlyInsideIt) {
+  open(22);
+  ASSERT_EQ(play(R"([{"do":"wait","seconds":2,"clock":"real"}])"), ScenarioRunner::kPassed);
+  ShotPowerScript& ps = *ShotPowerScript::instance;
+  SceneObject* track = SceneObject::find("Track");
+  ASSERT_TRUE(track && ps.cue && ps.cam);
+  const Bounds frame = track->getComponent<SpriteDrawer>()->bounds();
+  const SpriteDrawer& cue = *ps.cue->getComponent<SpriteDrawer>();
+  auto inFrame = [&](const char* when) {
+    const Bounds b = drawnPart(cue);
+    EXPECT_GE(b.min().y, frame.min().y - 1e-4f) << when;
+    EXPECT_LE(b.max().y, frame.max().y + 1e-4f) << when;
+    EXPECT_GE(b.min().x, frame.min().x - 1e-4f) << when;
+    EXPECT_LE(b.max().x, frame.max().x + 1e-4f) << when;
+  };
+  inFrame("at rest");
+  const float height = frame.size().y;
+  const float ppu = ps.cam->pixelsPerUnit();
+  std::vector<std::pair<float, int>> powers;  // pull as a share of the frame's height, power
+  for (float share : {0.2f, 0.4f, 0.8f, 0.9f, 0.95f, 1.f, 1.3f}) {
+    const Vec3 at = ps.cam->worldToScreenPoint(ps.cue->transform().position());
+    Input::get().injectPointerDown(at.xy());
+    app->runFrames(1);
+    Input::get().injectPointerMove({at.x, at.y - share * height * ppu});
+    app->runFrames(2);
+    powers.push_back({share, ps.powerOfPull()});
+    inFrame(("at a pull of " + std::to_string(share)).c_str());
+    // Back to rest before letting go: no strike.
+    Input::get().injectPointerMove(at.xy());
+    app->runFrames(1);
+    Input::get().injectPointerUp(at.xy());
+    app->runFrames(1);
+    ASSERT_FALSE(CueController::instance->shouldShot);
+  }
+  const float per = float(powers[2].second) / powers[2].first;  // power per share at 0.8
+  for (const auto& [share, power] : powers) {
+    SCOPED_TRACE("pull " + std::to_string(share) + " of the frame, power " + std::to_string(power));
+    if (share < 0.9f)
+      EXPECT_NEAR(float(power), per * share, 1.f) << "evenly";
+    else if (share < 0.95f)
+      EXPECT_LT(power, 50);
+    else
+      EXPECT_EQ(power, 50);
+  }
+}
+
+// The power is the finger's travel along the track, also while the camera shakes (a lost
+// life shakes it): a pull aimed at a power gives that power.
+TEST_F(ShotTest, PullWhileTheCameraShakesGivesThePowerOfTheFingersTravel) {
+  for (int power : {5, 16, 33, 49}) {
+    SCOPED_TRACE("power " + std::to_string(power));
+    open(22);
+    ASSERT_EQ(play(R"([{"do":"wait","seconds":2,"clock":"real"},{"do":"aim","degrees":90}])"),
+              ScenarioRunner::kPassed);
+    CueController& cc = *CueController::instance;
+    cc.cam->shake(1.f, {0.3f, 0.3f, 0.3f}, 10, 90.f);
+    app->runFrames(5);
+    ASSERT_EQ(play(R"([{"do":"pull","power":)" + std::to_string(power) + "}]"),
+              ScenarioRunner::kPassed);
+    EXPECT_EQ(cc.steps, power);
   }
 }
 
