@@ -142,17 +142,26 @@ void CueController::start() {
 }
 
 void CueController::update() {
-  GameController* gc = GameController::instance;
-  if (gc && (gc->gameOver || gc->gamePaused)) return;
-  const bool powerHeld = ShotPowerScript::instance && ShotPowerScript::instance->mouseDown;
-  if (!spinShowed && !powerHeld) rotateCue();
-  if (Input::getMouseButtonDown(0)) {
-    steps = 0;
-    displayTouched = true;
-    isFirstTouch = true;
-    touchMousePos = {};
-  }
+  // A release ends the drag before its frame's motion is read: that motion may be the mouse's
+  // jump to its next press, queued behind the release. A release while play is paused (on a
+  // popup's button) ends it too.
   if (Input::getMouseButtonUp(0)) displayTouched = false;
+  GameController* gc = GameController::instance;
+  if (!gc || !(gc->gameOver || gc->gamePaused)) {
+    const bool powerHeld = ShotPowerScript::instance && ShotPowerScript::instance->mouseDown;
+    if (!spinShowed && !powerHeld) rotateCue();
+    if (Input::getMouseButtonDown(0)) {
+      steps = 0;
+      displayTouched = true;
+      isFirstTouch = true;
+    }
+  }
+  // Where the pointer stands at the end of every frame: a frame's drag speed is its motion
+  // from here, from the first frame of a touch on.
+  if (cam) {
+    const Vec2 s = Input::mousePosition();
+    touchMousePos = cam->screenToWorldPoint({s.x, s.y, 0});
+  }
 }
 
 void CueController::rotateCue() {
@@ -174,10 +183,10 @@ void CueController::rotateCue() {
       a = w.y > b.y ? -mx : mx;
     else
       a = w.x < b.x ? -my : my;
+    // The turn speeds up with the drag's speed: its motion since the last frame.
     const float d = std::hypot(w.x - touchMousePos.x, w.y - touchMousePos.y);
     const float f = std::min(std::max(d * 300.f, 1.5f) * 0.05f, 6.f);
     t = a * f;
-    touchMousePos = w;
   }
   // A touch that turns nothing leaves the cue as it stands: setting the same angles again
   // (on the release of the power cue) would nudge the aim by the rounding of the angles.

@@ -62,7 +62,7 @@ class CueController : public Component {
   bool ballCollideFirst = false;
   bool displayTouched = false;
   bool isFirstTouch = false;
-  Vec3 touchMousePos;
+  Vec3 touchMousePos;  // the pointer's world point at the end of the last frame
   bool movingWhiteBall = false;
   bool ballsInMovement = false;
   bool spinShowed = false;

@@ -1,5 +1,6 @@
 #include "cue/shot_power_script.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "cue/cue_controller.h"
@@ -42,22 +43,26 @@ void ShotPowerScript::start() {
   }
 }
 
-float ShotPowerScript::pointerWorldY() const {
+float ShotPowerScript::pointerHeight() const {
+  // At the camera's scale but not through its place: a shaking camera (a lost life shakes
+  // it) would add its shake to the pull.
   if (!cam) return 0;
-  const Vec2 s = Input::mousePosition();
-  return cam->screenToWorldPoint({s.x, s.y, 0}).y;
+  return Input::mousePosition().y / cam->pixelsPerUnit();
 }
 
-int ShotPowerScript::powerOfPull() const {
+float ShotPowerScript::pullFraction() const {
   if (!cue || !posEnd) return 0;
   const float full = posEnd->transform().position().y - initialPos.y;
   if (full == 0) return 0;
-  return int(std::fabs((cue->transform().position().y - initialPos.y) / full) * float(kMaxPower));
+  return std::fabs((cue->transform().position().y - initialPos.y) / full);
 }
+
+int ShotPowerScript::powerOfPull() const { return int(pullFraction() * float(kMaxPower)); }
 
 void ShotPowerScript::setIndicatorColor() {
   if (!shotColorIndicator || !cue) return;
-  const float g = (std::fabs(cue->transform().position().y - initialPos.y) * 45.f + 80.f) / 255.f;
+  // From a dark grey at rest to a light one at full power.
+  const float g = (std::min(pullFraction(), 1.f) * 130.f + 80.f) / 255.f;
   Color c = shotColorIndicator->color();
   shotColorIndicator->setColor({g, g, g, c.a});
 }
@@ -66,7 +71,7 @@ void ShotPowerScript::deactivate() { mouseDown = false; }
 
 void ShotPowerScript::onPointerDown() {
   mouseDown = true;
-  initYPos = pointerWorldY();
+  initYPos = pointerHeight();
   deactivateDone = false;
   if (cueMain) initMainCuePos = cueMain->transform().position();
   if (cueMainMoveTo) initMainCouPositionDetector = cueMainMoveTo->transform().position();
@@ -76,27 +81,20 @@ void ShotPowerScript::onPointerDown() {
 void ShotPowerScript::update() {
   GameController* gc = GameController::instance;
   if (!gc || !gc->canShoot || !mouseDown || deactivateDone || !cue || !posEnd) return;
-  const float Y = initialPos.y + (pointerWorldY() - initYPos);
+  // The cue follows the finger down its track, from rest to the end mark.
+  const float Y = initialPos.y + (pointerHeight() - initYPos);
   const float endY = posEnd->transform().position().y;
   Transform& t = cue->transform();
-  if (Y < initialPos.y && Y > endY) {
-    const Vec3 p = t.position();
-    t.setPosition({p.x, Y, p.z});
-  } else if (Y < endY) {
-    const Vec3 p = t.position();
-    t.setPosition({p.x, endY, p.z});
-  } else if (Y > initialPos.y) {
-    t.setPosition(initialPos);
-  }
+  const Vec3 p = t.position();
+  t.setPosition({p.x, std::min(std::max(Y, endY), initialPos.y), p.z});
   if (cueMain) {
-    // The table cue slides back along its own axis by half the pull, never past the mark.
-    const float pull = (initialPos.y - t.position().y) * 0.5f;
+    // The table cue slides back along its own axis with the pull: on the mark at full power.
     const Vec3 to = initMainCouPositionDetector - initMainCuePos;
-    const float len = to.length();
-    if (len <= 1e-6f || pull >= len)
+    const float f = pullFraction();
+    if (f >= 1)
       cueMain->transform().setPosition(initMainCouPositionDetector);
     else
-      cueMain->transform().setPosition(initMainCuePos + to * (pull / len));
+      cueMain->transform().setPosition(initMainCuePos + to * f);
   }
   setIndicatorColor();
 }

@@ -36,7 +36,9 @@ class ShotPowerScript : public Component {
   bool mouseDown = false;
   bool deactivateDone = false;
 
-  // The power a release would give now: the pull as a fraction of rest-to-end, times kMaxPower.
+  // The pull as a fraction of rest-to-end (1 on the end mark), and the power a release would
+  // give now: that fraction times kMaxPower.
+  float pullFraction() const;
   int powerOfPull() const;
   void setIndicatorColor();
   void deactivate();
@@ -50,7 +52,8 @@ class ShotPowerScript : public Component {
   void onPointerUp() override;
 
  private:
-  float pointerWorldY() const;
+  // The pointer's height on the screen in world units.
+  float pointerHeight() const;
 };
 
 }  // namespace p8

@@ -2,6 +2,8 @@
 // colour (alpha included), optionally mirrored, sorted by layer and order.
 #pragma once
 
+#include <optional>
+
 #include "platform/render.h"
 
 namespace p8 {
@@ -24,6 +26,10 @@ class SpriteDrawer : public Clonable<SpriteDrawer, Drawer> {
   // When set, the sprite is stretched to this size in local units instead of its own.
   void setSize(Vec2 size) { size_ = size; }
   Vec2 size() const;
+  // When set, only the part of the sprite inside this box's extent in the world's x-y plane
+  // is drawn: a window the sprite slides behind (the power cue in its slot).
+  void setClip(std::optional<Bounds> window) { clip_ = window; }
+  const std::optional<Bounds>& clip() const { return clip_; }
 
   Bounds bounds() const override;
   void draw(DrawContext& dc) override;
@@ -34,6 +40,7 @@ class SpriteDrawer : public Clonable<SpriteDrawer, Drawer> {
   Color color_{1, 1, 1, 1};
   bool flipX_ = false, flipY_ = false;
   Vec2 size_{0, 0};
+  std::optional<Bounds> clip_;
 };
 
 }  // namespace p8

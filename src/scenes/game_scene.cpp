@@ -378,15 +378,29 @@ void buildGameScene() {
   gc.ballHide = &hide;
 
   // The power control on the left: the slot, the power cue, its end mark and the indicator.
-  const float powerX = -8.75f;
-  SceneObject& power = at("ShotPower", nullptr, {powerX, -0.9f, 0});
+  // The slot's art (96 x 700 pixels) has its window 30 pixels either side of its middle and
+  // from 18 pixels below its top to 18 above its bottom, and its scale from 20 below the top
+  // to 20 above the bottom, ticked in tenths. The cue's tip rides on the scale: at rest on its
+  // top, at full power on its foot, so the whole scale is the pull and a tick is 5 of power.
+  // The cue is drawn only in the window: pulled, it slides out of sight below.
+  const float powerX = -8.75f, trackY = -0.9f;
+  const Vec2 trackSize{1.0f, 7.3f};
+  const Vec2 artUnit{trackSize.x / 96.f, trackSize.y / 700.f};  // world units per art pixel
+  const float trackTop = trackY + trackSize.y * 0.5f, trackFoot = trackY - trackSize.y * 0.5f;
+  const float scaleTop = trackTop - 20 * artUnit.y, scaleFoot = trackFoot + 20 * artUnit.y;
+  const float powerCueLength = 6.3f;
+  const float powerCueRest = scaleTop - powerCueLength * 0.5f;
+  SceneObject& power = at("ShotPower", nullptr, {powerX, trackY, 0});
   {
-    SceneObject& slot = at("Track", &power, {powerX, -0.9f, 0.2f});
-    worldSprite(slot, "power_track", {1.0f, 7.3f}, "Foreground", 0);
-    SceneObject& pc = at("PowerCue", &power, {powerX, -0.7f, 0.1f});
+    SceneObject& slot = at("Track", &power, {powerX, trackY, 0.2f});
+    worldSprite(slot, "power_track", trackSize, "Foreground", 0);
+    SceneObject& pc = at("PowerCue", &power, {powerX, powerCueRest, 0.1f});
     pc.transform().setEulerAngles({0, 0, 90});
-    gc.shotCueSprite = &worldSprite(pc, "cue_0", {6.3f, 0.24f}, "Foreground", 1);
-    at("posEnd", &power, {powerX, -3.6f, 0});
+    gc.shotCueSprite = &worldSprite(pc, "cue_0", {powerCueLength, 0.24f}, "Foreground", 1);
+    gc.shotCueSprite->setClip(
+        Bounds::fromMinMax({powerX - 30 * artUnit.x, trackFoot + 18 * artUnit.y, 0},
+                           {powerX + 30 * artUnit.x, trackTop - 18 * artUnit.y, 0}));
+    at("posEnd", &power, {powerX, powerCueRest - (scaleTop - scaleFoot), 0});
     at("cueMainMoveTo", &power, {-4.5f, -0.8f, -0.5f});
     SceneObject& ind = at("Indicator", &power, {powerX, 3.15f, 0});
     worldSprite(ind, "circle", {0.5f, 0.5f}, "Foreground", 2,

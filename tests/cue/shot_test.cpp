@@ -1,19 +1,24 @@
 // The cue and the shot through the real game scene on the headless loop, driven by the
 // scenario runner's finger path: the guide's object-ball line against the path the physics
-// gives for five cut angles, the first-contact snap onto the ring, and the aiming drag's senses.
+// gives for five cut angles, the first-contact snap onto the ring, and the aiming drag's senses,
+// its speed from the first frame, and presses after the pointer jumped; the power cue's pull
+// along its track.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "../support/headless_scene.h"
 #include "cue/cue_controller.h"
+#include "cue/shot_power_script.h"
 #include "platform/app.h"
 #include "platform/camera.h"
 #include "platform/input.h"
 #include "platform/line.h"
 #include "platform/physics.h"
 #include "platform/physics_config.h"
+#include "platform/sprite.h"
 #include "platform/scenes.h"
 #include "play/game_controller.h"
 #include "play/game_manager.h"
@@ -268,6 +273,163 @@ TEST_F(ShotTest, DragsOnOppositeSidesOfTheBallTurnTheCueOppositeWays) {
     if (turned > 180) turned -= 360;
     if (turned < -180) turned += 360;
     EXPECT_GT(turned * float(c.sense), 0.1f) << turned;
+  }
+}
+
+// The signed turn from `before` to `after`, in degrees of under half a circle.
+float turnBetween(float before, float after) { return std::remainder(after - before, 360.f); }
+
+// A drag's speed is its own motion from the frame it starts: a slow drag below the ball, one
+// point a frame from the frame after the press, turns the cue as much in its first turning
+// frame as further on (a fine aim does not start with a jump), for a finger and the mouse.
+TEST_F(ShotTest, SlowDragTurnsTheCueEvenlyFromItsFirstMove) {
+  for (bool touch : {true, false}) {
+    SCOPED_TRACE(touch ? "finger" : "mouse");
+    open(22);
+    ASSERT_EQ(play(R"([{"do":"wait","seconds":2,"clock":"real"}])"), ScenarioRunner::kPassed);
+    CueController& cc = *CueController::instance;
+    const Vec3 s = cc.cam->worldToScreenPoint(cc.transform().position());
+    Vec2 at{s.x, s.y - 150};
+    Input::get().injectPointerDown(at, touch);
+    app->runFrames(1);
+    std::vector<float> turns;  // of the frames that turn the cue
+    for (int i = 0; i < 10; ++i) {
+      const float before = cc.cueAngle();
+      at.x += 1;
+      Input::get().injectPointerMove(at, touch);
+      app->runFrames(1);
+      if (const float t = turnBetween(before, cc.cueAngle()); t != 0) turns.push_back(t);
+    }
+    Input::get().injectPointerUp(at, touch);
+    app->runFrames(1);
+    ASSERT_GE(turns.size(), 8u) << "only the first aiming frame turns nothing";
+    ASSERT_GT(turns.back(), 0.f);
+    for (std::size_t i = 0; i < turns.size(); ++i)
+      EXPECT_NEAR(turns[i], turns.back(), 0.05f * turns.back()) << "turning frame " << i;
+  }
+}
+
+// A press after the pointer jumped to a new place turns nothing, whichever frames the
+// release, the jump and the press fall in: a mouse moved and pressed straight after a drag
+// ended elsewhere, or after a pause; and a drag released while play is paused has ended.
+TEST_F(ShotTest, PressAfterAJumpTurnsNothing) {
+  struct Case {
+    const char* name;
+    bool touch;
+    int framesAfterUp, framesAfterJump;  // frames run between the events (0: the same frame)
+    bool pausedRelease = false;          // released on the pause window, closed before the jump
+  };
+  const Case cases[] = {{"mouse: release, jump and press at once", false, 0, 0},
+                        {"mouse: jump and press at once, after the release", false, 2, 0},
+                        {"mouse: release and jump at once, press after", false, 0, 2},
+                        {"mouse: each apart", false, 2, 2},
+                        {"mouse: released while paused", false, 2, 2, true},
+                        {"finger: lifted and put down elsewhere at once", true, 0, 0},
+                        {"finger: lifted, put down elsewhere later", true, 2, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    open(22);
+    ASSERT_EQ(play(R"([{"do":"wait","seconds":2,"clock":"real"}])"), ScenarioRunner::kPassed);
+    CueController& cc = *CueController::instance;
+    const Vec3 s = cc.cam->worldToScreenPoint(cc.transform().position());
+    // A drag below the ball, then the next press far above it and to the right.
+    Vec2 at{s.x - 200, s.y - 150};
+    Input& in = Input::get();
+    in.injectPointerDown(at, c.touch);
+    app->runFrames(3);
+    for (int i = 0; i < 5; ++i) {
+      at.x += 6;
+      in.injectPointerMove(at, c.touch);
+      app->runFrames(1);
+    }
+    const float before = cc.cueAngle();
+    const Vec2 next{s.x + 300, s.y + 200};
+    GameController& gc = *GameController::instance;
+    if (c.pausedRelease) gc.showWindow("PauseWindow");  // opens it
+    in.injectPointerUp(at, c.touch);
+    app->runFrames(c.framesAfterUp);
+    if (c.pausedRelease) gc.showWindow("PauseWindow");  // closes it
+    if (!c.touch) in.injectPointerMove(next, false);
+    app->runFrames(c.framesAfterJump);
+    in.injectPointerDown(next, c.touch);
+    app->runFrames(6);
+    EXPECT_FLOAT_EQ(cc.cueAngle(), before);
+    in.injectPointerUp(next, c.touch);
+    app->runFrames(1);
+  }
+}
+
+// What a drawer shows in the table plane: its extent, within its clip window when it has one.
+Bounds drawnPart(const SpriteDrawer& d) {
+  const Bounds b = d.bounds();
+  if (!d.clip()) return b;
+  const Vec3 lo = Vec3::max(b.min(), d.clip()->min()), hi = Vec3::min(b.max(), d.clip()->max());
+  return Bounds::fromMinMax(lo, Vec3::max(lo, hi));
+}
+
+// The power cue's pull spans its whole track: the power grows evenly with the pull down the
+// track's frame and reaches full power only near its foot; at no pull does the cue show
+// outside the frame.
+TEST_F(ShotTest, PowerCuePullSpansItsTrackAndShowsOnlyInsideIt) {
+  open(22);
+  ASSERT_EQ(play(R"([{"do":"wait","seconds":2,"clock":"real"}])"), ScenarioRunner::kPassed);
+  ShotPowerScript& ps = *ShotPowerScript::instance;
+  SceneObject* track = SceneObject::find("Track");
+  ASSERT_TRUE(track && ps.cue && ps.cam);
+  const Bounds frame = track->getComponent<SpriteDrawer>()->bounds();
+  const SpriteDrawer& cue = *ps.cue->getComponent<SpriteDrawer>();
+  auto inFrame = [&](const char* when) {
+    const Bounds b = drawnPart(cue);
+    EXPECT_GE(b.min().y, frame.min().y - 1e-4f) << when;
+    EXPECT_LE(b.max().y, frame.max().y + 1e-4f) << when;
+    EXPECT_GE(b.min().x, frame.min().x - 1e-4f) << when;
+    EXPECT_LE(b.max().x, frame.max().x + 1e-4f) << when;
+  };
+  inFrame("at rest");
+  const float height = frame.size().y;
+  const float ppu = ps.cam->pixelsPerUnit();
+  std::vector<std::pair<float, int>> powers;  // pull as a share of the frame's height, power
+  for (float share : {0.2f, 0.4f, 0.8f, 0.9f, 0.95f, 1.f, 1.3f}) {
+    const Vec3 at = ps.cam->worldToScreenPoint(ps.cue->transform().position());
+    Input::get().injectPointerDown(at.xy());
+    app->runFrames(1);
+    Input::get().injectPointerMove({at.x, at.y - share * height * ppu});
+    app->runFrames(2);
+    powers.push_back({share, ps.powerOfPull()});
+    inFrame(("at a pull of " + std::to_string(share)).c_str());
+    // Back to rest before letting go: no strike.
+    Input::get().injectPointerMove(at.xy());
+    app->runFrames(1);
+    Input::get().injectPointerUp(at.xy());
+    app->runFrames(1);
+    ASSERT_FALSE(CueController::instance->shouldShot);
+  }
+  const float per = float(powers[2].second) / powers[2].first;  // power per share at 0.8
+  for (const auto& [share, power] : powers) {
+    SCOPED_TRACE("pull " + std::to_string(share) + " of the frame, power " + std::to_string(power));
+    if (share < 0.9f)
+      EXPECT_NEAR(float(power), per * share, 1.f) << "evenly";
+    else if (share < 0.95f)
+      EXPECT_LT(power, 50);
+    else
+      EXPECT_EQ(power, 50);
+  }
+}
+
+// The power is the finger's travel along the track, also while the camera shakes (a lost
+// life shakes it): a pull aimed at a power gives that power.
+TEST_F(ShotTest, PullWhileTheCameraShakesGivesThePowerOfTheFingersTravel) {
+  for (int power : {5, 16, 33, 49}) {
+    SCOPED_TRACE("power " + std::to_string(power));
+    open(22);
+    ASSERT_EQ(play(R"([{"do":"wait","seconds":2,"clock":"real"},{"do":"aim","degrees":90}])"),
+              ScenarioRunner::kPassed);
+    CueController& cc = *CueController::instance;
+    cc.cam->shake(1.f, {0.3f, 0.3f, 0.3f}, 10, 90.f);
+    app->runFrames(5);
+    ASSERT_EQ(play(R"([{"do":"pull","power":)" + std::to_string(power) + "}]"),
+              ScenarioRunner::kPassed);
+    EXPECT_EQ(cc.steps, power);
   }
 }
 

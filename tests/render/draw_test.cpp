@@ -115,6 +115,26 @@ TEST_F(Draw, FlippedSpriteMirrorsItsRegion) {
   EXPECT_TRUE(near(pixel(1, 0), {1, 0, 0, 1}));
 }
 
+// A sprite clipped to a window shows only what lies inside it, wherever the sprite stands
+// (the power cue sliding out of its slot), and the clip is its own: a sprite drawn after it
+// is whole.
+TEST_F(Draw, ClippedSpriteShowsOnlyTheWindowsPart) {
+  SpriteDrawer& s = square({1, 0, 0, 1}, {0, -1, 0}, 4.f);  // from y -3 to 1
+  s.setClip(Bounds::fromMinMax({-1, -2, 0}, {1, 2, 0}));
+  square({0, 1, 0, 1}, {4, -2.5f, 0});
+  draw();
+  EXPECT_TRUE(near(pixel(0, -1.8f), {1, 0, 0, 1}));
+  EXPECT_TRUE(near(pixel(0.9f, 0.9f), {1, 0, 0, 1}));
+  EXPECT_TRUE(near(pixel(0, -2.2f), kBg)) << "below the window";
+  EXPECT_TRUE(near(pixel(1.2f, 0), kBg)) << "beside it";
+  EXPECT_TRUE(near(pixel(4, -2.5f), {0, 1, 0, 1})) << "a later sprite outside the window";
+  s.transform().setPosition({0, 3, 0});  // from y 1 to 5: only its foot is inside
+  draw();
+  EXPECT_TRUE(near(pixel(0, 1.5f), {1, 0, 0, 1}));
+  EXPECT_TRUE(near(pixel(0, 2.3f), kBg));
+  EXPECT_TRUE(near(pixel(0, 0.5f), kBg));
+}
+
 TEST_F(Draw, OverlappingSpritesFollowLayerThenOrderThenDepth) {
   struct Case {
     const char* name;
