@@ -153,7 +153,8 @@ class App {
   Clocks& clocks() { return clocks_; }
 
  private:
-  void forEachSystem(const std::function<void(System&)>& fn);
+  template <class Fn>
+  void forEachSystem(Fn&& fn);
   void advanceClocks();
   void runStarts();
   void runFixedSteps();
