@@ -11,6 +11,14 @@
 
 namespace p8 {
 
+tutorialAn* tutorialAn::instance = nullptr;
+
+tutorialAn::~tutorialAn() {
+  if (instance == this) instance = nullptr;
+}
+
+void tutorialAn::awake() { instance = this; }
+
 void tutorialAn::start() { startRoutine(*this, startRoutineBody()); }
 
 Routine tutorialAn::startRoutineBody() {

@@ -14,6 +14,9 @@ class Image;
 
 class tutorialAn : public Component {
  public:
+  // The scene's tutorial, from when it first wakes (its layout first shown) until it is freed.
+  static tutorialAn* instance;
+
   // The band of the cue rotation's quaternion z that opens the power window.
   static constexpr float kBandLow = 0.39f;
   static constexpr float kBandHigh = 0.41f;
@@ -30,6 +33,8 @@ class tutorialAn : public Component {
   // Opens the window for step numb (0 aim, else power), or closes it when it is open.
   void showTutWindow(int numb);
 
+  ~tutorialAn() override;
+  void awake() override;
   void start() override;
   void update() override;
 

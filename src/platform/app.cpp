@@ -71,7 +71,8 @@ void App::setClock(std::unique_ptr<Clock> clock) {
   clocks_.lastReal = clock_->now();
 }
 
-void App::forEachSystem(const std::function<void(System&)>& fn) {
+template <class Fn>
+void App::forEachSystem(Fn&& fn) {
   // By index: a hook may create another system (App::system<T>) while we walk the list.
   for (std::size_t i = 0; i < systems_.size(); ++i) fn(*systems_[i]);
 }

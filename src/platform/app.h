@@ -16,7 +16,7 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <typeindex>
+#include <typeinfo>
 #include <vector>
 
 #include "platform/invoke.h"
@@ -109,10 +109,11 @@ class App {
     return ref;
   }
   // Components ask for their system on every call (the physics' bodies many times a step):
-  // what a type found is kept until the systems change.
+  // what a type found is kept until the systems change, under the address of its type_info
+  // (cheaper to compare than the types, which may compare their names).
   template <class T>
   T* findSystem() const {
-    const std::type_index key(typeid(T));
+    const std::type_info* key = &typeid(T);
     for (const auto& [type, found] : foundSystems_)
       if (type == key) return static_cast<T*>(found);
     for (auto& s : systems_)
@@ -153,7 +154,8 @@ class App {
   Clocks& clocks() { return clocks_; }
 
  private:
-  void forEachSystem(const std::function<void(System&)>& fn);
+  template <class Fn>
+  void forEachSystem(Fn&& fn);
   void advanceClocks();
   void runStarts();
   void runFixedSteps();
@@ -175,7 +177,7 @@ class App {
   bool quit_ = false;
   Clocks clocks_;
   std::vector<std::unique_ptr<System>> systems_;
-  mutable std::vector<std::pair<std::type_index, void*>> foundSystems_;
+  mutable std::vector<std::pair<const std::type_info*, void*>> foundSystems_;
   RoutineScheduler routines_;
   Invoker invoker_;
   Tweens tweens_;

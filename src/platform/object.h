@@ -188,13 +188,14 @@ class Component {
   virtual void fixedUpdate() { hooks_ &= ~kFixedUpdateHook; }  // every fixed step, before physics
   virtual void onDestroy() {}                                  // when freed (only if awake ran)
 
-  // Physics events, raised after each fixed step.
-  virtual void onCollisionEnter(const Collision&) {}
-  virtual void onCollisionStay(const Collision&) {}
-  virtual void onCollisionExit(const Collision&) {}
-  virtual void onTriggerEnter(Collider&) {}
-  virtual void onTriggerStay(Collider&) {}
-  virtual void onTriggerExit(Collider&) {}
+  // Physics events, raised after each fixed step. As with the frame hooks, the ones here
+  // note that the class has none of its own, and the physics stops offering it the event.
+  virtual void onCollisionEnter(const Collision&) { hooks_ &= ~kCollisionEnterHook; }
+  virtual void onCollisionStay(const Collision&) { hooks_ &= ~kCollisionStayHook; }
+  virtual void onCollisionExit(const Collision&) { hooks_ &= ~kCollisionExitHook; }
+  virtual void onTriggerEnter(Collider&) { hooks_ &= ~kTriggerEnterHook; }
+  virtual void onTriggerStay(Collider&) { hooks_ &= ~kTriggerStayHook; }
+  virtual void onTriggerExit(Collider&) { hooks_ &= ~kTriggerExitHook; }
 
   // Pointer events on this object's collider, raised by the input module.
   virtual void onPointerDown() {}
@@ -210,6 +211,7 @@ class Component {
  private:
   friend class SceneObject;
   friend class App;
+  friend class PhysicsWorld;
   friend struct ObjectStore;
   SceneObject* owner_ = nullptr;
   std::shared_ptr<Life> life_ = std::make_shared<Life>();
@@ -220,7 +222,10 @@ class Component {
   bool destroyed_ = false;
   std::uint64_t seq_ = 0;  // creation order
   static constexpr std::uint8_t kUpdateHook = 1, kLateUpdateHook = 2, kFixedUpdateHook = 4;
-  std::uint8_t hooks_ = kUpdateHook | kLateUpdateHook | kFixedUpdateHook;  // maybe overridden
+  static constexpr std::uint16_t kCollisionEnterHook = 8, kCollisionStayHook = 16,
+                                 kCollisionExitHook = 32, kTriggerEnterHook = 64,
+                                 kTriggerStayHook = 128, kTriggerExitHook = 256;
+  std::uint16_t hooks_ = 0x1FF;  // every hook above: each maybe overridden
  public:
   // Bumped when the host stops (deactivated or destroyed); routines started before are dropped.
   std::uint32_t routineEpoch_ = 0;

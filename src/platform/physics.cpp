@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <typeinfo>
 
 namespace p8 {
@@ -21,6 +22,12 @@ std::uint64_t chainHash(const Transform& t) {
 }
 
 bool attachable(const Component& c) { return c.isActiveAndEnabled(); }
+
+// Bit for bit: 0 and -0 differ.
+template <class T>
+bool sameBits(const T& a, const T& b) {
+  return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
 
 float maxAbs(Vec3 s) { return std::max({std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)}); }
 
@@ -43,6 +50,11 @@ struct PhysicsWorld::Binding {
   Vec3 scale{1, 1, 1};
   int layer = -1;
   bool side = false;  // its body lives in the world of the separate layers
+  // Body: the pose writeBack last read, and the transforms' state it left them in.
+  bool readBack = false;
+  Vec3 readPosition;
+  Quat readRotation;
+  std::uint64_t readChain = 0;
 };
 
 // ----------------------------------------------------------------------------- colliders
@@ -629,9 +641,19 @@ void PhysicsWorld::writeBack() {
     Transform& t = obj->transform();
     const Vec3 p = sim.position(b.id);
     const Quat q = sim.rotation(b.id);
-    if (!(t.position() == p)) t.setPosition(p);
-    if (!(t.rotation() == q)) t.setRotation(q);
-    b.chain = chainHash(t);
+    // The same pose over the transforms as they were left: writing it again would change
+    // nothing (most bodies are at rest most of the time).
+    const std::uint64_t chain = chainHash(t);
+    if (!(b.readBack && chain == b.readChain && sameBits(p, b.readPosition) &&
+          sameBits(q, b.readRotation))) {
+      if (!(t.position() == p)) t.setPosition(p);
+      if (!(t.rotation() == q)) t.setRotation(q);
+      b.readBack = true;
+      b.readPosition = p;
+      b.readRotation = q;
+      b.readChain = chainHash(t);
+    }
+    b.chain = b.readChain;
     b.revision = t.revision();
   }
 }
@@ -651,13 +673,28 @@ void PhysicsWorld::dispatch(PhysicsSim& sim) {
   if (sim.events().empty()) return;
   // Copy: handlers may step nothing, but they may change bindings and colliders.
   const std::vector<ContactEvent> events = sim.events();
+  // The components of the collider's object and of its body's, less those whose class has no
+  // handler of the event (most, for the many contacts that stay from step to step).
   std::vector<Component*> targets;
-  auto gather = [&](Collider& c) {
+  auto gather = [&](Collider& c, std::uint16_t hook) {
     targets.clear();
     SceneObject& o = c.object();
-    for (auto& comp : o.components()) targets.push_back(comp.get());
+    for (auto& comp : o.components())
+      if (comp->hooks_ & hook) targets.push_back(comp.get());
     if (Rigidbody* rb = c.attachedRigidbody(); rb && &rb->object() != &o)
-      for (auto& comp : rb->object().components()) targets.push_back(comp.get());
+      for (auto& comp : rb->object().components())
+        if (comp->hooks_ & hook) targets.push_back(comp.get());
+  };
+  auto hookOf = [](const ContactEvent& ev) -> std::uint16_t {
+    switch (ev.phase) {
+      case ContactPhase::Enter:
+        return ev.trigger ? Component::kTriggerEnterHook : Component::kCollisionEnterHook;
+      case ContactPhase::Stay:
+        return ev.trigger ? Component::kTriggerStayHook : Component::kCollisionStayHook;
+      case ContactPhase::Exit:
+        break;
+    }
+    return ev.trigger ? Component::kTriggerExitHook : Component::kCollisionExitHook;
   };
   auto live = [](Component* comp) {
     return !comp->isDestroyed() && comp->object().activeInHierarchy();
@@ -668,7 +705,8 @@ void PhysicsWorld::dispatch(PhysicsSim& sim) {
       Collider* other = colliderFor(side == 0 ? ev.userB : ev.userA);
       if (!self || !other) break;
       if (self->isDestroyed() || other->isDestroyed()) break;
-      gather(*self);
+      gather(*self, hookOf(ev));
+      if (targets.empty()) continue;
       if (ev.trigger) {
         for (Component* comp : targets) {
           if (!live(comp) || !colliderFor(other->key_)) continue;

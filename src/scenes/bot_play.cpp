@@ -35,7 +35,10 @@ BotPlayed playLevelWithBot(const BotPlay& play) {
     Resources::checkDataDir();
     registerGameScenes();
     GameAutomation a;
-    a.level = play.level;
+    if (play.levelFile.empty())
+      a.level = play.level;
+    else
+      a.levelFile = play.levelFile;
     const std::string scene = applyGameAutomation(a);
     Input::get().setPumpSdl(false);
     AudioSystem::get();

@@ -15,6 +15,7 @@ namespace p8 {
 
 struct BotPlay {
   int level = 1;
+  std::string levelFile;  // a level definition played instead, as --level-file alone plays it
   BotSkill skill;
   std::uint64_t seed = 0;          // the bot's and the app's, as --seed gives both
   std::string dataDir;             // empty: the default data folder

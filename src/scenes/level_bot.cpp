@@ -202,15 +202,12 @@ void LevelBot::runScript(std::optional<ScenarioRunner>& runner, const std::strin
 }
 
 bool LevelBot::popupOpen() {
-  CueController* cc = CueController::instance;
-  if (!cc) return false;
-  // Looked up by name once, not every frame: a search of the whole scene costs more than
-  // the rest of the bot's frame.
-  if (!tutorialHost_) tutorialHost_ = SceneObject::find("Tutorial");
-  if (SceneObject* host = tutorialHost_.get())
-    if (auto* t = host->getComponent<tutorialAn>(); t && host->activeInHierarchy())
-      return t->tutWindow && t->tutWindow->activeInHierarchy();
-  return false;
+  if (!CueController::instance) return false;
+  // The tutorial is known from when it wakes, which its host's first showing does: no search
+  // of the scene by name every frame (one costs more than the rest of the bot's frame).
+  const tutorialAn* t = tutorialAn::instance;
+  if (!t || t->object().isDestroyed() || !t->object().activeInHierarchy()) return false;
+  return t->tutWindow && t->tutWindow->activeInHierarchy();
 }
 
 void LevelBot::noteShotEnd() {

@@ -73,7 +73,6 @@ class LevelBot {
   int spinRecoveries_ = 0, spinOpenFrames_ = 0;
   bool reaimAfterPopup_ = false;
   std::vector<float> detour_;  // aims on the way to the next one
-  Weak<SceneObject> tutorialHost_;
   PlannedShot plan_;
   ShotChoice choice_;
   std::size_t attempt_ = 0, bestChoice_ = 0;

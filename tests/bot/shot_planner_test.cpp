@@ -139,6 +139,19 @@ TEST_F(BotOnGameScene, AnEarlyStoppedCandidateEndsWhereTheWholeShotDoes) {
   EXPECT_GE(stopped, 6);
 }
 
+// The tutorial's popups pause play, the first before the bot's first shot: the bot closes
+// each with its button as a player does, and wins the tutorial's level.
+TEST(BotOnGame, ClosesTheTutorialsPopupsAndWinsItsLevel) {
+  BotPlay play;
+  play.levelFile = std::string(P8_SOURCE_DATA_DIR) + "/Levels/Tutorial.json";
+  play.skill = *BotSkill::parse("strong");
+  play.seed = 1;
+  play.dataDir = P8_SOURCE_DATA_DIR;
+  const auto r = playLevelWithBot(play).report;
+  EXPECT_EQ(r["layout"], 9) << r.dump();
+  EXPECT_EQ(r["result"], "won") << r.dump();
+}
+
 TEST(BotSkill, ParsesNamesAndNoiseAndRefusesTheRest) {
   struct Case {
     const char* text;

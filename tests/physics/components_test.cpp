@@ -120,6 +120,41 @@ TEST_F(Components, RestingContactStaysUntilTheBallIsMoved) {
   EXPECT_NEAR(body(b).position().x, 10, 1e-4f);
 }
 
+// Components that handle a few of the events only, beside an ear that handles them all: each
+// hears its own, round after round, while the events it has no handler for pass it by.
+class EdgesOnly : public Component {
+ public:
+  int enters = 0, exits = 0;
+  void onCollisionEnter(const Collision&) override { ++enters; }
+  void onCollisionExit(const Collision&) override { ++exits; }
+};
+class StaysOnly : public Component {
+ public:
+  int stays = 0;
+  void onCollisionStay(const Collision&) override { ++stays; }
+};
+
+TEST_F(Components, HandlersOfSomeEventsHearThemAmongOthers) {
+  SceneObject& b = ball("ball", {0, 0}, 0, false);
+  auto& edges = b.addComponent<EdgesOnly>();
+  SceneObject& floor = box("floor", {0, 0, kBallRadius + 0.5f}, {4, 4, 1});
+  auto& stays = floor.addComponent<StaysOnly>();
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE(round);
+    b.transform().setPosition({0, 0, 0});
+    body(b).setVelocity({});
+    app.runFrames(10);
+    EXPECT_EQ(edges.enters, round);
+    EXPECT_EQ(stays.stays, ear(floor).count("stay"));
+    b.transform().setPosition({10, 0, 0});
+    app.frame();
+    EXPECT_EQ(edges.exits, round);
+    EXPECT_EQ(edges.enters, ear(b).count("enter"));
+    EXPECT_EQ(edges.exits, ear(b).count("exit"));
+  }
+  EXPECT_GE(stays.stays, 14);
+}
+
 // A ball rolling through a trigger volume: TriggerEnter, Stay while inside, Exit; on both.
 TEST_F(Components, TriggerVolumeSeesABallPassThrough) {
   SceneObject& b = ball("ball", {0, 0});
