@@ -837,6 +837,14 @@ PlannedShot ShotPlanner::plan(const PlanWorld& world, const BotSkill& skill, std
   auto lineOf = [](const Tried& t) {
     return std::pair{t.ball * 16 + std::size_t(t.pocket + 1), t.ball > 0 ? 0.f : t.s.angleDeg};
   };
+  // With the pots all on one line no check can change the choice: the shots not checked
+  // count for no more than the best checked, so they keep their order by plan whatever
+  // the check finds, and there is no other line for it to rule in or out.
+  std::vector<std::pair<std::size_t, float>> potLines;
+  for (const Tried& t : tried)
+    if (t.o.pots > 0 && std::find(potLines.begin(), potLines.end(), lineOf(t)) == potLines.end())
+      potLines.push_back(lineOf(t));
+  if (potLines.size() < 2) checked = kRobustChecks;
   for (std::size_t i : order) {
     const Tried t = tried[i];
     if (t.o.score <= best.expectedScore && best.choices.size() >= kChoicesKept) break;
