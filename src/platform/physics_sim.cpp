@@ -929,6 +929,7 @@ struct PhysicsSim::Impl {
   };
   std::vector<Sweep> sweeps;  // scratch of scanImpacts, one per ball in play
   std::vector<char> stills;   // the same: the ball stays where it is
+  std::vector<std::uint32_t> unstill;  // the same: indices of the balls that are not still
 
   // First time in (0, h] at which gap(t) falls to zero, the gap being positive at 0; -1 if it
   // does not within h. Samples the exact paths, then halves the bracket; the time returned is
@@ -971,9 +972,11 @@ struct PhysicsSim::Impl {
     constexpr double kHair = 1e-6;
     sweeps.resize(balls.size());
     stills.resize(balls.size());
+    unstill.clear();
     for (std::size_t i = 0; i < balls.size(); ++i) {
       const Entry& a = *balls[i];
       stills[i] = a.sleeping || a.still;
+      if (!stills[i]) unstill.push_back(static_cast<std::uint32_t>(i));
       const geom::V3 end = a.p0 + plannedVelocity(a) * h;
       const double grow = a.desc.shapes[0].radius + bend + 0.5 * kHair;
       sweeps[i] = {{std::min(a.p0.x, end.x) - grow, std::min(a.p0.y, end.y) - grow,
@@ -981,47 +984,54 @@ struct PhysicsSim::Impl {
                    {std::max(a.p0.x, end.x) + grow, std::max(a.p0.y, end.y) + grow,
                     std::max(a.p0.z, end.z) + grow}};
     }
-    auto apart = [&](std::size_t i, std::size_t j) {
-      const Sweep& x = sweeps[i];
-      const Sweep& y = sweeps[j];
+    auto apart = [](const Sweep& x, const Sweep& y) {
       return x.hi.x < y.lo.x || y.hi.x < x.lo.x || x.hi.y < y.lo.y || y.hi.y < x.lo.y ||
              x.hi.z < y.lo.z || y.hi.z < x.lo.z;
     };
-    for (std::size_t i = 0; i < balls.size(); ++i) {
+    // Ball i against ball j > i (at least one of them moving) when their boxes meet.
+    auto ballPair = [&](std::size_t i, std::size_t j) {
       Entry& a = *balls[i];
+      Entry& b = *balls[j];
+      if (!config.layers.collides(a.desc.layer, b.desc.layer)) return;
+      const geom::V3 pa = a.p0;
+      const geom::V3 dp = b.p0 - pa;
+      const double rho = a.desc.shapes[0].radius + b.desc.shapes[0].radius;
+      const double len = geom::length(dp);
+      if (len - rho <= 0) {
+        const geom::V3 va0 = a.sleeping ? geom::V3{} : geom::V3{a.m0.v.x, a.m0.v.y, 0};
+        const geom::V3 vb0 = b.sleeping ? geom::V3{} : geom::V3{b.m0.v.x, b.m0.v.y, 0};
+        if (-geom::dot(dp, vb0 - va0) >= minSpeed * len) s.contactNow = true;
+        return;
+      }
+      // Cheap reject on the chords, allowing for the bend of both paths.
+      const geom::V3 dv = plannedVelocity(b) - plannedVelocity(a);
+      const double dv2 = geom::dot(dv, dv);
+      const double tc = dv2 > 0 ? std::clamp(-geom::dot(dp, dv) / dv2, 0.0, h) : 0.0;
+      if (geom::length(dp + dv * tc) > rho + 2 * bend) return;
+      auto gap = [&](double t) {
+        return geom::length(pathAt(b, t) - pathAt(a, t)) - (rho - overlap);
+      };
+      const double t = firstTouch(gap, h);
+      if (t < 0) return;
+      geom::V3 wa, wb;
+      const geom::V3 n = pathAt(b, t, &wb) - pathAt(a, t, &wa);
+      if (-geom::dot(n, wb - wa) >= minSpeed * geom::length(n)) consider(t);
+    };
+    // Pairs of two still balls cannot meet: each moving ball is paired with every ball after
+    // it and with the still ones before it (the earliest impact is the same in any order).
+    for (std::uint32_t m : unstill) {
+      const Sweep& x = sweeps[m];
+      for (std::size_t i = 0; i < m; ++i)
+        if (stills[i] && !apart(x, sweeps[i])) ballPair(i, m);
+      for (std::size_t j = m + 1; j < balls.size(); ++j)
+        if (!apart(x, sweeps[j])) ballPair(m, j);
+    }
+    for (std::uint32_t m : unstill) {
+      Entry& a = *balls[m];
       const geom::V3 pa = a.p0;
       const geom::V3 va = plannedVelocity(a);
       const geom::V3 va0 = a.sleeping ? geom::V3{} : geom::V3{a.m0.v.x, a.m0.v.y, 0};
       const double ra = a.desc.shapes[0].radius;
-      const bool aStill = stills[i];
-      for (std::size_t j = i + 1; j < balls.size(); ++j) {
-        if (aStill && stills[j]) continue;
-        if (apart(i, j)) continue;
-        Entry& b = *balls[j];
-        if (!config.layers.collides(a.desc.layer, b.desc.layer)) continue;
-        const geom::V3 dp = b.p0 - pa;
-        const double rho = ra + b.desc.shapes[0].radius;
-        const double len = geom::length(dp);
-        if (len - rho <= 0) {
-          const geom::V3 vb0 = b.sleeping ? geom::V3{} : geom::V3{b.m0.v.x, b.m0.v.y, 0};
-          if (-geom::dot(dp, vb0 - va0) >= minSpeed * len) s.contactNow = true;
-          continue;
-        }
-        // Cheap reject on the chords, allowing for the bend of both paths.
-        const geom::V3 dv = plannedVelocity(b) - va;
-        const double dv2 = geom::dot(dv, dv);
-        const double tc = dv2 > 0 ? std::clamp(-geom::dot(dp, dv) / dv2, 0.0, h) : 0.0;
-        if (geom::length(dp + dv * tc) > rho + 2 * bend) continue;
-        auto gap = [&](double t) {
-          return geom::length(pathAt(b, t) - pathAt(a, t)) - (rho - overlap);
-        };
-        const double t = firstTouch(gap, h);
-        if (t < 0) continue;
-        geom::V3 wa, wb;
-        const geom::V3 n = pathAt(b, t, &wb) - pathAt(a, t, &wa);
-        if (-geom::dot(n, wb - wa) >= minSpeed * geom::length(n)) consider(t);
-      }
-      if (aStill) continue;
       const geom::V3 end = pa + va * h;
       const double reach = ra + bend;
       const btVector3 sweepMin(static_cast<btScalar>(std::min(pa.x, end.x) - reach),
