@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <btBulletCollisionCommon.h>
 #include <btBulletDynamicsCommon.h>
+#include <BulletCollision/CollisionDispatch/btConvexConvexAlgorithm.h>
 
 #include <algorithm>
 #include <climits>
@@ -25,6 +26,9 @@ constexpr double kTouchSlop = 1e-4;
 constexpr double kDeepOverlap = 1e-3;
 // Approach speeds below this are noise (world units/s).
 constexpr double kApproachNoise = 1e-6;
+// A separation this far past a contact threshold is past it whatever Bullet's float rounding
+// (world units; the table spans a few tens).
+constexpr double kFarBeyondRounding = 1e-3;
 // Shortest substep Bullet is given (it treats steps below FLT_EPSILON as none).
 constexpr double kMinSubstep = 1e-6;
 
@@ -736,6 +740,51 @@ struct PhysicsSim::Impl {
     return true;
   }
 
+  // A sphere and a box further apart than the pair's contact breaking threshold. Bullet's
+  // convex algorithm (its sphere and box pairs go through GJK) keeps the pair's manifold
+  // between calls and adds a point only at a separation within that threshold; GJK's
+  // separation is never below the true one but for float rounding, so with the manifold empty
+  // and the true separation past the threshold by far more than that rounding, the call would
+  // leave everything as it was. (Balls near a cushion in the broadphase are mostly such pairs.)
+  bool apartSphereBox(btBroadphasePair& pair, const btCollisionObject& o0,
+                      const btCollisionObject& o1) {
+    if (!pair.m_algorithm) return false;
+    const btCollisionShape* s0 = o0.getCollisionShape();
+    const btCollisionShape* s1 = o1.getCollisionShape();
+    const btCollisionObject* sphereObject = &o0;
+    const btCollisionObject* boxObject = &o1;
+    if (s0->getShapeType() == BOX_SHAPE_PROXYTYPE) {
+      std::swap(s0, s1);
+      std::swap(sphereObject, boxObject);
+    }
+    if (s0->getShapeType() != SPHERE_SHAPE_PROXYTYPE || s1->getShapeType() != BOX_SHAPE_PROXYTYPE ||
+        typeid(*pair.m_algorithm) != typeid(btConvexConvexAlgorithm))
+      return false;
+    const btPersistentManifold* m =
+        static_cast<btConvexConvexAlgorithm*>(pair.m_algorithm)->getManifold();
+    if (!m || m->getNumContacts() > 0) return false;
+    manifoldScratch.resize(0);
+    pair.m_algorithm->getAllContactManifolds(manifoldScratch);
+    if (manifoldScratch.size() != 1 || manifoldScratch[0] != m) return false;
+    const auto* box = static_cast<const btBoxShape*>(s1);
+    const btTransform& bt_ = boxObject->getWorldTransform();
+    const btMatrix3x3& basis = bt_.getBasis();
+    const geom::V3 rel = g3(sphereObject->getWorldTransform().getOrigin()) - g3(bt_.getOrigin());
+    // The centre in the box's frame (the basis' columns are its axes), then its distance to the
+    // box less the margins.
+    const btVector3& core = box->getHalfExtentsWithoutMargin();
+    double out2 = 0;
+    for (int k = 0; k < 3; ++k) {
+      const double local = rel.x * basis[0][k] + rel.y * basis[1][k] + rel.z * basis[2][k];
+      const double over = std::fabs(local) - core[k];
+      if (over > 0) out2 += over * over;
+    }
+    const double separation = std::sqrt(out2) - box->getMargin() -
+                              static_cast<const btSphereShape*>(s0)->getRadius();
+    if (!(separation > m->getContactBreakingThreshold() + kFarBeyondRounding)) return false;
+    return true;
+  }
+
   void handlePair(btBroadphasePair& pair, btCollisionDispatcher& d, const btDispatcherInfo& info) {
     auto* o0 = static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject);
     auto* o1 = static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject);
@@ -752,7 +801,7 @@ struct PhysicsSim::Impl {
       frozenPairs.emplace_back(std::min(e0->serial, e1->serial), std::max(e0->serial, e1->serial));
       return;
     }
-    if (apartSpheres(pair, d, *o0, *o1)) return;
+    if (apartSpheres(pair, d, *o0, *o1) || apartSphereBox(pair, *o0, *o1)) return;
     btCollisionDispatcher::defaultNearCallback(pair, d, info);
     if (!pair.m_algorithm) return;
     manifoldScratch.resize(0);
