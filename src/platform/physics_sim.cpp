@@ -191,31 +191,77 @@ struct PhysicsSim::Impl {
           return btDiscreteDynamicsWorld::updateActivationState(timeStep);
     }
 
+    // The collision objects that are not statics at rest, in the world's order (Bullet's
+    // passes over every object do nothing for those); made again after objects were added or
+    // removed. Statics never wake: only sleep() and our own flags set activation states.
+    bool objectsChanged = true;
+    std::vector<btCollisionObject*> awake;
+    const std::vector<btCollisionObject*>& awakeObjects() {
+      if (objectsChanged) {
+        objectsChanged = false;
+        awake.clear();
+        for (int i = 0; i < m_collisionObjects.size(); ++i) {
+          btCollisionObject* o = m_collisionObjects[i];
+          if (!o->isStaticObject() || o->isActive()) awake.push_back(o);
+        }
+      }
+      return awake;
+    }
+
+    // Only kinematic bodies have a state to save; Bullet walks every object for them.
+    void saveKinematicState(btScalar timeStep) override {
+      for (btCollisionObject* o : awakeObjects()) {
+        btRigidBody* body = btRigidBody::upcast(o);
+        if (body && body->getActivationState() != ISLAND_SLEEPING && body->isKinematicObject())
+          body->saveKinematicState(timeStep);
+      }
+    }
+
+    // A collision object's bounds as Bullet's pass makes them: the shape's box grown by the
+    // contact threshold. A sphere's box is its centre plus and minus its radius (its margin).
+    static void boundsOf(const btCollisionObject& o, btVector3& lo, btVector3& hi) {
+      const btCollisionShape* shape = o.getCollisionShape();
+      if (shape->getShapeType() == SPHERE_SHAPE_PROXYTYPE) {
+        const btScalar r = static_cast<const btSphereShape*>(shape)->getRadius();
+        const btVector3 extent(r, r, r);
+        const btVector3& center = o.getWorldTransform().getOrigin();
+        lo = center - extent;
+        hi = center + extent;
+      } else {
+        shape->getAabb(o.getWorldTransform(), lo, hi);
+      }
+      const btVector3 threshold(gContactBreakingThreshold, gContactBreakingThreshold,
+                                gContactBreakingThreshold);
+      lo -= threshold;
+      hi += threshold;
+    }
+
     // Bullet's pass over the bounds of the active bodies, with a short way for a body whose
     // bounds come out bit for bit as the broadphase holds them and inside its tree's box (a
     // body at rest): Bullet's update would change nothing there but the broadphase's
     // bookkeeping (the body counted as updated, and in the current stage), done here the
-    // same way. Any other body takes Bullet's own update.
+    // same way. Any other body takes the broadphase's own update, with the bounds made once.
     void updateAabbs() override {
-      if (getDispatchInfo().m_useContinuous) return btDiscreteDynamicsWorld::updateAabbs();
+      if (getDispatchInfo().m_useContinuous || m_forceUpdateAllAabbs)
+        return btDiscreteDynamicsWorld::updateAabbs();
       auto* bp = static_cast<btDbvtBroadphase*>(getBroadphase());
-      const btVector3 threshold(gContactBreakingThreshold, gContactBreakingThreshold,
-                                gContactBreakingThreshold);
-      for (int i = 0; i < m_collisionObjects.size(); ++i) {
-        btCollisionObject* o = m_collisionObjects[i];
-        if (!m_forceUpdateAllAabbs && !o->isActive()) continue;
+      for (btCollisionObject* o : awakeObjects()) {
+        if (!o->isActive()) continue;
         auto* proxy = static_cast<btDbvtProxy*>(o->getBroadphaseHandle());
-        if (!proxy || !proxy->leaf || proxy->stage == btDbvtBroadphase::STAGECOUNT) {
+        if (!proxy) {
           updateSingleAabb(o);
           continue;
         }
         btVector3 lo, hi;
-        o->getCollisionShape()->getAabb(o->getWorldTransform(), lo, hi);
-        lo -= threshold;
-        hi += threshold;
-        if (!same(lo, proxy->m_aabbMin) || !same(hi, proxy->m_aabbMax) ||
+        boundsOf(*o, lo, hi);
+        if (!proxy->leaf || proxy->stage == btDbvtBroadphase::STAGECOUNT ||
+            !same(lo, proxy->m_aabbMin) || !same(hi, proxy->m_aabbMax) ||
             !proxy->leaf->volume.Contain(btDbvtVolume::FromMM(lo, hi))) {
-          updateSingleAabb(o);
+          // What updateSingleAabb does past the bounds, without continuous detection.
+          if (o->isStaticObject() || (hi - lo).length2() < btScalar(1e12))
+            bp->setAabb(proxy, lo, hi, m_dispatcher1);
+          else
+            updateSingleAabb(o);
           continue;
         }
         ++bp->m_updates_call;
@@ -605,6 +651,7 @@ struct PhysicsSim::Impl {
 
   void addToWorld(Entry& e) {
     listsDirty = true;
+    world->objectsChanged = true;
     buildShapes(e);
     btTransform t(bt(e.desc.rotation.normalized()), bt(e.desc.position));
     if (e.desc.kind == BodyKind::Static) {
@@ -648,6 +695,7 @@ struct PhysicsSim::Impl {
 
   void removeFromWorld(Entry& e) {
     listsDirty = true;
+    world->objectsChanged = true;
     if (!e.object) return;
     if (e.body)
       world->removeRigidBody(e.body);
