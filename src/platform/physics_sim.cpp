@@ -366,9 +366,19 @@ struct PhysicsSim::Impl {
       // plus a zero correction, plus the impulse of its forces over the substep.
       const btScalar h = info.m_timeStep;
       const btVector3 none(0, 0, 0);
+      const btVector3 zero(0, 0, 0);
       for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
         btRigidBody* body = m_nonStaticRigidBodies[i];
         if (body->isStaticOrKinematicObject()) continue;
+        if (same(body->getLinearVelocity(), zero) && same(body->getAngularVelocity(), zero) &&
+            same(body->getTotalForce(), zero) && same(body->getTotalTorque(), zero)) {
+          // A body at rest with nothing on it (its inverse inertia is finite): zeros plus
+          // zero impulses are zeros.
+          body->setLinearVelocity(zero);
+          body->setAngularVelocity(zero);
+          body->setCompanionId(-1);
+          continue;
+        }
         const btVector3 forceImpulse = body->getTotalForce() * body->getInvMass() * h;
         const btVector3 torqueImpulse =
             body->getTotalTorque() * body->getInvInertiaTensorWorld() * h;
@@ -434,6 +444,90 @@ struct PhysicsSim::Impl {
     double radius;
   };
   std::vector<StaticSphere> posts;
+  // The static boxes and posts by square cells of the table's plane, for the impact scan: a
+  // cell lists those whose bounds come within kCellPad of it, so a swept box no larger than
+  // that about its centre meets no others.
+  struct StaticGrid {
+    static constexpr double kCell = 1.0, kCellPad = 0.75, kSlack = 1e-3;
+    static constexpr int kMaxCells = 64;  // along either side
+    double x0 = 0, y0 = 0;
+    int nx = 0, ny = 0;  // 0: no grid, every box and post is looked at
+    std::vector<std::vector<std::uint32_t>> boxes, posts;
+
+    std::vector<float> builtFrom;  // the bounds the cells were made from
+    std::vector<float> scratch;
+
+    // Made again only when the statics' bounds changed (the lists are made again after every
+    // restore of a world).
+    void update(const std::vector<StaticBox>& boxList, const std::vector<StaticSphere>& postList) {
+      scratch.clear();
+      for (const StaticBox& b : boxList)
+        scratch.insert(scratch.end(), {b.aabbMin.x(), b.aabbMin.y(), b.aabbMax.x(), b.aabbMax.y()});
+      for (const StaticSphere& p : postList)
+        scratch.insert(scratch.end(), {p.center.x(), p.center.y(), static_cast<float>(p.radius),
+                                       static_cast<float>(boxList.size())});
+      if (scratch == builtFrom && !builtFrom.empty()) return;
+      builtFrom.swap(scratch);
+      build(boxList, postList);
+    }
+
+    void build(const std::vector<StaticBox>& boxList, const std::vector<StaticSphere>& postList) {
+      nx = ny = 0;
+      boxes.clear();
+      posts.clear();
+      if (boxList.size() + postList.size() < 8) return;
+      double lo[2] = {HUGE_VAL, HUGE_VAL}, hi[2] = {-HUGE_VAL, -HUGE_VAL};
+      auto grow = [&](double x0_, double y0_, double x1, double y1) {
+        lo[0] = std::min(lo[0], x0_);
+        lo[1] = std::min(lo[1], y0_);
+        hi[0] = std::max(hi[0], x1);
+        hi[1] = std::max(hi[1], y1);
+      };
+      for (const StaticBox& b : boxList)
+        grow(b.aabbMin.x(), b.aabbMin.y(), b.aabbMax.x(), b.aabbMax.y());
+      for (const StaticSphere& p : postList)
+        grow(p.center.x() - p.radius, p.center.y() - p.radius, p.center.x() + p.radius,
+             p.center.y() + p.radius);
+      if (!(hi[0] - lo[0] < kCell * kMaxCells) || !(hi[1] - lo[1] < kCell * kMaxCells)) return;
+      x0 = lo[0];
+      y0 = lo[1];
+      nx = std::max(1, static_cast<int>(std::ceil((hi[0] - lo[0]) / kCell)));
+      ny = std::max(1, static_cast<int>(std::ceil((hi[1] - lo[1]) / kCell)));
+      boxes.resize(static_cast<std::size_t>(nx * ny));
+      posts.resize(boxes.size());
+      constexpr double reach = kCellPad + kSlack;
+      for (int j = 0; j < ny; ++j)
+        for (int i = 0; i < nx; ++i) {
+          const double cx0 = x0 + i * kCell - reach, cx1 = x0 + (i + 1) * kCell + reach;
+          const double cy0 = y0 + j * kCell - reach, cy1 = y0 + (j + 1) * kCell + reach;
+          auto meets = [&](double bx0, double by0, double bx1, double by1) {
+            return bx0 <= cx1 && bx1 >= cx0 && by0 <= cy1 && by1 >= cy0;
+          };
+          const std::size_t c = static_cast<std::size_t>(j * nx + i);
+          for (std::size_t k = 0; k < boxList.size(); ++k) {
+            const StaticBox& b = boxList[k];
+            if (meets(b.aabbMin.x(), b.aabbMin.y(), b.aabbMax.x(), b.aabbMax.y()))
+              boxes[c].push_back(static_cast<std::uint32_t>(k));
+          }
+          for (std::size_t k = 0; k < postList.size(); ++k) {
+            const StaticSphere& p = postList[k];
+            if (meets(p.center.x() - p.radius, p.center.y() - p.radius, p.center.x() + p.radius,
+                      p.center.y() + p.radius))
+              posts[c].push_back(static_cast<std::uint32_t>(k));
+          }
+        }
+    }
+
+    // The cell whose lists hold every box and post the plane box [lo, hi] may meet; -1 for
+    // none (every one is to be looked at).
+    int cellOf(double lox, double loy, double hix, double hiy) const {
+      if (nx == 0 || !(hix - lox <= 2 * kCellPad) || !(hiy - loy <= 2 * kCellPad)) return -1;
+      const double i = std::floor((0.5 * (lox + hix) - x0) / kCell);
+      const double j = std::floor((0.5 * (loy + hiy) - y0) / kCell);
+      if (!(i >= 0 && i < nx && j >= 0 && j < ny)) return -1;
+      return static_cast<int>(j) * nx + static_cast<int>(i);
+    }
+  } grid;
   btManifoldArray manifoldScratch;
   struct Deep {
     int ca, cb, k;
@@ -1137,7 +1231,14 @@ struct PhysicsSim::Impl {
       const btVector3 sweepMax(static_cast<btScalar>(std::max(pa.x, end.x) + reach),
                                static_cast<btScalar>(std::max(pa.y, end.y) + reach),
                                static_cast<btScalar>(std::max(pa.z, end.z) + reach));
-      for (const StaticSphere& post : posts) {
+      const int cell = grid.cellOf(std::min(pa.x, end.x) - reach, std::min(pa.y, end.y) - reach,
+                                   std::max(pa.x, end.x) + reach, std::max(pa.y, end.y) + reach);
+      const std::vector<std::uint32_t>* cellPosts = cell < 0 ? nullptr : &grid.posts[cell];
+      const std::vector<std::uint32_t>* cellBoxes = cell < 0 ? nullptr : &grid.boxes[cell];
+      const std::size_t postCount = cellPosts ? cellPosts->size() : posts.size();
+      const std::size_t boxCount = cellBoxes ? cellBoxes->size() : boxes.size();
+      for (std::size_t k = 0; k < postCount; ++k) {
+        const StaticSphere& post = posts[cellPosts ? (*cellPosts)[k] : k];
         if (!config.layers.collides(a.desc.layer, post.entry->desc.layer)) continue;
         const geom::V3 c = g3(post.center);
         const double rho = ra + post.radius;
@@ -1157,7 +1258,8 @@ struct PhysicsSim::Impl {
         const geom::V3 n = c - pathAt(a, t, &w);
         if (geom::dot(n, w) >= minSpeed * geom::length(n)) consider(t);
       }
-      for (const StaticBox& box : boxes) {
+      for (std::size_t k = 0; k < boxCount; ++k) {
+        const StaticBox& box = boxes[cellBoxes ? (*cellBoxes)[k] : k];
         if (sweepMax.x() < box.aabbMin.x() || sweepMin.x() > box.aabbMax.x() ||
             sweepMax.y() < box.aabbMin.y() || sweepMin.y() > box.aabbMax.y() ||
             sweepMax.z() < box.aabbMin.z() || sweepMin.z() > box.aabbMax.z())
@@ -1230,6 +1332,7 @@ struct PhysicsSim::Impl {
         boxes.push_back(b);
       }
     }
+    grid.update(boxes, posts);
   }
 
   void beforeSubstep(btScalar h) {
@@ -1249,6 +1352,12 @@ struct PhysicsSim::Impl {
       if (!e.dynamic()) continue;
       btVector3 v = e.body->getLinearVelocity();
       btVector3 w = e.body->getAngularVelocity();
+      if (e.sleeping && !(e.cloth && e.planned) && v.isZero() && w.isZero()) {
+        // A sleeper nothing touched: what the rest of the pass gives it, directly.
+        e.body->setLinearVelocity(btVector3(0, 0, 0));
+        e.body->setAngularVelocity(btVector3(0, 0, 0));
+        continue;
+      }
       if (e.cloth && e.planned) {
         v += fromG(geom::V3{e.adv.end.v.x, e.adv.end.v.y, 0}) - e.avgV;
         w += fromG(geom::V3{e.adv.end.w.x, e.adv.end.w.y, e.adv.end.w.z}) - e.avgW;
