@@ -208,6 +208,17 @@ struct PhysicsSim::Impl {
       return awake;
     }
 
+    // Gravity goes into the force of every active body; a body whose gravity is zero (a
+    // sleeper, or one set not to use it) would only add zeros to a force that holds none of
+    // the negative zeros that could change.
+    void applyGravity() override {
+      const btVector3 none(0, 0, 0);
+      for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+        btRigidBody* body = m_nonStaticRigidBodies[i];
+        if (body->isActive() && !same(body->getGravity(), none)) body->applyGravity();
+      }
+    }
+
     // Only kinematic bodies have a state to save; Bullet walks every object for them.
     void saveKinematicState(btScalar timeStep) override {
       for (btCollisionObject* o : awakeObjects()) {
@@ -1167,9 +1178,15 @@ struct PhysicsSim::Impl {
     for (std::size_t i = 0; i < balls.size(); ++i) {
       const Entry& a = *balls[i];
       stills[i] = a.sleeping || a.still;
-      if (!stills[i]) unstill.push_back(static_cast<std::uint32_t>(i));
-      const geom::V3 end = a.p0 + plannedVelocity(a) * h;
       const double grow = a.desc.shapes[0].radius + bend + 0.5 * kHair;
+      if (stills[i]) {
+        // Its chord is its place (a zero velocity moves no coordinate off its value).
+        sweeps[i] = {{a.p0.x - grow, a.p0.y - grow, a.p0.z - grow},
+                     {a.p0.x + grow, a.p0.y + grow, a.p0.z + grow}};
+        continue;
+      }
+      unstill.push_back(static_cast<std::uint32_t>(i));
+      const geom::V3 end = a.p0 + plannedVelocity(a) * h;
       sweeps[i] = {{std::min(a.p0.x, end.x) - grow, std::min(a.p0.y, end.y) - grow,
                     std::min(a.p0.z, end.z) - grow},
                    {std::max(a.p0.x, end.x) + grow, std::max(a.p0.y, end.y) + grow,
