@@ -6,6 +6,7 @@
 #include <BulletCollision/CollisionDispatch/btConvexConvexAlgorithm.h>
 
 #include <algorithm>
+#include <cassert>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -87,13 +88,18 @@ struct PhysicsSim::Impl {
     btTransform kinFrom, kinTo;
     btVector3 force{0, 0, 0}, torque{0, 0, 0};
     // The state a body was integrated from and to when that left it where it was (a ball at
-    // rest): integrating the same state again gives the same state, so it is skipped.
+    // rest): integrating the same state again gives the same state, so it is skipped. With it,
+    // the body's update revision then and this entry's inertia revision then.
     struct Standstill {
       bool valid = false;
       btTransform transform;
       btVector3 v, w, invInertiaLocal;
       btMatrix3x3 invInertia;
+      int revision = 0;
+      std::uint64_t inertiaRevision = 0;
     } standstill;
+    // Counts our own changes to the body's inertia (mass properties, inertia tensor).
+    std::uint64_t inertiaRevision = 0;
 
     BodyId id() const { return {slot + 1, generation}; }
     bool dynamic() const { return desc.kind == BodyKind::Dynamic; }
@@ -317,6 +323,8 @@ struct PhysicsSim::Impl {
         st.w = w;
         st.invInertiaLocal = body->getInvInertiaDiagLocal();
         st.invInertia = body->getInvInertiaTensorWorld();
+        st.revision = body->getUpdateRevisionInternal();
+        st.inertiaRevision = e->inertiaRevision;
       }
     }
 
@@ -326,16 +334,34 @@ struct PhysicsSim::Impl {
     }
 
     // Everything the integration reads and writes matches what it read and wrote last time.
-    static bool standsStill(const Entry& e, const btRigidBody& body) {
+    static bool sameAsStandstill(const Entry& e, const btRigidBody& body) {
       const Entry::Standstill& st = e.standstill;
-      return st.valid && same(body.getLinearVelocity(), st.v) &&
-             same(body.getAngularVelocity(), st.w) &&
+      return same(body.getLinearVelocity(), st.v) && same(body.getAngularVelocity(), st.w) &&
              same(body.getWorldTransform(), st.transform) &&
              same(body.getInterpolationWorldTransform(), st.transform) &&
              same(body.getInterpolationLinearVelocity(), st.v) &&
              same(body.getInterpolationAngularVelocity(), st.w) &&
              same(body.getInvInertiaDiagLocal(), st.invInertiaLocal) &&
              same(body.getInvInertiaTensorWorld(), st.invInertia);
+    }
+
+    // The same, known without looking when nothing was set since: Bullet counts every setter
+    // of the pose and motion in the body's update revision (the solver writes back through
+    // them), and the writes that bypass it are the integration itself, damping (which leaves
+    // zero velocities as they are) and the inertia, whose changes we count ourselves. A body
+    // that was set anew is compared field by field, and then counted as seen.
+    static bool standsStill(Entry& e, const btRigidBody& body) {
+      Entry::Standstill& st = e.standstill;
+      if (!st.valid) return false;
+      if (body.getUpdateRevisionInternal() == st.revision &&
+          e.inertiaRevision == st.inertiaRevision) {
+        assert(sameAsStandstill(e, body));
+        return true;
+      }
+      if (!sameAsStandstill(e, body)) return false;
+      st.revision = body.getUpdateRevisionInternal();
+      st.inertiaRevision = e.inertiaRevision;
+      return true;
     }
 
     // Most substeps end with no contact point to solve: balls on the cloth roll apart, and
@@ -384,9 +410,7 @@ struct PhysicsSim::Impl {
         if (same(body->getLinearVelocity(), zero) && same(body->getAngularVelocity(), zero) &&
             same(body->getTotalForce(), zero) && same(body->getTotalTorque(), zero)) {
           // A body at rest with nothing on it (its inverse inertia is finite): zeros plus
-          // zero impulses are zeros.
-          body->setLinearVelocity(zero);
-          body->setAngularVelocity(zero);
+          // zero impulses are the zeros it has.
           body->setCompanionId(-1);
           continue;
         }
@@ -739,6 +763,7 @@ struct PhysicsSim::Impl {
       e.body->setMassProps(0, btVector3(0, 0, 0));
     }
     e.body->updateInertiaTensor();
+    ++e.inertiaRevision;
   }
 
   void applyGravity(Entry& e) {
@@ -756,6 +781,7 @@ struct PhysicsSim::Impl {
 
   void addToWorld(Entry& e) {
     listsDirty = true;
+    e.standstill.valid = false;  // a new Bullet body, counting its revisions afresh
     world->objectsChanged = true;
     buildShapes(e);
     btTransform t(bt(e.desc.rotation.normalized()), bt(e.desc.position));
@@ -1369,12 +1395,9 @@ struct PhysicsSim::Impl {
       if (!e.dynamic()) continue;
       btVector3 v = e.body->getLinearVelocity();
       btVector3 w = e.body->getAngularVelocity();
-      if (e.sleeping && !(e.cloth && e.planned) && v.isZero() && w.isZero()) {
-        // A sleeper nothing touched: what the rest of the pass gives it, directly.
-        e.body->setLinearVelocity(btVector3(0, 0, 0));
-        e.body->setAngularVelocity(btVector3(0, 0, 0));
-        continue;
-      }
+      if (e.sleeping && !(e.cloth && e.planned) && World::same(v, btVector3(0, 0, 0)) &&
+          World::same(w, btVector3(0, 0, 0)))
+        continue;  // a sleeper nothing touched: the rest of the pass gives it the zeros it has
       if (e.cloth && e.planned) {
         v += fromG(geom::V3{e.adv.end.v.x, e.adv.end.v.y, 0}) - e.avgV;
         w += fromG(geom::V3{e.adv.end.w.x, e.adv.end.w.y, e.adv.end.w.z}) - e.avgW;
@@ -1775,6 +1798,7 @@ void PhysicsSim::setPose(BodyId id, Vec3 position, Quat rotation) {
   e->object->setInterpolationWorldTransform(t);
   if (e->body) {
     e->body->updateInertiaTensor();
+    ++e->inertiaRevision;
     e->kinPending = false;
     if (e->desc.kind == BodyKind::Kinematic) e->teleported = true;
     if (e->dynamic()) impl_->wake(*e);
@@ -2036,6 +2060,7 @@ static BodyId copyBody(const Impl::Entry& e, Impl& into, PhysicsSim& intoSim, Bo
     n.body->setLinearVelocity(e.body->getLinearVelocity());
     n.body->setAngularVelocity(e.body->getAngularVelocity());
     n.body->updateInertiaTensor();
+    ++n.inertiaRevision;
   }
   PhysicsSim::Snapshot::copyState(n, e);
   into.applyGravity(n);
@@ -2135,6 +2160,7 @@ void PhysicsSim::restore(const Snapshot& s) {
       e.body->setLinearVelocity(b.v);
       e.body->setAngularVelocity(b.w);
       e.body->updateInertiaTensor();
+      ++e.inertiaRevision;
     }
     Snapshot::copyState(e, b);
     m.applyGravity(e);
