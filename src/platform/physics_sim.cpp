@@ -100,6 +100,15 @@ struct PhysicsSim::Impl {
     } standstill;
     // Counts our own changes to the body's inertia (mass properties, inertia tensor).
     std::uint64_t inertiaRevision = 0;
+    // The broadphase entry last found holding this object's bounds as they are (the short way
+    // of the bounds pass), with the object's update revision then.
+    struct BoundsSeen {
+      bool valid = false;
+      int revision = 0;
+      const btBroadphaseProxy* proxy = nullptr;
+      int proxyId = 0;
+      const btDbvtNode* leaf = nullptr;
+    } boundsSeen;
 
     BodyId id() const { return {slot + 1, generation}; }
     bool dynamic() const { return desc.kind == BodyKind::Dynamic; }
@@ -265,21 +274,45 @@ struct PhysicsSim::Impl {
       for (btCollisionObject* o : awakeObjects()) {
         if (!o->isActive()) continue;
         auto* proxy = static_cast<btDbvtProxy*>(o->getBroadphaseHandle());
+        auto* e = static_cast<Entry*>(o->getUserPointer());
         if (!proxy) {
+          if (e) e->boundsSeen.valid = false;
           updateSingleAabb(o);
           continue;
         }
-        btVector3 lo, hi;
-        boundsOf(*o, lo, hi);
-        if (!proxy->leaf || proxy->stage == btDbvtBroadphase::STAGECOUNT ||
-            !same(lo, proxy->m_aabbMin) || !same(hi, proxy->m_aabbMax) ||
-            !proxy->leaf->volume.Contain(btDbvtVolume::FromMM(lo, hi))) {
-          // What updateSingleAabb does past the bounds, without continuous detection.
-          if (o->isStaticObject() || (hi - lo).length2() < btScalar(1e12))
-            bp->setAabb(proxy, lo, hi, m_dispatcher1);
-          else
-            updateSingleAabb(o);
-          continue;
+        // The bounds depend on the pose alone, which only setters change (they count in the
+        // object's revision), and the broadphase's record of them changes only with an
+        // update of the object's bounds (after such a setter or on the way below) or its
+        // move to the other tree (a new leaf, or the fixed stage).
+        const bool seen = e && e->boundsSeen.valid &&
+                          e->boundsSeen.revision == o->getUpdateRevisionInternal() &&
+                          e->boundsSeen.proxy == proxy && e->boundsSeen.proxyId == proxy->m_uniqueId &&
+                          e->boundsSeen.leaf == proxy->leaf &&
+                          proxy->stage != btDbvtBroadphase::STAGECOUNT;
+        if (!seen) {
+          btVector3 lo, hi;
+          boundsOf(*o, lo, hi);
+          if (!proxy->leaf || proxy->stage == btDbvtBroadphase::STAGECOUNT ||
+              !same(lo, proxy->m_aabbMin) || !same(hi, proxy->m_aabbMax) ||
+              !proxy->leaf->volume.Contain(btDbvtVolume::FromMM(lo, hi))) {
+            if (e) e->boundsSeen.valid = false;
+            // What updateSingleAabb does past the bounds, without continuous detection.
+            if (o->isStaticObject() || (hi - lo).length2() < btScalar(1e12))
+              bp->setAabb(proxy, lo, hi, m_dispatcher1);
+            else
+              updateSingleAabb(o);
+            continue;
+          }
+          if (e)
+            e->boundsSeen = {true, o->getUpdateRevisionInternal(), proxy, proxy->m_uniqueId,
+                             proxy->leaf};
+        } else {
+#ifndef NDEBUG
+          btVector3 lo, hi;
+          boundsOf(*o, lo, hi);
+          assert(same(lo, proxy->m_aabbMin) && same(hi, proxy->m_aabbMax) &&
+                 proxy->leaf->volume.Contain(btDbvtVolume::FromMM(lo, hi)));
+#endif
         }
         ++bp->m_updates_call;
         btDbvtProxy*& from = bp->m_stageRoots[proxy->stage];
@@ -782,6 +815,7 @@ struct PhysicsSim::Impl {
   void addToWorld(Entry& e) {
     listsDirty = true;
     e.standstill.valid = false;  // a new Bullet body, counting its revisions afresh
+    e.boundsSeen.valid = false;
     world->objectsChanged = true;
     buildShapes(e);
     btTransform t(bt(e.desc.rotation.normalized()), bt(e.desc.position));
@@ -1448,13 +1482,28 @@ struct PhysicsSim::Impl {
   }
 
   void trackContacts(double t0, double h) {
-    for (auto& [key, st] : pairs) st.touchNow = false, st.frozen = false;
-    std::sort(frozenPairs.begin(), frozenPairs.end());
-    for (auto& fp : frozenPairs) {
-      for (auto it = pairs.lower_bound(PairKey{fp.first, fp.second, INT_MIN, INT_MIN});
-           it != pairs.end() && it->first.sa == fp.first && it->first.sb == fp.second; ++it) {
-        it->second.frozen = true;
-        it->second.touchNow = it->second.touching;
+    // Pairs of bodies at rest keep their contact state; with few of either, each contact
+    // looks for its bodies among the frozen pairs, else each frozen pair finds its contacts.
+    if (pairs.size() * frozenPairs.size() <= 64) {
+      for (auto& [key, st] : pairs) {
+        st.touchNow = false;
+        st.frozen = false;
+        for (const auto& fp : frozenPairs)
+          if (fp.first == key.sa && fp.second == key.sb) {
+            st.frozen = true;
+            st.touchNow = st.touching;
+            break;
+          }
+      }
+    } else {
+      for (auto& [key, st] : pairs) st.touchNow = false, st.frozen = false;
+      std::sort(frozenPairs.begin(), frozenPairs.end());
+      for (auto& fp : frozenPairs) {
+        for (auto it = pairs.lower_bound(PairKey{fp.first, fp.second, INT_MIN, INT_MIN});
+             it != pairs.end() && it->first.sa == fp.first && it->first.sb == fp.second; ++it) {
+          it->second.frozen = true;
+          it->second.touchNow = it->second.touching;
+        }
       }
     }
     frozenPairs.clear();
