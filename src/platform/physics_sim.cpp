@@ -185,7 +185,8 @@ struct PhysicsSim::Impl {
         btDiscreteDynamicsWorld::createPredictiveContacts(timeStep);
         return;
       }
-      releasePredictiveContacts();
+      // (Releasing none would only time itself.)
+      if (m_predictiveManifolds.size() > 0) releasePredictiveContacts();
       for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i)
         m_nonStaticRigidBodies[i]->setHitFraction(1.f);
     }
@@ -1383,7 +1384,14 @@ struct PhysicsSim::Impl {
     carried.clear();
     for (auto& up : entries) {
       Entry& e = *up;
-      if (!e.used || !e.object) continue;
+      if (!e.used) continue;
+      if (!e.body) {
+        // What the end of a step clears, for entries that hold none of it once they are not
+        // bodies (kinematic travel ends with the kind).
+        e.force = e.torque = btVector3(0, 0, 0);
+        e.teleported = false;
+      }
+      if (!e.object) continue;
       e.cloth = isClothBall(e.desc);
       if (e.cloth) balls.push_back(&e);
       if (e.body) movers.push_back(&e);
@@ -1688,9 +1696,7 @@ struct PhysicsSim::Impl {
       ++substepCount;
     }
     simTime = stepStart + total;
-    for (auto& up : entries) {
-      Entry& e = *up;
-      if (!e.used) continue;
+    auto endStep = [](Entry& e) {
       e.force = e.torque = btVector3(0, 0, 0);
       e.teleported = false;
       if (e.desc.kind == BodyKind::Kinematic && e.kinPending) {
@@ -1702,6 +1708,14 @@ struct PhysicsSim::Impl {
           e.body->setAngularVelocity(btVector3(0, 0, 0));
         }
       }
+    };
+    // Only bodies hold forces, travel or teleports (the lists cleared the others of what
+    // they held as bodies); bodies changed during the step are all looked at.
+    if (listsDirty) {
+      for (auto& up : entries)
+        if (up->used) endStep(*up);
+    } else {
+      for (Entry* e : movers) endStep(*e);
     }
     emitEvents();
   }
