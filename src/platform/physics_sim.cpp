@@ -515,19 +515,23 @@ struct PhysicsSim::Impl {
   std::vector<StaticSphere> posts;
   // The static boxes and posts by square cells of the table's plane, for the impact scan: a
   // cell lists those whose bounds come within kCellPad of it, so a swept box no larger than
-  // that about its centre meets no others.
+  // that about its centre meets no others. Made once a world has scanned a while with the
+  // same statics (a short-lived world walks them all).
   struct StaticGrid {
     static constexpr double kCell = 1.0, kCellPad = 0.75, kSlack = 1e-3;
     static constexpr int kMaxCells = 64;  // along either side
+    static constexpr int kScansBeforeBuilding = 64;
     double x0 = 0, y0 = 0;
     int nx = 0, ny = 0;  // 0: no grid, every box and post is looked at
-    std::vector<std::vector<std::uint32_t>> boxes, posts;
-
-    std::vector<float> builtFrom;  // the bounds the cells were made from
+    // Cell c lists boxItems[boxStart[c] .. boxStart[c + 1]) and the same for posts.
+    std::vector<std::uint32_t> boxStart, boxItems, postStart, postItems;
+    std::vector<float> builtFrom;  // the bounds of the statics the scans have seen
     std::vector<float> scratch;
+    int scans = 0;
+    bool built = false;
 
-    // Made again only when the statics' bounds changed (the lists are made again after every
-    // restore of a world).
+    // After the step's lists were made again (after every restore of a world): the cells are
+    // kept while the statics' bounds are the same.
     void update(const std::vector<StaticBox>& boxList, const std::vector<StaticSphere>& postList) {
       scratch.clear();
       for (const StaticBox& b : boxList)
@@ -535,15 +539,22 @@ struct PhysicsSim::Impl {
       for (const StaticSphere& p : postList)
         scratch.insert(scratch.end(), {p.center.x(), p.center.y(), static_cast<float>(p.radius),
                                        static_cast<float>(boxList.size())});
-      if (scratch == builtFrom && !builtFrom.empty()) return;
+      if (scratch == builtFrom) return;
       builtFrom.swap(scratch);
+      built = false;
+      nx = ny = 0;
+      scans = 0;
+    }
+
+    // Called by every scan; the cells are made on the scan that makes it worth it.
+    void scanned(const std::vector<StaticBox>& boxList, const std::vector<StaticSphere>& postList) {
+      if (built || ++scans < kScansBeforeBuilding) return;
+      built = true;
       build(boxList, postList);
     }
 
     void build(const std::vector<StaticBox>& boxList, const std::vector<StaticSphere>& postList) {
       nx = ny = 0;
-      boxes.clear();
-      posts.clear();
       if (boxList.size() + postList.size() < 8) return;
       double lo[2] = {HUGE_VAL, HUGE_VAL}, hi[2] = {-HUGE_VAL, -HUGE_VAL};
       auto grow = [&](double x0_, double y0_, double x1, double y1) {
@@ -562,30 +573,50 @@ struct PhysicsSim::Impl {
       y0 = lo[1];
       nx = std::max(1, static_cast<int>(std::ceil((hi[0] - lo[0]) / kCell)));
       ny = std::max(1, static_cast<int>(std::ceil((hi[1] - lo[1]) / kCell)));
-      boxes.resize(static_cast<std::size_t>(nx * ny));
-      posts.resize(boxes.size());
-      constexpr double reach = kCellPad + kSlack;
-      for (int j = 0; j < ny; ++j)
-        for (int i = 0; i < nx; ++i) {
-          const double cx0 = x0 + i * kCell - reach, cx1 = x0 + (i + 1) * kCell + reach;
-          const double cy0 = y0 + j * kCell - reach, cy1 = y0 + (j + 1) * kCell + reach;
-          auto meets = [&](double bx0, double by0, double bx1, double by1) {
-            return bx0 <= cx1 && bx1 >= cx0 && by0 <= cy1 && by1 >= cy0;
-          };
-          const std::size_t c = static_cast<std::size_t>(j * nx + i);
-          for (std::size_t k = 0; k < boxList.size(); ++k) {
-            const StaticBox& b = boxList[k];
-            if (meets(b.aabbMin.x(), b.aabbMin.y(), b.aabbMax.x(), b.aabbMax.y()))
-              boxes[c].push_back(static_cast<std::uint32_t>(k));
-          }
-          for (std::size_t k = 0; k < postList.size(); ++k) {
-            const StaticSphere& p = postList[k];
-            if (meets(p.center.x() - p.radius, p.center.y() - p.radius, p.center.x() + p.radius,
-                      p.center.y() + p.radius))
-              posts[c].push_back(static_cast<std::uint32_t>(k));
-          }
-        }
+      fill(boxList.size(), boxStart, boxItems, [&](std::size_t k, double (&r)[4]) {
+        const StaticBox& b = boxList[k];
+        r[0] = b.aabbMin.x(), r[1] = b.aabbMin.y(), r[2] = b.aabbMax.x(), r[3] = b.aabbMax.y();
+      });
+      fill(postList.size(), postStart, postItems, [&](std::size_t k, double (&r)[4]) {
+        const StaticSphere& p = postList[k];
+        r[0] = p.center.x() - p.radius, r[1] = p.center.y() - p.radius;
+        r[2] = p.center.x() + p.radius, r[3] = p.center.y() + p.radius;
+      });
     }
+
+    // Lists each of n bounds (from bounds(k, r): x0, y0, x1, y1) in every cell it meets
+    // grown by the pad: counted, then placed.
+    template <class Bounds>
+    void fill(std::size_t n, std::vector<std::uint32_t>& start, std::vector<std::uint32_t>& items,
+              const Bounds& bounds) {
+      const std::size_t cells = static_cast<std::size_t>(nx * ny);
+      start.assign(cells + 1, 0);
+      constexpr double reach = kCellPad + kSlack;
+      auto each = [&](std::size_t k, auto&& visit) {
+        double r[4];
+        bounds(k, r);
+        // A cell or so more each way than the division gives, then the exact test.
+        const int i0 = std::max(0, static_cast<int>(std::floor((r[0] - reach - x0) / kCell)) - 1);
+        const int i1 = std::min(nx - 1, static_cast<int>(std::floor((r[2] + reach - x0) / kCell)) + 1);
+        const int j0 = std::max(0, static_cast<int>(std::floor((r[1] - reach - y0) / kCell)) - 1);
+        const int j1 = std::min(ny - 1, static_cast<int>(std::floor((r[3] + reach - y0) / kCell)) + 1);
+        for (int j = j0; j <= j1; ++j)
+          for (int i = i0; i <= i1; ++i) {
+            const double cx0 = x0 + i * kCell - reach, cx1 = x0 + (i + 1) * kCell + reach;
+            const double cy0 = y0 + j * kCell - reach, cy1 = y0 + (j + 1) * kCell + reach;
+            if (r[0] <= cx1 && r[2] >= cx0 && r[1] <= cy1 && r[3] >= cy0)
+              visit(static_cast<std::size_t>(j * nx + i));
+          }
+      };
+      for (std::size_t k = 0; k < n; ++k) each(k, [&](std::size_t c) { ++start[c + 1]; });
+      for (std::size_t c = 0; c < cells; ++c) start[c + 1] += start[c];
+      items.resize(start[cells]);
+      std::vector<std::uint32_t>& next = scratchStart;
+      next.assign(start.begin(), start.end() - 1);
+      for (std::size_t k = 0; k < n; ++k)
+        each(k, [&](std::size_t c) { items[next[c]++] = static_cast<std::uint32_t>(k); });
+    }
+    std::vector<std::uint32_t> scratchStart;
 
     // The cell whose lists hold every box and post the plane box [lo, hi] may meet; -1 for
     // none (every one is to be looked at).
@@ -1295,6 +1326,7 @@ struct PhysicsSim::Impl {
       for (std::size_t j = m + 1; j < balls.size(); ++j)
         if (!apart(x, sweeps[j])) ballPair(m, j);
     }
+    if (!unstill.empty()) grid.scanned(boxes, posts);
     for (std::uint32_t m : unstill) {
       Entry& a = *balls[m];
       const geom::V3 pa = a.p0;
@@ -1311,12 +1343,16 @@ struct PhysicsSim::Impl {
                                static_cast<btScalar>(std::max(pa.z, end.z) + reach));
       const int cell = grid.cellOf(std::min(pa.x, end.x) - reach, std::min(pa.y, end.y) - reach,
                                    std::max(pa.x, end.x) + reach, std::max(pa.y, end.y) + reach);
-      const std::vector<std::uint32_t>* cellPosts = cell < 0 ? nullptr : &grid.posts[cell];
-      const std::vector<std::uint32_t>* cellBoxes = cell < 0 ? nullptr : &grid.boxes[cell];
-      const std::size_t postCount = cellPosts ? cellPosts->size() : posts.size();
-      const std::size_t boxCount = cellBoxes ? cellBoxes->size() : boxes.size();
+      const std::uint32_t* cellPosts =
+          cell < 0 ? nullptr : grid.postItems.data() + grid.postStart[cell];
+      const std::uint32_t* cellBoxes =
+          cell < 0 ? nullptr : grid.boxItems.data() + grid.boxStart[cell];
+      const std::size_t postCount =
+          cell < 0 ? posts.size() : grid.postStart[cell + 1] - grid.postStart[cell];
+      const std::size_t boxCount =
+          cell < 0 ? boxes.size() : grid.boxStart[cell + 1] - grid.boxStart[cell];
       for (std::size_t k = 0; k < postCount; ++k) {
-        const StaticSphere& post = posts[cellPosts ? (*cellPosts)[k] : k];
+        const StaticSphere& post = posts[cellPosts ? cellPosts[k] : k];
         if (!config.layers.collides(a.desc.layer, post.entry->desc.layer)) continue;
         const geom::V3 c = g3(post.center);
         const double rho = ra + post.radius;
@@ -1337,7 +1373,7 @@ struct PhysicsSim::Impl {
         if (geom::dot(n, w) >= minSpeed * geom::length(n)) consider(t);
       }
       for (std::size_t k = 0; k < boxCount; ++k) {
-        const StaticBox& box = boxes[cellBoxes ? (*cellBoxes)[k] : k];
+        const StaticBox& box = boxes[cellBoxes ? cellBoxes[k] : k];
         if (sweepMax.x() < box.aabbMin.x() || sweepMin.x() > box.aabbMax.x() ||
             sweepMax.y() < box.aabbMin.y() || sweepMin.y() > box.aabbMax.y() ||
             sweepMax.z() < box.aabbMin.z() || sweepMin.z() > box.aabbMax.z())

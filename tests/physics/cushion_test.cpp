@@ -83,7 +83,8 @@ TEST(Cushion, FarStaticsLeaveAShotAsItIs) {
   for (int i = 0; i < 24; ++i) {
     const double a = (i % 5 - 2) * 12 * kDeg2Rad;
     ShotSpec alone = wallShot({m2w(2 * std::cos(a)), m2w(2 * std::sin(a)), 0}, {});
-    alone.balls[0].pos = {float(1 - kR - 1.3), -3 + 0.27f * i};
+    // Far enough that the scan has long looked statics up by cell when the ball arrives.
+    alone.balls[0].pos = {float(1 - kR - 9), -3 + 0.27f * i};
     ShotSpec among = alone;
     for (int k = 0; k < 10; ++k)
       among.table->cushions.push_back({"far" + std::to_string(k), {-30, -5.f + k}, {1, 0.5f}, 30});
