@@ -1,9 +1,9 @@
 #include "platform/physics_sim.h"
 
+#include <BulletCollision/CollisionDispatch/btConvexConvexAlgorithm.h>
 #include <SDL.h>
 #include <btBulletCollisionCommon.h>
 #include <btBulletDynamicsCommon.h>
-#include <BulletCollision/CollisionDispatch/btConvexConvexAlgorithm.h>
 
 #include <algorithm>
 #include <cassert>
@@ -285,11 +285,10 @@ struct PhysicsSim::Impl {
         // object's revision), and the broadphase's record of them changes only with an
         // update of the object's bounds (after such a setter or on the way below) or its
         // move to the other tree (a new leaf, or the fixed stage).
-        const bool seen = e && e->boundsSeen.valid &&
-                          e->boundsSeen.revision == o->getUpdateRevisionInternal() &&
-                          e->boundsSeen.proxy == proxy && e->boundsSeen.proxyId == proxy->m_uniqueId &&
-                          e->boundsSeen.leaf == proxy->leaf &&
-                          proxy->stage != btDbvtBroadphase::STAGECOUNT;
+        const bool seen =
+            e && e->boundsSeen.valid && e->boundsSeen.revision == o->getUpdateRevisionInternal() &&
+            e->boundsSeen.proxy == proxy && e->boundsSeen.proxyId == proxy->m_uniqueId &&
+            e->boundsSeen.leaf == proxy->leaf && proxy->stage != btDbvtBroadphase::STAGECOUNT;
         if (!seen) {
           btVector3 lo, hi;
           boundsOf(*o, lo, hi);
@@ -573,11 +572,11 @@ struct PhysicsSim::Impl {
       y0 = lo[1];
       nx = std::max(1, static_cast<int>(std::ceil((hi[0] - lo[0]) / kCell)));
       ny = std::max(1, static_cast<int>(std::ceil((hi[1] - lo[1]) / kCell)));
-      fill(boxList.size(), boxStart, boxItems, [&](std::size_t k, double (&r)[4]) {
+      fill(boxList.size(), boxStart, boxItems, [&](std::size_t k, double(&r)[4]) {
         const StaticBox& b = boxList[k];
         r[0] = b.aabbMin.x(), r[1] = b.aabbMin.y(), r[2] = b.aabbMax.x(), r[3] = b.aabbMax.y();
       });
-      fill(postList.size(), postStart, postItems, [&](std::size_t k, double (&r)[4]) {
+      fill(postList.size(), postStart, postItems, [&](std::size_t k, double(&r)[4]) {
         const StaticSphere& p = postList[k];
         r[0] = p.center.x() - p.radius, r[1] = p.center.y() - p.radius;
         r[2] = p.center.x() + p.radius, r[3] = p.center.y() + p.radius;
@@ -597,9 +596,11 @@ struct PhysicsSim::Impl {
         bounds(k, r);
         // A cell or so more each way than the division gives, then the exact test.
         const int i0 = std::max(0, static_cast<int>(std::floor((r[0] - reach - x0) / kCell)) - 1);
-        const int i1 = std::min(nx - 1, static_cast<int>(std::floor((r[2] + reach - x0) / kCell)) + 1);
+        const int i1 =
+            std::min(nx - 1, static_cast<int>(std::floor((r[2] + reach - x0) / kCell)) + 1);
         const int j0 = std::max(0, static_cast<int>(std::floor((r[1] - reach - y0) / kCell)) - 1);
-        const int j1 = std::min(ny - 1, static_cast<int>(std::floor((r[3] + reach - y0) / kCell)) + 1);
+        const int j1 =
+            std::min(ny - 1, static_cast<int>(std::floor((r[3] + reach - y0) / kCell)) + 1);
         for (int j = j0; j <= j1; ++j)
           for (int i = i0; i <= i1; ++i) {
             const double cx0 = x0 + i * kCell - reach, cx1 = x0 + (i + 1) * kCell + reach;
@@ -1024,8 +1025,8 @@ struct PhysicsSim::Impl {
       const double over = std::fabs(local) - core[k];
       if (over > 0) out2 += over * over;
     }
-    const double separation = std::sqrt(out2) - box->getMargin() -
-                              static_cast<const btSphereShape*>(s0)->getRadius();
+    const double separation =
+        std::sqrt(out2) - box->getMargin() - static_cast<const btSphereShape*>(s0)->getRadius();
     if (!(separation > m->getContactBreakingThreshold() + kFarBeyondRounding)) return false;
     return true;
   }
@@ -1221,8 +1222,8 @@ struct PhysicsSim::Impl {
   struct Sweep {
     geom::V3 lo, hi;
   };
-  std::vector<Sweep> sweeps;  // scratch of scanImpacts, one per ball in play
-  std::vector<char> stills;   // the same: the ball stays where it is
+  std::vector<Sweep> sweeps;           // scratch of scanImpacts, one per ball in play
+  std::vector<char> stills;            // the same: the ball stays where it is
   std::vector<std::uint32_t> unstill;  // the same: indices of the balls that are not still
 
   // First time in (0, h] at which gap(t) falls to zero, the gap being positive at 0; -1 if it
