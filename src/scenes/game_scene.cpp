@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "cue/cue_controller.h"
+#include "platform/ads.h"
 #include "platform/audio.h"
 #include "platform/camera.h"
 #include "platform/line.h"
@@ -50,6 +51,12 @@ Vec2 screenToWorld(Vec2 s) {
 
 using namespace sceneui;
 
+// The win and lose effects draw with the interface, just over the scene's canvas (order 0) so
+// they show over the result windows, and under the advertisement canvases, which open over
+// everything in the scene.
+constexpr int kEffectsOrder = 1;
+static_assert(kEffectsOrder > 0 && kEffectsOrder < HouseAds::kSortingOrder);
+
 // ------------------------------------------------------------------------------ effects
 
 MaterialRef effectMaterial(std::string_view tex, bool additive) {
@@ -66,7 +73,8 @@ ParticleSystem& effect(const std::string& name, SceneObject* parent, Vec2 screen
   s.playOnAwake = false;
   auto& p = o.addComponent<ParticleSystem>(std::move(s));
   p.setSharedMaterial(effectMaterial(tex, additive));
-  p.setSortingLayerName("UIEffects");
+  p.setSortingLayerName("UI");
+  p.setSortingOrder(kEffectsOrder);
   o.setActive(false);
   return p;
 }
@@ -167,14 +175,6 @@ SceneObject& buildStar(SceneObject* parent) {
   return r.object();
 }
 
-void ensureEffectsLayer() {
-  if (SortingLayers::has("UIEffects")) return;
-  std::vector<std::string> order;
-  for (int i = 0; i < SortingLayers::count(); ++i) order.push_back(SortingLayers::name(i));
-  order.push_back("UIEffects");  // particles over the windows
-  SortingLayers::define(order);
-}
-
 // A ball: the lit, textured sphere, its collider and body (held in the table plane), the ball
 // behaviour with its four sounds (click, pocket drop, cushion, tray roll) and its shadow.
 void buildBall(SceneObject& b, std::string_view texture, int layer, SceneObject& shadowTemplate,
@@ -204,7 +204,6 @@ void buildBall(SceneObject& b, std::string_view texture, int layer, SceneObject&
 
 void buildGameScene() {
   SoundManager::ensure();
-  ensureEffectsLayer();
 
   // The controller is filled in while everything is built and woken at the end.
   SceneObject& gcObj = SceneObject::create("GameController");
