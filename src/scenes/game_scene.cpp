@@ -55,6 +55,8 @@ using namespace sceneui;
 // they show over the result windows, and under the advertisement canvases, which open over
 // everything in the scene.
 constexpr int kEffectsOrder = 1;
+
+constexpr Color kGuideEdge{0.03f, 0.03f, 0.05f, 0.8f};
 static_assert(kEffectsOrder > 0 && kEffectsOrder < HouseAds::kSortingOrder);
 
 // ------------------------------------------------------------------------------ effects
@@ -337,6 +339,10 @@ void buildGameScene() {
     ld.setColor({1, 1, 1, 0.85f});
     ld.setSortingLayerName("Foreground");
   }
+  // The object ball's path is drawn in that ball's colour, which can be the cloth's own (a red
+  // ball on the red cloth, a green one on the green): a dark edge keeps it readable on every
+  // cloth.
+  guide.findChild("Line3")->getComponent<LineDrawer>()->setOutline(kGuideEdge, 0.02f);
   {
     // The contact marker; its ring is drawn in the space of a child at the ball's scale, so
     // 0.95 of the cue ball's collider radius comes out just inside the ball's outline.
