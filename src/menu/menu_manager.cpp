@@ -115,12 +115,22 @@ void MenuManager::openingAnimation() {
 // ------------------------------------------------------------------------------ wipe
 
 void MenuManager::fadeIn() {
-  WaitExtantion::Wait(*this, 0.1f, [this] {
+  // One wipe at a time. A wipe started while another runs (a second button pressed before the
+  // first wipe ended) takes over from where the cover and the ball stand, and the steps left
+  // of the older one are dropped: run side by side, the older one would open the cover while
+  // the newer one's ball still grows, over the page.
+  const std::uint64_t run = ++wipeRun_;
+  stopWipeTweens();
+  auto current = [this, run] { return run == wipeRun_; };
+  WaitExtantion::Wait(*this, 0.1f, [this, current] {
+    if (!current()) return;
     for (Image* img : fadeInObj)
       if (img) tween::fillAmount(*img, 0.5f, 1.5f);
-    WaitExtantion::Wait(*this, 0.5f, [this] {
-      auto open = [this] {
-        WaitExtantion::Wait(*this, 0.3f, [this] {
+    WaitExtantion::Wait(*this, 0.5f, [this, current] {
+      if (!current()) return;
+      auto open = [this, current] {
+        WaitExtantion::Wait(*this, 0.3f, [this, current] {
+          if (!current()) return;
           for (Image* img : fadeInObj)
             if (img) tween::fillAmount(*img, 0.f, 1.5f);
           fadeinbool = false;
@@ -136,6 +146,15 @@ void MenuManager::fadeIn() {
       });
     });
   });
+}
+
+void MenuManager::stopWipeTweens() {
+  // Stopped where they stand, without their chained steps.
+  for (Image* img : fadeInObj)
+    if (img) Tweens::kill(img);
+  if (!Ball) return;
+  Tweens::kill(static_cast<const Graphic*>(Ball));
+  Tweens::kill(&Ball->transform());
 }
 
 // ------------------------------------------------------------------------------ buttons

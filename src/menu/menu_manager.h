@@ -3,6 +3,7 @@
 // the coin counter with its count-up after a won level, and the level map with its flag.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -107,11 +108,14 @@ class MenuManager : public Component {
  private:
   Routine Start();
   void openingAnimation();
+  // Stops the tweens of the wipe's images where they stand (a newer wipe takes over).
+  void stopWipeTweens();
   // Settings and Shop: the page they replace becomes the one Back returns to.
   void leaveForPage(SceneObject* page);
   // The stored reached level, clamped to 1 .. one past the last entry (logged).
   int clampedReachLevel() const;
-  Weak<SceneObject> flagOf_;  // the flag placed without a jump
+  Weak<SceneObject> flagOf_;   // the flag placed without a jump
+  std::uint64_t wipeRun_ = 0;  // the wipe whose steps run; older ones stop at their next step
   int flagLevel_ = 0;
 };
 

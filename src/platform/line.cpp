@@ -59,33 +59,45 @@ void LineDrawer::draw(DrawContext& dc) {
   }
   if (total < 1e-4f) return;
 
-  // A strip with mitred joins (limited, so sharp turns do not spike).
+  // A strip with mitred joins (limited, so sharp turns do not spike). An outline is two bands
+  // along the strip's edges, drawn first: the line's own pixels keep the line's colour.
   verts_.clear();
   idx_.clear();
-  for (int i = 0; i < count; ++i) {
-    const Vec2 p = pts[std::size_t(i)];
-    Vec2 dPrev = i > 0 ? (p - pts[std::size_t(i - 1)]).normalized() : Vec2{};
-    Vec2 dNext = i + 1 < count ? (pts[std::size_t(i + 1)] - p).normalized() : Vec2{};
-    if (loop_ && i == 0) dPrev = (p - pts[std::size_t(count - 2)]).normalized();
-    if (loop_ && i == count - 1) dNext = (pts[1] - p).normalized();
-    Vec2 dir = (dPrev + dNext).normalized();
-    if (dir.sqrLength() < 1e-8f) dir = dNext.sqrLength() > 0 ? dNext : dPrev;
-    const Vec2 normal{-dir.y, dir.x};
-    const Vec2 segNormal =
-        dNext.sqrLength() > 0 ? Vec2{-dNext.y, dNext.x} : Vec2{-dPrev.y, dPrev.x};
-    const float cosHalf = std::max(0.3f, std::fabs(Vec2::dot(normal, segNormal)));
-    const float t = along[std::size_t(i)] / total;
-    const float width = lerp(startWidth_, endWidth_, t) * ppu;
-    const Color c = Color::lerp(startColor_, endColor_, t);
-    const Color col{c.r * mc.r, c.g * mc.g, c.b * mc.b, c.a * mc.a};
-    const Vec2 off = normal * (0.5f * width / cosHalf);
-    verts_.push_back({p - off, col, {t, 1}});
-    verts_.push_back({p + off, col, {t, 0}});
+  // The band from `from` to `to` half-widths across the strip, plus `out` outline widths.
+  auto strip = [&](float from, float to, float fromOut, float toOut, const Color* tint) {
+    const int first = int(verts_.size());
+    for (int i = 0; i < count; ++i) {
+      const Vec2 p = pts[std::size_t(i)];
+      Vec2 dPrev = i > 0 ? (p - pts[std::size_t(i - 1)]).normalized() : Vec2{};
+      Vec2 dNext = i + 1 < count ? (pts[std::size_t(i + 1)] - p).normalized() : Vec2{};
+      if (loop_ && i == 0) dPrev = (p - pts[std::size_t(count - 2)]).normalized();
+      if (loop_ && i == count - 1) dNext = (pts[1] - p).normalized();
+      Vec2 dir = (dPrev + dNext).normalized();
+      if (dir.sqrLength() < 1e-8f) dir = dNext.sqrLength() > 0 ? dNext : dPrev;
+      const Vec2 normal{-dir.y, dir.x};
+      const Vec2 segNormal =
+          dNext.sqrLength() > 0 ? Vec2{-dNext.y, dNext.x} : Vec2{-dPrev.y, dPrev.x};
+      const float cosHalf = std::max(0.3f, std::fabs(Vec2::dot(normal, segNormal)));
+      const float t = along[std::size_t(i)] / total;
+      const float half = 0.5f * lerp(startWidth_, endWidth_, t) * ppu / cosHalf;
+      const float band = outlineWidth_ * ppu / cosHalf;
+      const Color c = Color::lerp(startColor_, endColor_, t);
+      const Color col = tint ? Color{tint->r, tint->g, tint->b, tint->a * c.a * mc.a}
+                             : Color{c.r * mc.r, c.g * mc.g, c.b * mc.b, c.a * mc.a};
+      verts_.push_back({p + normal * (from * half + fromOut * band), col, {t, 1}});
+      verts_.push_back({p + normal * (to * half + toOut * band), col, {t, 0}});
+    }
+    for (int i = 0; i + 1 < count; ++i) {
+      const int a = first + i * 2;
+      idx_.insert(idx_.end(), {a, a + 2, a + 3, a, a + 3, a + 1});
+    }
+  };
+  // An additive line adds light: a dark band beside it would add nothing.
+  if (outlineWidth_ > 0 && blend == Blend::Alpha) {
+    strip(-1, -1, -1, 0, &outlineColor_);
+    strip(1, 1, 0, 1, &outlineColor_);
   }
-  for (int i = 0; i + 1 < count; ++i) {
-    const int a = i * 2;
-    idx_.insert(idx_.end(), {a, a + 2, a + 3, a, a + 3, a + 1});
-  }
+  strip(-1, 1, 0, 0, nullptr);
   dc.triangles(tex, verts_, idx_, blend);
 }
 

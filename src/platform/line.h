@@ -1,7 +1,9 @@
 // The line drawer: a polyline through its points (two for a guide line, more for a ring),
 // with a width in world units and a colour from its start and end colours times the
 // material colour. Points are in world space, or in the object's local space when
-// useWorldSpace is off.
+// useWorldSpace is off. An outline, when set, is drawn under the line: a band of its own colour
+// (its alpha times the line's) that far past each edge, so a line keeps its colour and still
+// stands out on a ground of much the same colour.
 #pragma once
 
 #include <vector>
@@ -34,6 +36,13 @@ class LineDrawer : public Clonable<LineDrawer, Drawer> {
   void setColor(Color c) { startColor_ = endColor_ = c; }
   void setStartColor(Color c) { startColor_ = c; }
   void setEndColor(Color c) { endColor_ = c; }
+  // `width` world units on each side; 0 (the default) draws none.
+  void setOutline(Color c, float width) {
+    outlineColor_ = c;
+    outlineWidth_ = width;
+  }
+  Color outlineColor() const { return outlineColor_; }
+  float outlineWidth() const { return outlineWidth_; }
 
   Bounds bounds() const override;
   void draw(DrawContext& dc) override;
@@ -45,6 +54,8 @@ class LineDrawer : public Clonable<LineDrawer, Drawer> {
   bool loop_ = false;
   float startWidth_ = 0.05f, endWidth_ = 0.05f;
   Color startColor_{1, 1, 1, 1}, endColor_{1, 1, 1, 1};
+  Color outlineColor_{0, 0, 0, 1};
+  float outlineWidth_ = 0;
   std::vector<Vertex> verts_;
   std::vector<int> idx_;
 };

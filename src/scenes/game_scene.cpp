@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "cue/cue_controller.h"
+#include "platform/ads.h"
 #include "platform/audio.h"
 #include "platform/camera.h"
 #include "platform/line.h"
@@ -50,6 +51,14 @@ Vec2 screenToWorld(Vec2 s) {
 
 using namespace sceneui;
 
+// The win and lose effects draw with the interface, just over the scene's canvas (order 0) so
+// they show over the result windows, and under the advertisement canvases, which open over
+// everything in the scene.
+constexpr int kEffectsOrder = 1;
+
+constexpr Color kGuideEdge{0.03f, 0.03f, 0.05f, 0.8f};
+static_assert(kEffectsOrder > 0 && kEffectsOrder < HouseAds::kSortingOrder);
+
 // ------------------------------------------------------------------------------ effects
 
 MaterialRef effectMaterial(std::string_view tex, bool additive) {
@@ -66,7 +75,8 @@ ParticleSystem& effect(const std::string& name, SceneObject* parent, Vec2 screen
   s.playOnAwake = false;
   auto& p = o.addComponent<ParticleSystem>(std::move(s));
   p.setSharedMaterial(effectMaterial(tex, additive));
-  p.setSortingLayerName("UIEffects");
+  p.setSortingLayerName("UI");
+  p.setSortingOrder(kEffectsOrder);
   o.setActive(false);
   return p;
 }
@@ -167,14 +177,6 @@ SceneObject& buildStar(SceneObject* parent) {
   return r.object();
 }
 
-void ensureEffectsLayer() {
-  if (SortingLayers::has("UIEffects")) return;
-  std::vector<std::string> order;
-  for (int i = 0; i < SortingLayers::count(); ++i) order.push_back(SortingLayers::name(i));
-  order.push_back("UIEffects");  // particles over the windows
-  SortingLayers::define(order);
-}
-
 // A ball: the lit, textured sphere, its collider and body (held in the table plane), the ball
 // behaviour with its four sounds (click, pocket drop, cushion, tray roll) and its shadow.
 void buildBall(SceneObject& b, std::string_view texture, int layer, SceneObject& shadowTemplate,
@@ -204,7 +206,6 @@ void buildBall(SceneObject& b, std::string_view texture, int layer, SceneObject&
 
 void buildGameScene() {
   SoundManager::ensure();
-  ensureEffectsLayer();
 
   // The controller is filled in while everything is built and woken at the end.
   SceneObject& gcObj = SceneObject::create("GameController");
@@ -338,6 +339,10 @@ void buildGameScene() {
     ld.setColor({1, 1, 1, 0.85f});
     ld.setSortingLayerName("Foreground");
   }
+  // The object ball's path is drawn in that ball's colour, which can be the cloth's own (a red
+  // ball on the red cloth, a green one on the green): a dark edge keeps it readable on every
+  // cloth.
+  guide.findChild("Line3")->getComponent<LineDrawer>()->setOutline(kGuideEdge, 0.02f);
   {
     // The contact marker; its ring is drawn in the space of a child at the ball's scale, so
     // 0.95 of the cue ball's collider radius comes out just inside the ball's outline.

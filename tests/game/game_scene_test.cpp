@@ -13,6 +13,7 @@
 
 #include "../log_capture.h"
 #include "../support/headless_scene.h"
+#include "platform/ads.h"
 #include "platform/app.h"
 #include "platform/input.h"
 #include "platform/mesh.h"
@@ -301,6 +302,34 @@ TEST_F(GameSceneTest, WinWindowEndsPlayAndBringsTheMusicBack) {
   EXPECT_FALSE(sm.isPlaying(0));
   runReal(0.3);
   EXPECT_TRUE(sm.isPlaying(0)) << "music again 6 s of real time after the window opened";
+}
+
+// The interstitial that the result windows ask for covers the whole scene, its win and lose
+// effects included; with the card gone the effects show over the result window again. Keys
+// compare as the render system sorts: sorting layer, then order in the layer.
+TEST_F(GameSceneTest, InterstitialCoversTheEffectsThatShowOverTheResultWindows) {
+  GameController& gc = play({5, 0, 600, 3});
+  HouseAds* house = app->system<AdService>().house();
+  ASSERT_NE(house, nullptr);
+  house->autoCloseHeadless = false;
+  auto above = [](const DrawKey& a, const DrawKey& b) {
+    return a.layer != b.layer ? a.layer > b.layer : a.order > b.order;
+  };
+  gc.showWindow("WinWindow");
+  house->showInterstitial(nullptr);
+  ASSERT_NE(house->card(), nullptr);
+  runReal(2.5);  // the glow, the star bursts and the confetti are all on
+  const DrawKey card = house->card()->getComponent<Canvas>()->drawKey();
+  const DrawKey windows = Canvas::of(*gc.window[1])->drawKey();
+  std::vector<ParticleSystem*> effects{gc.cupGlow, gc.loseParticle};
+  effects.insert(effects.end(), gc.winStars.begin(), gc.winStars.end());
+  effects.insert(effects.end(), gc.winConfetti.begin(), gc.winConfetti.end());
+  for (ParticleSystem* e : effects) {
+    ASSERT_NE(e, nullptr);
+    EXPECT_TRUE(above(card, e->drawKey())) << e->object().name() << " drawn over the card";
+    EXPECT_TRUE(above(e->drawKey(), windows)) << e->object().name() << " under the windows";
+  }
+  house->closeCard();
 }
 
 TEST_F(GameSceneTest, LoseWindowShowsASecondAfterTheLoss) {

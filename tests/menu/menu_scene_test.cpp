@@ -287,6 +287,51 @@ TEST_F(MenuSceneTest, BackReturnsToThePageThatSettingsOrTheShopReplaced) {
   EXPECT_EQ(flags, 1);
 }
 
+// A second page button pressed before the wipe of the first has ended: the wipe runs once
+// more from where it stands, its ball shows only while the cover is (nearly) closed, and at the
+// end nothing of the wipe is left on screen.
+TEST_F(MenuSceneTest, APagePressDuringTheWipeNeverLeavesItsBallOverAPage) {
+  struct Case {
+    const char* first;
+    const char* second;
+    double gap;  // real seconds between the presses
+  };
+  const Case cases[] = {
+      {"SettingsBtn", "ShopBtn", 0.3},  // while the cover closes
+      {"ShopBtn", "BackBtn", 0.6},      // as the ball starts to grow
+      {"SettingsBtn", "BackBtn", 1.2},  // the ball shrinking, the page just switched
+      {"ShopBtn", "BackBtn", 1.6},      // the ball gone, the cover about to open
+      {"SettingsBtn", "ShopBtn", 2.0},  // the cover opening
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.first) + " then " + c.second + " after " + std::to_string(c.gap));
+    MenuManager& mm = open();
+    runReal(7);  // the opening wipe is over
+    auto ballShows = [&] {
+      return mm.Ball->alpha() > 0.05f && mm.Ball->transform().localScale().x > 0.05f;
+    };
+    auto cover = [&] {
+      float least = 1;
+      for (Image* w : mm.fadeInObj) least = std::min(least, w->fillAmount());
+      return least;
+    };
+    float coverUnderBall = 1;
+    auto watch = [&](double seconds) {
+      for (int f = 0; f < static_cast<int>(seconds * 60); ++f) {
+        app->runFrames(1);
+        if (ballShows()) coverUnderBall = std::min(coverUnderBall, cover());
+      }
+    };
+    mm.menuBtn(c.first);
+    watch(c.gap);
+    mm.menuBtn(c.second);
+    watch(6);
+    EXPECT_GE(coverUnderBall, 0.4f) << "the ball showed over an opening cover";
+    EXPECT_FALSE(ballShows()) << "the ball stayed on screen";
+    EXPECT_EQ(cover(), 0.f) << "the cover stayed closed";
+  }
+}
+
 TEST_F(MenuSceneTest, UnknownButtonNamesAreIgnored) {
   MenuManager& mm = open();
   for (const char* b : {"PlayBtn", "playbtn", "", "ShopBtn ", "HomeBtn"}) mm.menuBtn(b);

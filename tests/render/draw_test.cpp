@@ -195,6 +195,45 @@ TEST_F(Draw, LineCoversTheSegmentBetweenItsPointsAtItsWidth) {
   EXPECT_TRUE(near(pixel(0, 0.5f), kBg));
 }
 
+// A line the colour of its ground: an outline shows its edges in a band beside it, keeps the
+// line's own pixels in the line's colour, fades with the line, and an additive line gets none.
+TEST_F(Draw, OutlineBandsShowALineOnAGroundOfItsOwnColour) {
+  const Color ground{0.8f, 0.15f, 0.15f, 1};
+  struct Case {
+    const char* what;
+    float outline;
+    ShaderKind shader;
+    bool banded;
+  };
+  const Case cases[] = {
+      {"outlined", 0.2f, ShaderKind::Sprite, true},
+      {"no outline", 0.f, ShaderKind::Sprite, false},
+      {"additive", 0.2f, ShaderKind::Additive, false},
+  };
+  SpriteDrawer& cloth = square(ground, {0, 0, 1}, 10.f, "Background");
+  (void)cloth;
+  SceneObject& o = SceneObject::create("line");
+  auto& l = o.addComponent<LineDrawer>();
+  l.setPosition(0, {-4, 0, 0});
+  l.setPosition(1, {4, 0, 0});
+  l.setWidth(0.4f);  // edges 0.2 off the centre line, a band out to 0.4
+  l.setStartColor({1, 1, 1, 1});
+  l.setEndColor({1, 1, 1, 0});  // faded out at the right end
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto m = Material::create(c.shader);
+    m->color = c.shader == ShaderKind::Additive ? Color{0, 0, 0, 1} : ground;
+    l.setSharedMaterial(m);
+    l.setOutline({0, 0, 0, 1}, c.outline);
+    draw();
+    EXPECT_TRUE(near(pixel(-3.5f, 0), ground)) << "the line keeps its colour";
+    for (float y : {0.3f, -0.3f})
+      EXPECT_TRUE(near(pixel(-3.5f, y), c.banded ? Color{0.05f, 0.01f, 0.01f, 1} : ground, 0.06f));
+    EXPECT_TRUE(near(pixel(-3.5f, 0.5f), ground)) << "past the band";
+    EXPECT_TRUE(near(pixel(3.9f, 0.3f), ground, 0.06f)) << "the band fades with the line";
+  }
+}
+
 TEST_F(Draw, LocalSpaceLineFollowsItsObject) {
   SceneObject& o = SceneObject::create("ring");
   o.transform().setPosition({2, 2, 0});
