@@ -268,6 +268,7 @@ void App::requestDestroy(SceneObject& o) {
 
 void App::requestDestroy(Component& c) {
   c.destroyed_ = true;
+  touchTree();
   ++c.routineEpoch_;
   destroyPending_ = true;
 }
@@ -275,6 +276,7 @@ void App::requestDestroy(Component& c) {
 void App::freeDestroyed() {
   if (!destroyPending_) return;
   destroyPending_ = false;
+  touchTree();  // components and objects are freed below
   // Routines, then hooks, while everything is still in memory. A hook (or a routine's locals
   // as its frame goes) may destroy more; rounds go on until nothing is dying, so every freed
   // component has had its hooks and lost its routines.
@@ -322,6 +324,7 @@ void App::freeDestroyed() {
       std::remove_if(objects_.begin(), objects_.end(),
                      [](const std::unique_ptr<SceneObject>& o) { return o->destroyed_; }),
       objects_.end());
+  touchTree();
 }
 
 void App::unloadActiveScene() {

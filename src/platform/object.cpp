@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <typeinfo>
 
@@ -123,6 +124,12 @@ Vec3 toEuler(Quat q) {
 }
 }  // namespace
 
+namespace {
+std::atomic<std::uint64_t> treeRevision_{1};
+}  // namespace
+std::uint64_t treeRevision() { return treeRevision_.load(std::memory_order_relaxed); }
+void touchTree() { treeRevision_.fetch_add(1, std::memory_order_relaxed); }
+
 void Transform::touch() { ++revision_; }
 void Transform::setLocalPosition(Vec3 p) {
   localPosition_ = p;
@@ -184,6 +191,7 @@ void Transform::setParent(Transform* parent, bool worldPositionStays) {
   }
   parent_ = parent;
   if (parent_) parent_->children_.push_back(this);
+  touchTree();
   if (worldPositionStays) {
     setPosition(wp);
     setRotation(wr);
@@ -363,6 +371,7 @@ void SceneObject::attach(std::unique_ptr<Component> c) {
   Component* raw = c.get();
   raw->owner_ = this;
   if (destroyed_) raw->destroyed_ = true;
+  touchTree();
   components_.push_back(std::move(c));
   App::current().registerComponent(*raw);
   if (activeInHierarchy() && !destroyed_) {
@@ -378,6 +387,7 @@ void SceneObject::attach(std::unique_ptr<Component> c) {
 void SceneObject::markDestroyed() {
   if (destroyed_) return;
   destroyed_ = true;
+  touchTree();
   for (auto& c : components_) {
     c->destroyed_ = true;
     ++c->routineEpoch_;

@@ -20,6 +20,12 @@
 namespace p8 {
 
 class SceneObject;
+
+// Bumped whenever the tree of objects changes shape anywhere: a parent set, a component
+// added, a component or object marked destroyed or freed. What is derived from the tree
+// alone (the interface layout) can be kept while it stands.
+std::uint64_t treeRevision();
+void touchTree();
 class Component;
 class Transform;
 struct Collision;  // defined by the physics module

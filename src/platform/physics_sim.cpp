@@ -1775,6 +1775,23 @@ struct PhysicsSim::Impl {
       for (std::size_t c = 0; c < e.desc.shapes.size(); ++c) {
         const ShapeDesc& s = e.desc.shapes[c];
         const geom::V3 center = g3(t * bt(s.center));
+        auto* box = s.type == ShapeDesc::Type::Sphere
+                        ? nullptr
+                        : static_cast<const btBoxShape*>(e.compound ? e.shapes[c].get() : e.root);
+        // A shape the cast passes well clear of cannot be met: its bounding sphere (grown by
+        // the cast's radius and a margin far above the sweeps' rounding) lies off the segment
+        // still searched. Most shapes are, and the sweeps below cost far more.
+        {
+          const double reach =
+              (box ? geom::length(g3(box->getHalfExtentsWithoutMargin())) + box->getMargin()
+                   : double(s.radius)) +
+              radius;
+          const geom::V3 m = center - p;
+          const double tc = std::clamp(geom::dot(m, d) / geom::dot(d, d), 0.0, bestT);
+          const geom::V3 off = m - d * tc;
+          const double slack = 1e-3 + 1e-6 * (bestT + reach);
+          if (geom::dot(off, off) > (reach + slack) * (reach + slack)) continue;
+        }
         double hit = -1;
         geom::V3 normal, point;
         if (s.type == ShapeDesc::Type::Sphere) {
@@ -1787,7 +1804,7 @@ struct PhysicsSim::Impl {
           normal = len > 0 ? (q - center) * (1.0 / len) : geom::V3{0, 0, -1};
           point = center + normal * s.radius;
         } else {
-          auto* shape = static_cast<const btBoxShape*>(e.compound ? e.shapes[c].get() : e.root);
+          const btBoxShape* shape = box;
           const geom::Q q = gq(t.getRotation());
           const geom::V3 lp = geom::inverseRotate(q, p - center);
           const geom::V3 ld = geom::inverseRotate(q, d);

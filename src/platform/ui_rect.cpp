@@ -1,8 +1,15 @@
 #include "platform/ui_rect.h"
 
+#include <atomic>
 #include <cmath>
 
 namespace p8 {
+
+namespace {
+// Bumped on every change of any element's size, anchors or pivot: with the tree revision it
+// covers all that an anchor reference is made from (the parent chain's rectangles).
+std::atomic<std::uint64_t> layoutEpoch{1};
+}  // namespace
 
 RectTransform::RectTransform(const RectTransform& o)
     : Clonable<RectTransform>(o),
@@ -50,6 +57,12 @@ Vec2 RectTransform::anchorRef() const {
 }
 
 void RectTransform::sync() const {
+  const std::uint64_t tree = treeRevision();
+  const std::uint64_t layout = layoutEpoch.load(std::memory_order_relaxed);
+  // (A reference that is not a number never equals itself: such a sync goes the long way.)
+  if (refValid_ && tree == syncedTree_ && layout == syncedLayout_ && refUsed_ == refUsed_) return;
+  syncedTree_ = tree;
+  syncedLayout_ = layout;
   const Transform* parent = transform().parent();
   const std::uint64_t parentId = parent ? parent->object().id() : 0;
   const Vec2 ref = anchorRef();
@@ -86,6 +99,7 @@ void RectTransform::syncTree() const {
 
 void RectTransform::changed() {
   ++layoutRevision_;
+  layoutEpoch.fetch_add(1, std::memory_order_relaxed);
   syncTree();
 }
 

@@ -113,6 +113,9 @@ class RectTransform : public Clonable<RectTransform> {
   mutable Vec2 refUsed_;
   mutable std::uint64_t refParentId_ = 0;  // object id of that parent, 0 for none
   mutable bool refValid_ = false;
+  // The tree and layout revisions the last sync saw: while neither moved, the anchor
+  // reference is the one it left, and a sync has nothing to do.
+  mutable std::uint64_t syncedTree_ = 0, syncedLayout_ = 0;
   // A new element starts at anchored position (0, 0); a copy keeps its copied local position.
   bool fresh_ = true;
   struct ParentCache {

@@ -28,6 +28,45 @@ TEST_F(Layout, AnchoredPositionIsKeptWhenTheParentResizes) {
   EXPECT_EQ(child.rect(), (Rect{0, 0, 50, 50}));
 }
 
+// What a child's anchor reference is made from changes without its own rectangle changing:
+// its parent's rectangle appears or goes, or it moves to another parent. Each time the next
+// look at it sees the new reference (a sync that kept the old one would leave it in place).
+TEST_F(Layout, ChildFollowsWhenItsParentsRectangleComesGoesOrChanges) {
+  // The parent's rectangle appears: 100 x 100 about its centre, so the upper-right anchor
+  // moves from the parent's origin to (50, 50).
+  SceneObject& plain = SceneObject::create("Plain", root);
+  RectTransform& a = createRect("A", &plain);
+  a.place({1, 1}, {20, 20}, {-10, -10});
+  EXPECT_EQ(a.transform().localPosition(), (Vec3{-10, -10, 0}));
+  rectOf(plain);
+  EXPECT_EQ(a.anchoredPosition(), (Vec2{-10, -10}));
+  EXPECT_EQ(a.transform().localPosition(), (Vec3{40, 40, 0}));
+
+  // The parent's rectangle goes: the reference falls back to the parent's origin.
+  RectTransform& parent = createRect("Parent", root);
+  parent.place({0, 0}, {300, 100});
+  RectTransform& b = createRect("B", &parent.object());
+  b.place({1, 1}, {50, 50}, {-10, -10});
+  EXPECT_EQ(b.transform().localPosition(), (Vec3{290, 90, 0}));
+  destroy(static_cast<Component&>(parent));
+  EXPECT_EQ(b.anchoredPosition(), (Vec2{-10, -10}));
+  EXPECT_EQ(b.transform().localPosition(), (Vec3{-10, -10, 0}));
+
+  // A new parent: the place stands and the anchored position is measured from there. A
+  // grandparent's resize then reaches it through the parent's stretch.
+  RectTransform& grand = createRect("Grand", root);
+  grand.place({0, 0}, {200, 200});
+  RectTransform& other = createRect("Other", &grand.object());
+  other.stretch();
+  RectTransform& c = createRect("C", &parent.object());
+  c.place({1, 1}, {50, 50}, {-10, -10});
+  c.transform().setParent(&other.transform(), false);
+  EXPECT_EQ(c.anchoredPosition(), (Vec2{-110, -110}));
+  grand.setSizeDelta({400, 300});
+  EXPECT_EQ(c.anchoredPosition(), (Vec2{-110, -110}));
+  EXPECT_EQ(c.transform().localPosition(), (Vec3{90, 40, 0}));
+}
+
 TEST_F(Layout, StretchedRectangleFollowsItsParentWithInsets) {
   RectTransform& parent = createRect("Parent", root);
   parent.place({0, 0}, {300, 100});
