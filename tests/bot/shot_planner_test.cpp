@@ -58,14 +58,14 @@ TEST(BotOnGame, ThePlannersPredictionIsWhatTheGameDoes) {
     ASSERT_GE(log.size(), 1u) << r.dump();
     // The first shot starts from the world as the level laid it, and the copy holds all of it
     // that a step reads: it plays the game's shot bit for bit, the cue ball's scratch too.
-    // Later ones start from a world whose history (balls potted and rebuilt) orders its
-    // Bullet lists otherwise than a copy made anew: float noise that a chain of contacts may
-    // grow to a few thousandths of a unit, where a world built anew for the planner ended
-    // units away.
+    // Later ones start from a world with a history (balls potted, the cue ball's layer
+    // changed at every strike), which a copy made anew must not feel; the game's world may
+    // still change a little between the check and the strike, float noise that a chain of
+    // contacts can grow to a thousandth.
     EXPECT_EQ(log[0]["offPrediction"].get<double>(), 0.0) << log[0].dump();
     for (const auto& shot : log) {
       ASSERT_TRUE(shot.contains("offPrediction")) << shot.dump();
-      EXPECT_LT(shot["offPrediction"].get<double>(), 0.02) << shot.dump();
+      EXPECT_LT(shot["offPrediction"].get<double>(), 1e-3) << shot.dump();
     }
   }
 }
