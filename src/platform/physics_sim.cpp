@@ -1,10 +1,12 @@
 #include "platform/physics_sim.h"
 
+#include <BulletCollision/CollisionDispatch/btConvexConvexAlgorithm.h>
 #include <SDL.h>
 #include <btBulletCollisionCommon.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
+#include <cassert>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -25,6 +27,9 @@ constexpr double kTouchSlop = 1e-4;
 constexpr double kDeepOverlap = 1e-3;
 // Approach speeds below this are noise (world units/s).
 constexpr double kApproachNoise = 1e-6;
+// A separation this far past a contact threshold is past it whatever Bullet's float rounding
+// (world units; the table spans a few tens).
+constexpr double kFarBeyondRounding = 1e-3;
 // Shortest substep Bullet is given (it treats steps below FLT_EPSILON as none).
 constexpr double kMinSubstep = 1e-6;
 
@@ -83,13 +88,27 @@ struct PhysicsSim::Impl {
     btTransform kinFrom, kinTo;
     btVector3 force{0, 0, 0}, torque{0, 0, 0};
     // The state a body was integrated from and to when that left it where it was (a ball at
-    // rest): integrating the same state again gives the same state, so it is skipped.
+    // rest): integrating the same state again gives the same state, so it is skipped. With it,
+    // the body's update revision then and this entry's inertia revision then.
     struct Standstill {
       bool valid = false;
       btTransform transform;
       btVector3 v, w, invInertiaLocal;
       btMatrix3x3 invInertia;
+      int revision = 0;
+      std::uint64_t inertiaRevision = 0;
     } standstill;
+    // Counts our own changes to the body's inertia (mass properties, inertia tensor).
+    std::uint64_t inertiaRevision = 0;
+    // The broadphase entry last found holding this object's bounds as they are (the short way
+    // of the bounds pass), with the object's update revision then.
+    struct BoundsSeen {
+      bool valid = false;
+      int revision = 0;
+      const btBroadphaseProxy* proxy = nullptr;
+      int proxyId = 0;
+      const btDbvtNode* leaf = nullptr;
+    } boundsSeen;
 
     BodyId id() const { return {slot + 1, generation}; }
     bool dynamic() const { return desc.kind == BodyKind::Dynamic; }
@@ -166,7 +185,8 @@ struct PhysicsSim::Impl {
         btDiscreteDynamicsWorld::createPredictiveContacts(timeStep);
         return;
       }
-      releasePredictiveContacts();
+      // (Releasing none would only time itself.)
+      if (m_predictiveManifolds.size() > 0) releasePredictiveContacts();
       for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i)
         m_nonStaticRigidBodies[i]->setHitFraction(1.f);
     }
@@ -187,32 +207,112 @@ struct PhysicsSim::Impl {
           return btDiscreteDynamicsWorld::updateActivationState(timeStep);
     }
 
+    // The collision objects that are not statics at rest, in the world's order (Bullet's
+    // passes over every object do nothing for those); made again after objects were added or
+    // removed. Statics never wake: only sleep() and our own flags set activation states.
+    bool objectsChanged = true;
+    std::vector<btCollisionObject*> awake;
+    const std::vector<btCollisionObject*>& awakeObjects() {
+      if (objectsChanged) {
+        objectsChanged = false;
+        awake.clear();
+        for (int i = 0; i < m_collisionObjects.size(); ++i) {
+          btCollisionObject* o = m_collisionObjects[i];
+          if (!o->isStaticObject() || o->isActive()) awake.push_back(o);
+        }
+      }
+      return awake;
+    }
+
+    // Gravity goes into the force of every active body; a body whose gravity is zero (a
+    // sleeper, or one set not to use it) would only add zeros to a force that holds none of
+    // the negative zeros that could change.
+    void applyGravity() override {
+      const btVector3 none(0, 0, 0);
+      for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+        btRigidBody* body = m_nonStaticRigidBodies[i];
+        if (body->isActive() && !same(body->getGravity(), none)) body->applyGravity();
+      }
+    }
+
+    // Only kinematic bodies have a state to save; Bullet walks every object for them.
+    void saveKinematicState(btScalar timeStep) override {
+      for (btCollisionObject* o : awakeObjects()) {
+        btRigidBody* body = btRigidBody::upcast(o);
+        if (body && body->getActivationState() != ISLAND_SLEEPING && body->isKinematicObject())
+          body->saveKinematicState(timeStep);
+      }
+    }
+
+    // A collision object's bounds as Bullet's pass makes them: the shape's box grown by the
+    // contact threshold. A sphere's box is its centre plus and minus its radius (its margin).
+    static void boundsOf(const btCollisionObject& o, btVector3& lo, btVector3& hi) {
+      const btCollisionShape* shape = o.getCollisionShape();
+      if (shape->getShapeType() == SPHERE_SHAPE_PROXYTYPE) {
+        const btScalar r = static_cast<const btSphereShape*>(shape)->getRadius();
+        const btVector3 extent(r, r, r);
+        const btVector3& center = o.getWorldTransform().getOrigin();
+        lo = center - extent;
+        hi = center + extent;
+      } else {
+        shape->getAabb(o.getWorldTransform(), lo, hi);
+      }
+      const btVector3 threshold(gContactBreakingThreshold, gContactBreakingThreshold,
+                                gContactBreakingThreshold);
+      lo -= threshold;
+      hi += threshold;
+    }
+
     // Bullet's pass over the bounds of the active bodies, with a short way for a body whose
     // bounds come out bit for bit as the broadphase holds them and inside its tree's box (a
     // body at rest): Bullet's update would change nothing there but the broadphase's
     // bookkeeping (the body counted as updated, and in the current stage), done here the
-    // same way. Any other body takes Bullet's own update.
+    // same way. Any other body takes the broadphase's own update, with the bounds made once.
     void updateAabbs() override {
-      if (getDispatchInfo().m_useContinuous) return btDiscreteDynamicsWorld::updateAabbs();
+      if (getDispatchInfo().m_useContinuous || m_forceUpdateAllAabbs)
+        return btDiscreteDynamicsWorld::updateAabbs();
       auto* bp = static_cast<btDbvtBroadphase*>(getBroadphase());
-      const btVector3 threshold(gContactBreakingThreshold, gContactBreakingThreshold,
-                                gContactBreakingThreshold);
-      for (int i = 0; i < m_collisionObjects.size(); ++i) {
-        btCollisionObject* o = m_collisionObjects[i];
-        if (!m_forceUpdateAllAabbs && !o->isActive()) continue;
+      for (btCollisionObject* o : awakeObjects()) {
+        if (!o->isActive()) continue;
         auto* proxy = static_cast<btDbvtProxy*>(o->getBroadphaseHandle());
-        if (!proxy || !proxy->leaf || proxy->stage == btDbvtBroadphase::STAGECOUNT) {
+        auto* e = static_cast<Entry*>(o->getUserPointer());
+        if (!proxy) {
+          if (e) e->boundsSeen.valid = false;
           updateSingleAabb(o);
           continue;
         }
-        btVector3 lo, hi;
-        o->getCollisionShape()->getAabb(o->getWorldTransform(), lo, hi);
-        lo -= threshold;
-        hi += threshold;
-        if (!same(lo, proxy->m_aabbMin) || !same(hi, proxy->m_aabbMax) ||
-            !proxy->leaf->volume.Contain(btDbvtVolume::FromMM(lo, hi))) {
-          updateSingleAabb(o);
-          continue;
+        // The bounds depend on the pose alone, which only setters change (they count in the
+        // object's revision), and the broadphase's record of them changes only with an
+        // update of the object's bounds (after such a setter or on the way below) or its
+        // move to the other tree (a new leaf, or the fixed stage).
+        const bool seen =
+            e && e->boundsSeen.valid && e->boundsSeen.revision == o->getUpdateRevisionInternal() &&
+            e->boundsSeen.proxy == proxy && e->boundsSeen.proxyId == proxy->m_uniqueId &&
+            e->boundsSeen.leaf == proxy->leaf && proxy->stage != btDbvtBroadphase::STAGECOUNT;
+        if (!seen) {
+          btVector3 lo, hi;
+          boundsOf(*o, lo, hi);
+          if (!proxy->leaf || proxy->stage == btDbvtBroadphase::STAGECOUNT ||
+              !same(lo, proxy->m_aabbMin) || !same(hi, proxy->m_aabbMax) ||
+              !proxy->leaf->volume.Contain(btDbvtVolume::FromMM(lo, hi))) {
+            if (e) e->boundsSeen.valid = false;
+            // What updateSingleAabb does past the bounds, without continuous detection.
+            if (o->isStaticObject() || (hi - lo).length2() < btScalar(1e12))
+              bp->setAabb(proxy, lo, hi, m_dispatcher1);
+            else
+              updateSingleAabb(o);
+            continue;
+          }
+          if (e)
+            e->boundsSeen = {true, o->getUpdateRevisionInternal(), proxy, proxy->m_uniqueId,
+                             proxy->leaf};
+        } else {
+#ifndef NDEBUG
+          btVector3 lo, hi;
+          boundsOf(*o, lo, hi);
+          assert(same(lo, proxy->m_aabbMin) && same(hi, proxy->m_aabbMax) &&
+                 proxy->leaf->volume.Contain(btDbvtVolume::FromMM(lo, hi)));
+#endif
         }
         ++bp->m_updates_call;
         btDbvtProxy*& from = bp->m_stageRoots[proxy->stage];
@@ -256,6 +356,8 @@ struct PhysicsSim::Impl {
         st.w = w;
         st.invInertiaLocal = body->getInvInertiaDiagLocal();
         st.invInertia = body->getInvInertiaTensorWorld();
+        st.revision = body->getUpdateRevisionInternal();
+        st.inertiaRevision = e->inertiaRevision;
       }
     }
 
@@ -265,16 +367,34 @@ struct PhysicsSim::Impl {
     }
 
     // Everything the integration reads and writes matches what it read and wrote last time.
-    static bool standsStill(const Entry& e, const btRigidBody& body) {
+    static bool sameAsStandstill(const Entry& e, const btRigidBody& body) {
       const Entry::Standstill& st = e.standstill;
-      return st.valid && same(body.getLinearVelocity(), st.v) &&
-             same(body.getAngularVelocity(), st.w) &&
+      return same(body.getLinearVelocity(), st.v) && same(body.getAngularVelocity(), st.w) &&
              same(body.getWorldTransform(), st.transform) &&
              same(body.getInterpolationWorldTransform(), st.transform) &&
              same(body.getInterpolationLinearVelocity(), st.v) &&
              same(body.getInterpolationAngularVelocity(), st.w) &&
              same(body.getInvInertiaDiagLocal(), st.invInertiaLocal) &&
              same(body.getInvInertiaTensorWorld(), st.invInertia);
+    }
+
+    // The same, known without looking when nothing was set since: Bullet counts every setter
+    // of the pose and motion in the body's update revision (the solver writes back through
+    // them), and the writes that bypass it are the integration itself, damping (which leaves
+    // zero velocities as they are) and the inertia, whose changes we count ourselves. A body
+    // that was set anew is compared field by field, and then counted as seen.
+    static bool standsStill(Entry& e, const btRigidBody& body) {
+      Entry::Standstill& st = e.standstill;
+      if (!st.valid) return false;
+      if (body.getUpdateRevisionInternal() == st.revision &&
+          e.inertiaRevision == st.inertiaRevision) {
+        assert(sameAsStandstill(e, body));
+        return true;
+      }
+      if (!sameAsStandstill(e, body)) return false;
+      st.revision = body.getUpdateRevisionInternal();
+      st.inertiaRevision = e.inertiaRevision;
+      return true;
     }
 
     // Most substeps end with no contact point to solve: balls on the cloth roll apart, and
@@ -316,9 +436,17 @@ struct PhysicsSim::Impl {
       // plus a zero correction, plus the impulse of its forces over the substep.
       const btScalar h = info.m_timeStep;
       const btVector3 none(0, 0, 0);
+      const btVector3 zero(0, 0, 0);
       for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
         btRigidBody* body = m_nonStaticRigidBodies[i];
         if (body->isStaticOrKinematicObject()) continue;
+        if (same(body->getLinearVelocity(), zero) && same(body->getAngularVelocity(), zero) &&
+            same(body->getTotalForce(), zero) && same(body->getTotalTorque(), zero)) {
+          // A body at rest with nothing on it (its inverse inertia is finite): zeros plus
+          // zero impulses are the zeros it has.
+          body->setCompanionId(-1);
+          continue;
+        }
         const btVector3 forceImpulse = body->getTotalForce() * body->getInvMass() * h;
         const btVector3 torqueImpulse =
             body->getTotalTorque() * body->getInvInertiaTensorWorld() * h;
@@ -384,6 +512,123 @@ struct PhysicsSim::Impl {
     double radius;
   };
   std::vector<StaticSphere> posts;
+  // The static boxes and posts by square cells of the table's plane, for the impact scan: a
+  // cell lists those whose bounds come within kCellPad of it, so a swept box no larger than
+  // that about its centre meets no others. Made once a world has scanned a while with the
+  // same statics (a short-lived world walks them all).
+  struct StaticGrid {
+    static constexpr double kCell = 1.0, kCellPad = 0.75, kSlack = 1e-3;
+    static constexpr int kMaxCells = 64;  // along either side
+    static constexpr int kScansBeforeBuilding = 64;
+    double x0 = 0, y0 = 0;
+    int nx = 0, ny = 0;  // 0: no grid, every box and post is looked at
+    // Cell c lists boxItems[boxStart[c] .. boxStart[c + 1]) and the same for posts.
+    std::vector<std::uint32_t> boxStart, boxItems, postStart, postItems;
+    std::vector<float> builtFrom;  // the bounds of the statics the scans have seen
+    std::vector<float> scratch;
+    int scans = 0;
+    bool built = false;
+
+    // After the step's lists were made again (after every restore of a world): the cells are
+    // kept while the statics' bounds are the same.
+    void update(const std::vector<StaticBox>& boxList, const std::vector<StaticSphere>& postList) {
+      scratch.clear();
+      for (const StaticBox& b : boxList)
+        scratch.insert(scratch.end(), {b.aabbMin.x(), b.aabbMin.y(), b.aabbMax.x(), b.aabbMax.y()});
+      for (const StaticSphere& p : postList)
+        scratch.insert(scratch.end(), {p.center.x(), p.center.y(), static_cast<float>(p.radius),
+                                       static_cast<float>(boxList.size())});
+      if (scratch == builtFrom) return;
+      builtFrom.swap(scratch);
+      built = false;
+      nx = ny = 0;
+      scans = 0;
+    }
+
+    // Called by every scan; the cells are made on the scan that makes it worth it.
+    void scanned(const std::vector<StaticBox>& boxList, const std::vector<StaticSphere>& postList) {
+      if (built || ++scans < kScansBeforeBuilding) return;
+      built = true;
+      build(boxList, postList);
+    }
+
+    void build(const std::vector<StaticBox>& boxList, const std::vector<StaticSphere>& postList) {
+      nx = ny = 0;
+      if (boxList.size() + postList.size() < 8) return;
+      double lo[2] = {HUGE_VAL, HUGE_VAL}, hi[2] = {-HUGE_VAL, -HUGE_VAL};
+      auto grow = [&](double x0_, double y0_, double x1, double y1) {
+        lo[0] = std::min(lo[0], x0_);
+        lo[1] = std::min(lo[1], y0_);
+        hi[0] = std::max(hi[0], x1);
+        hi[1] = std::max(hi[1], y1);
+      };
+      for (const StaticBox& b : boxList)
+        grow(b.aabbMin.x(), b.aabbMin.y(), b.aabbMax.x(), b.aabbMax.y());
+      for (const StaticSphere& p : postList)
+        grow(p.center.x() - p.radius, p.center.y() - p.radius, p.center.x() + p.radius,
+             p.center.y() + p.radius);
+      if (!(hi[0] - lo[0] < kCell * kMaxCells) || !(hi[1] - lo[1] < kCell * kMaxCells)) return;
+      x0 = lo[0];
+      y0 = lo[1];
+      nx = std::max(1, static_cast<int>(std::ceil((hi[0] - lo[0]) / kCell)));
+      ny = std::max(1, static_cast<int>(std::ceil((hi[1] - lo[1]) / kCell)));
+      fill(boxList.size(), boxStart, boxItems, [&](std::size_t k, double(&r)[4]) {
+        const StaticBox& b = boxList[k];
+        r[0] = b.aabbMin.x(), r[1] = b.aabbMin.y(), r[2] = b.aabbMax.x(), r[3] = b.aabbMax.y();
+      });
+      fill(postList.size(), postStart, postItems, [&](std::size_t k, double(&r)[4]) {
+        const StaticSphere& p = postList[k];
+        r[0] = p.center.x() - p.radius, r[1] = p.center.y() - p.radius;
+        r[2] = p.center.x() + p.radius, r[3] = p.center.y() + p.radius;
+      });
+    }
+
+    // Lists each of n bounds (from bounds(k, r): x0, y0, x1, y1) in every cell it meets
+    // grown by the pad: counted, then placed.
+    template <class Bounds>
+    void fill(std::size_t n, std::vector<std::uint32_t>& start, std::vector<std::uint32_t>& items,
+              const Bounds& bounds) {
+      const std::size_t cells = static_cast<std::size_t>(nx * ny);
+      start.assign(cells + 1, 0);
+      constexpr double reach = kCellPad + kSlack;
+      auto each = [&](std::size_t k, auto&& visit) {
+        double r[4];
+        bounds(k, r);
+        // A cell or so more each way than the division gives, then the exact test.
+        const int i0 = std::max(0, static_cast<int>(std::floor((r[0] - reach - x0) / kCell)) - 1);
+        const int i1 =
+            std::min(nx - 1, static_cast<int>(std::floor((r[2] + reach - x0) / kCell)) + 1);
+        const int j0 = std::max(0, static_cast<int>(std::floor((r[1] - reach - y0) / kCell)) - 1);
+        const int j1 =
+            std::min(ny - 1, static_cast<int>(std::floor((r[3] + reach - y0) / kCell)) + 1);
+        for (int j = j0; j <= j1; ++j)
+          for (int i = i0; i <= i1; ++i) {
+            const double cx0 = x0 + i * kCell - reach, cx1 = x0 + (i + 1) * kCell + reach;
+            const double cy0 = y0 + j * kCell - reach, cy1 = y0 + (j + 1) * kCell + reach;
+            if (r[0] <= cx1 && r[2] >= cx0 && r[1] <= cy1 && r[3] >= cy0)
+              visit(static_cast<std::size_t>(j * nx + i));
+          }
+      };
+      for (std::size_t k = 0; k < n; ++k) each(k, [&](std::size_t c) { ++start[c + 1]; });
+      for (std::size_t c = 0; c < cells; ++c) start[c + 1] += start[c];
+      items.resize(start[cells]);
+      std::vector<std::uint32_t>& next = scratchStart;
+      next.assign(start.begin(), start.end() - 1);
+      for (std::size_t k = 0; k < n; ++k)
+        each(k, [&](std::size_t c) { items[next[c]++] = static_cast<std::uint32_t>(k); });
+    }
+    std::vector<std::uint32_t> scratchStart;
+
+    // The cell whose lists hold every box and post the plane box [lo, hi] may meet; -1 for
+    // none (every one is to be looked at).
+    int cellOf(double lox, double loy, double hix, double hiy) const {
+      if (nx == 0 || !(hix - lox <= 2 * kCellPad) || !(hiy - loy <= 2 * kCellPad)) return -1;
+      const double i = std::floor((0.5 * (lox + hix) - x0) / kCell);
+      const double j = std::floor((0.5 * (loy + hiy) - y0) / kCell);
+      if (!(i >= 0 && i < nx && j >= 0 && j < ny)) return -1;
+      return static_cast<int>(j) * nx + static_cast<int>(i);
+    }
+  } grid;
   btManifoldArray manifoldScratch;
   struct Deep {
     int ca, cb, k;
@@ -588,6 +833,7 @@ struct PhysicsSim::Impl {
       e.body->setMassProps(0, btVector3(0, 0, 0));
     }
     e.body->updateInertiaTensor();
+    ++e.inertiaRevision;
   }
 
   void applyGravity(Entry& e) {
@@ -605,6 +851,9 @@ struct PhysicsSim::Impl {
 
   void addToWorld(Entry& e) {
     listsDirty = true;
+    e.standstill.valid = false;  // a new Bullet body, counting its revisions afresh
+    e.boundsSeen.valid = false;
+    world->objectsChanged = true;
     buildShapes(e);
     btTransform t(bt(e.desc.rotation.normalized()), bt(e.desc.position));
     if (e.desc.kind == BodyKind::Static) {
@@ -656,6 +905,7 @@ struct PhysicsSim::Impl {
 
   void removeFromWorld(Entry& e) {
     listsDirty = true;
+    world->objectsChanged = true;
     if (!e.object) return;
     if (e.body)
       world->removeRigidBody(e.body);
@@ -748,6 +998,51 @@ struct PhysicsSim::Impl {
     return true;
   }
 
+  // A sphere and a box further apart than the pair's contact breaking threshold. Bullet's
+  // convex algorithm (its sphere and box pairs go through GJK) keeps the pair's manifold
+  // between calls and adds a point only at a separation within that threshold; GJK's
+  // separation is never below the true one but for float rounding, so with the manifold empty
+  // and the true separation past the threshold by far more than that rounding, the call would
+  // leave everything as it was. (Balls near a cushion in the broadphase are mostly such pairs.)
+  bool apartSphereBox(btBroadphasePair& pair, const btCollisionObject& o0,
+                      const btCollisionObject& o1) {
+    if (!pair.m_algorithm) return false;
+    const btCollisionShape* s0 = o0.getCollisionShape();
+    const btCollisionShape* s1 = o1.getCollisionShape();
+    const btCollisionObject* sphereObject = &o0;
+    const btCollisionObject* boxObject = &o1;
+    if (s0->getShapeType() == BOX_SHAPE_PROXYTYPE) {
+      std::swap(s0, s1);
+      std::swap(sphereObject, boxObject);
+    }
+    if (s0->getShapeType() != SPHERE_SHAPE_PROXYTYPE || s1->getShapeType() != BOX_SHAPE_PROXYTYPE ||
+        typeid(*pair.m_algorithm) != typeid(btConvexConvexAlgorithm))
+      return false;
+    const btPersistentManifold* m =
+        static_cast<btConvexConvexAlgorithm*>(pair.m_algorithm)->getManifold();
+    if (!m || m->getNumContacts() > 0) return false;
+    manifoldScratch.resize(0);
+    pair.m_algorithm->getAllContactManifolds(manifoldScratch);
+    if (manifoldScratch.size() != 1 || manifoldScratch[0] != m) return false;
+    const auto* box = static_cast<const btBoxShape*>(s1);
+    const btTransform& bt_ = boxObject->getWorldTransform();
+    const btMatrix3x3& basis = bt_.getBasis();
+    const geom::V3 rel = g3(sphereObject->getWorldTransform().getOrigin()) - g3(bt_.getOrigin());
+    // The centre in the box's frame (the basis' columns are its axes), then its distance to the
+    // box less the margins.
+    const btVector3& core = box->getHalfExtentsWithoutMargin();
+    double out2 = 0;
+    for (int k = 0; k < 3; ++k) {
+      const double local = rel.x * basis[0][k] + rel.y * basis[1][k] + rel.z * basis[2][k];
+      const double over = std::fabs(local) - core[k];
+      if (over > 0) out2 += over * over;
+    }
+    const double separation =
+        std::sqrt(out2) - box->getMargin() - static_cast<const btSphereShape*>(s0)->getRadius();
+    if (!(separation > m->getContactBreakingThreshold() + kFarBeyondRounding)) return false;
+    return true;
+  }
+
   void handlePair(btBroadphasePair& pair, btCollisionDispatcher& d, const btDispatcherInfo& info) {
     auto* o0 = static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject);
     auto* o1 = static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject);
@@ -764,7 +1059,7 @@ struct PhysicsSim::Impl {
       frozenPairs.emplace_back(std::min(e0->serial, e1->serial), std::max(e0->serial, e1->serial));
       return;
     }
-    if (apartSpheres(pair, d, *o0, *o1)) return;
+    if (apartSpheres(pair, d, *o0, *o1) || apartSphereBox(pair, *o0, *o1)) return;
     btCollisionDispatcher::defaultNearCallback(pair, d, info);
     if (!pair.m_algorithm) return;
     manifoldScratch.resize(0);
@@ -939,8 +1234,9 @@ struct PhysicsSim::Impl {
   struct Sweep {
     geom::V3 lo, hi;
   };
-  std::vector<Sweep> sweeps;  // scratch of scanImpacts, one per ball in play
-  std::vector<char> stills;   // the same: the ball stays where it is
+  std::vector<Sweep> sweeps;           // scratch of scanImpacts, one per ball in play
+  std::vector<char> stills;            // the same: the ball stays where it is
+  std::vector<std::uint32_t> unstill;  // the same: indices of the balls that are not still
 
   // First time in (0, h] at which gap(t) falls to zero, the gap being positive at 0; -1 if it
   // does not within h. Samples the exact paths, then halves the bracket; the time returned is
@@ -983,57 +1279,73 @@ struct PhysicsSim::Impl {
     constexpr double kHair = 1e-6;
     sweeps.resize(balls.size());
     stills.resize(balls.size());
+    unstill.clear();
     for (std::size_t i = 0; i < balls.size(); ++i) {
       const Entry& a = *balls[i];
       stills[i] = a.sleeping || a.still;
-      const geom::V3 end = a.p0 + plannedVelocity(a) * h;
       const double grow = a.desc.shapes[0].radius + bend + 0.5 * kHair;
+      if (stills[i]) {
+        // Its chord is its place (a zero velocity moves no coordinate off its value).
+        sweeps[i] = {{a.p0.x - grow, a.p0.y - grow, a.p0.z - grow},
+                     {a.p0.x + grow, a.p0.y + grow, a.p0.z + grow}};
+        continue;
+      }
+      unstill.push_back(static_cast<std::uint32_t>(i));
+      const geom::V3 end = a.p0 + plannedVelocity(a) * h;
       sweeps[i] = {{std::min(a.p0.x, end.x) - grow, std::min(a.p0.y, end.y) - grow,
                     std::min(a.p0.z, end.z) - grow},
                    {std::max(a.p0.x, end.x) + grow, std::max(a.p0.y, end.y) + grow,
                     std::max(a.p0.z, end.z) + grow}};
     }
-    auto apart = [&](std::size_t i, std::size_t j) {
-      const Sweep& x = sweeps[i];
-      const Sweep& y = sweeps[j];
+    auto apart = [](const Sweep& x, const Sweep& y) {
       return x.hi.x < y.lo.x || y.hi.x < x.lo.x || x.hi.y < y.lo.y || y.hi.y < x.lo.y ||
              x.hi.z < y.lo.z || y.hi.z < x.lo.z;
     };
-    for (std::size_t i = 0; i < balls.size(); ++i) {
+    // Ball i against ball j > i (at least one of them moving) when their boxes meet.
+    auto ballPair = [&](std::size_t i, std::size_t j) {
       Entry& a = *balls[i];
+      Entry& b = *balls[j];
+      if (!config.layers.collides(a.desc.layer, b.desc.layer)) return;
+      const geom::V3 pa = a.p0;
+      const geom::V3 dp = b.p0 - pa;
+      const double rho = a.desc.shapes[0].radius + b.desc.shapes[0].radius;
+      const double len = geom::length(dp);
+      if (len - rho <= 0) {
+        const geom::V3 va0 = a.sleeping ? geom::V3{} : geom::V3{a.m0.v.x, a.m0.v.y, 0};
+        const geom::V3 vb0 = b.sleeping ? geom::V3{} : geom::V3{b.m0.v.x, b.m0.v.y, 0};
+        if (-geom::dot(dp, vb0 - va0) >= minSpeed * len) s.contactNow = true;
+        return;
+      }
+      // Cheap reject on the chords, allowing for the bend of both paths.
+      const geom::V3 dv = plannedVelocity(b) - plannedVelocity(a);
+      const double dv2 = geom::dot(dv, dv);
+      const double tc = dv2 > 0 ? std::clamp(-geom::dot(dp, dv) / dv2, 0.0, h) : 0.0;
+      if (geom::length(dp + dv * tc) > rho + 2 * bend) return;
+      auto gap = [&](double t) {
+        return geom::length(pathAt(b, t) - pathAt(a, t)) - (rho - overlap);
+      };
+      const double t = firstTouch(gap, h);
+      if (t < 0) return;
+      geom::V3 wa, wb;
+      const geom::V3 n = pathAt(b, t, &wb) - pathAt(a, t, &wa);
+      if (-geom::dot(n, wb - wa) >= minSpeed * geom::length(n)) consider(t);
+    };
+    // Pairs of two still balls cannot meet: each moving ball is paired with every ball after
+    // it and with the still ones before it (the earliest impact is the same in any order).
+    for (std::uint32_t m : unstill) {
+      const Sweep& x = sweeps[m];
+      for (std::size_t i = 0; i < m; ++i)
+        if (stills[i] && !apart(x, sweeps[i])) ballPair(i, m);
+      for (std::size_t j = m + 1; j < balls.size(); ++j)
+        if (!apart(x, sweeps[j])) ballPair(m, j);
+    }
+    if (!unstill.empty()) grid.scanned(boxes, posts);
+    for (std::uint32_t m : unstill) {
+      Entry& a = *balls[m];
       const geom::V3 pa = a.p0;
       const geom::V3 va = plannedVelocity(a);
       const geom::V3 va0 = a.sleeping ? geom::V3{} : geom::V3{a.m0.v.x, a.m0.v.y, 0};
       const double ra = a.desc.shapes[0].radius;
-      const bool aStill = stills[i];
-      for (std::size_t j = i + 1; j < balls.size(); ++j) {
-        if (aStill && stills[j]) continue;
-        if (apart(i, j)) continue;
-        Entry& b = *balls[j];
-        if (!config.layers.collides(a.desc.layer, b.desc.layer)) continue;
-        const geom::V3 dp = b.p0 - pa;
-        const double rho = ra + b.desc.shapes[0].radius;
-        const double len = geom::length(dp);
-        if (len - rho <= 0) {
-          const geom::V3 vb0 = b.sleeping ? geom::V3{} : geom::V3{b.m0.v.x, b.m0.v.y, 0};
-          if (-geom::dot(dp, vb0 - va0) >= minSpeed * len) s.contactNow = true;
-          continue;
-        }
-        // Cheap reject on the chords, allowing for the bend of both paths.
-        const geom::V3 dv = plannedVelocity(b) - va;
-        const double dv2 = geom::dot(dv, dv);
-        const double tc = dv2 > 0 ? std::clamp(-geom::dot(dp, dv) / dv2, 0.0, h) : 0.0;
-        if (geom::length(dp + dv * tc) > rho + 2 * bend) continue;
-        auto gap = [&](double t) {
-          return geom::length(pathAt(b, t) - pathAt(a, t)) - (rho - overlap);
-        };
-        const double t = firstTouch(gap, h);
-        if (t < 0) continue;
-        geom::V3 wa, wb;
-        const geom::V3 n = pathAt(b, t, &wb) - pathAt(a, t, &wa);
-        if (-geom::dot(n, wb - wa) >= minSpeed * geom::length(n)) consider(t);
-      }
-      if (aStill) continue;
       const geom::V3 end = pa + va * h;
       const double reach = ra + bend;
       const btVector3 sweepMin(static_cast<btScalar>(std::min(pa.x, end.x) - reach),
@@ -1042,7 +1354,18 @@ struct PhysicsSim::Impl {
       const btVector3 sweepMax(static_cast<btScalar>(std::max(pa.x, end.x) + reach),
                                static_cast<btScalar>(std::max(pa.y, end.y) + reach),
                                static_cast<btScalar>(std::max(pa.z, end.z) + reach));
-      for (const StaticSphere& post : posts) {
+      const int cell = grid.cellOf(std::min(pa.x, end.x) - reach, std::min(pa.y, end.y) - reach,
+                                   std::max(pa.x, end.x) + reach, std::max(pa.y, end.y) + reach);
+      const std::uint32_t* cellPosts =
+          cell < 0 ? nullptr : grid.postItems.data() + grid.postStart[cell];
+      const std::uint32_t* cellBoxes =
+          cell < 0 ? nullptr : grid.boxItems.data() + grid.boxStart[cell];
+      const std::size_t postCount =
+          cell < 0 ? posts.size() : grid.postStart[cell + 1] - grid.postStart[cell];
+      const std::size_t boxCount =
+          cell < 0 ? boxes.size() : grid.boxStart[cell + 1] - grid.boxStart[cell];
+      for (std::size_t k = 0; k < postCount; ++k) {
+        const StaticSphere& post = posts[cellPosts ? cellPosts[k] : k];
         if (!config.layers.collides(a.desc.layer, post.entry->desc.layer)) continue;
         const geom::V3 c = g3(post.center);
         const double rho = ra + post.radius;
@@ -1062,7 +1385,8 @@ struct PhysicsSim::Impl {
         const geom::V3 n = c - pathAt(a, t, &w);
         if (geom::dot(n, w) >= minSpeed * geom::length(n)) consider(t);
       }
-      for (const StaticBox& box : boxes) {
+      for (std::size_t k = 0; k < boxCount; ++k) {
+        const StaticBox& box = boxes[cellBoxes ? cellBoxes[k] : k];
         if (sweepMax.x() < box.aabbMin.x() || sweepMin.x() > box.aabbMax.x() ||
             sweepMax.y() < box.aabbMin.y() || sweepMin.y() > box.aabbMax.y() ||
             sweepMax.z() < box.aabbMin.z() || sweepMin.z() > box.aabbMax.z())
@@ -1109,7 +1433,14 @@ struct PhysicsSim::Impl {
     carried.clear();
     for (auto& up : entries) {
       Entry& e = *up;
-      if (!e.used || !e.object) continue;
+      if (!e.used) continue;
+      if (!e.body) {
+        // What the end of a step clears, for entries that hold none of it once they are not
+        // bodies (kinematic travel ends with the kind).
+        e.force = e.torque = btVector3(0, 0, 0);
+        e.teleported = false;
+      }
+      if (!e.object) continue;
       e.cloth = isClothBall(e.desc);
       if (e.cloth) balls.push_back(&e);
       if (e.body) movers.push_back(&e);
@@ -1135,6 +1466,7 @@ struct PhysicsSim::Impl {
         boxes.push_back(b);
       }
     }
+    grid.update(boxes, posts);
   }
 
   void beforeSubstep(btScalar h) {
@@ -1154,6 +1486,9 @@ struct PhysicsSim::Impl {
       if (!e.dynamic()) continue;
       btVector3 v = e.body->getLinearVelocity();
       btVector3 w = e.body->getAngularVelocity();
+      if (e.sleeping && !(e.cloth && e.planned) && World::same(v, btVector3(0, 0, 0)) &&
+          World::same(w, btVector3(0, 0, 0)))
+        continue;  // a sleeper nothing touched: the rest of the pass gives it the zeros it has
       if (e.cloth && e.planned) {
         v += fromG(geom::V3{e.adv.end.v.x, e.adv.end.v.y, 0}) - e.avgV;
         w += fromG(geom::V3{e.adv.end.w.x, e.adv.end.w.y, e.adv.end.w.z}) - e.avgW;
@@ -1204,13 +1539,28 @@ struct PhysicsSim::Impl {
   }
 
   void trackContacts(double t0, double h) {
-    for (auto& [key, st] : pairs) st.touchNow = false, st.frozen = false;
-    std::sort(frozenPairs.begin(), frozenPairs.end());
-    for (auto& fp : frozenPairs) {
-      for (auto it = pairs.lower_bound(PairKey{fp.first, fp.second, INT_MIN, INT_MIN});
-           it != pairs.end() && it->first.sa == fp.first && it->first.sb == fp.second; ++it) {
-        it->second.frozen = true;
-        it->second.touchNow = it->second.touching;
+    // Pairs of bodies at rest keep their contact state; with few of either, each contact
+    // looks for its bodies among the frozen pairs, else each frozen pair finds its contacts.
+    if (pairs.size() * frozenPairs.size() <= 64) {
+      for (auto& [key, st] : pairs) {
+        st.touchNow = false;
+        st.frozen = false;
+        for (const auto& fp : frozenPairs)
+          if (fp.first == key.sa && fp.second == key.sb) {
+            st.frozen = true;
+            st.touchNow = st.touching;
+            break;
+          }
+      }
+    } else {
+      for (auto& [key, st] : pairs) st.touchNow = false, st.frozen = false;
+      std::sort(frozenPairs.begin(), frozenPairs.end());
+      for (auto& fp : frozenPairs) {
+        for (auto it = pairs.lower_bound(PairKey{fp.first, fp.second, INT_MIN, INT_MIN});
+             it != pairs.end() && it->first.sa == fp.first && it->first.sb == fp.second; ++it) {
+          it->second.frozen = true;
+          it->second.touchNow = it->second.touching;
+        }
       }
     }
     frozenPairs.clear();
@@ -1398,9 +1748,7 @@ struct PhysicsSim::Impl {
       ++substepCount;
     }
     simTime = stepStart + total;
-    for (auto& up : entries) {
-      Entry& e = *up;
-      if (!e.used) continue;
+    auto endStep = [](Entry& e) {
       e.force = e.torque = btVector3(0, 0, 0);
       e.teleported = false;
       if (e.desc.kind == BodyKind::Kinematic && e.kinPending) {
@@ -1412,6 +1760,14 @@ struct PhysicsSim::Impl {
           e.body->setAngularVelocity(btVector3(0, 0, 0));
         }
       }
+    };
+    // Only bodies hold forces, travel or teleports (the lists cleared the others of what
+    // they held as bodies); bodies changed during the step are all looked at.
+    if (listsDirty) {
+      for (auto& up : entries)
+        if (up->used) endStep(*up);
+    } else {
+      for (Entry* e : movers) endStep(*e);
     }
     emitEvents();
   }
@@ -1557,6 +1913,7 @@ void PhysicsSim::setPose(BodyId id, Vec3 position, Quat rotation) {
   e->object->setInterpolationWorldTransform(t);
   if (e->body) {
     e->body->updateInertiaTensor();
+    ++e->inertiaRevision;
     e->kinPending = false;
     if (e->desc.kind == BodyKind::Kinematic) e->teleported = true;
     if (e->dynamic()) impl_->wake(*e);
@@ -1819,6 +2176,7 @@ static BodyId copyBody(const Impl::Entry& e, Impl& into, PhysicsSim& intoSim, Bo
     n.body->setLinearVelocity(e.body->getLinearVelocity());
     n.body->setAngularVelocity(e.body->getAngularVelocity());
     n.body->updateInertiaTensor();
+    ++n.inertiaRevision;
   }
   PhysicsSim::Snapshot::copyState(n, e);
   into.applyGravity(n);
@@ -1918,6 +2276,7 @@ void PhysicsSim::restore(const Snapshot& s) {
       e.body->setLinearVelocity(b.v);
       e.body->setAngularVelocity(b.w);
       e.body->updateInertiaTensor();
+      ++e.inertiaRevision;
     }
     Snapshot::copyState(e, b);
     m.applyGravity(e);

@@ -390,9 +390,16 @@ void GameController::ShowAllControls() {
     }
     for (auto* d : tableCue->getComponentsInChildren<SpriteDrawer>(true)) d->setEnabled(true);
   }
-  if (ballpots && BallpotsPos)
+  if (ballpots && BallpotsPos) {
+    stopTrayLeaving();
     tween::localMoveX(*ballpots, BallpotsPos->localPosition().x - 0.7f, 3.f);
+  }
   if (targetLines) targetLines->setActive(true);
+}
+
+void GameController::stopTrayLeaving() {
+  trayAway_.kill();
+  gaugeBack_.kill();
 }
 
 void GameController::ballHideOn() { startRoutine(*this, BallHideOn()); }
@@ -409,9 +416,11 @@ Routine GameController::HidePotedBallObj() {
     return potedBallsObj.empty();
   });
   if (!ballpots || !BallpotsPos) co_return;
-  Transform* acc = accuracy;
-  tween::localMoveX(*ballpots, BallpotsPos->localPosition().x + 8.f, 3.f).then([acc] {
-    if (acc) tween::scaleTo(*acc, Vec3{0.5f, 4, 1}, 0.5f);
+  stopTrayLeaving();  // one slide away at a time
+  Weak<GameController> self = this;
+  trayAway_ = tween::localMoveX(*ballpots, BallpotsPos->localPosition().x + 8.f, 3.f).then([self] {
+    if (GameController* g = self.get(); g && g->accuracy)
+      g->gaugeBack_ = tween::scaleTo(*g->accuracy, Vec3{0.5f, 4, 1}, 0.5f);
   });
 }
 

@@ -12,6 +12,7 @@
 #include "platform/object.h"
 #include "platform/render.h"
 #include "platform/routine.h"
+#include "platform/tween.h"
 #include "play/level.h"
 
 namespace p8 {
@@ -75,6 +76,11 @@ class GameController : public Component {
   // away once it is empty.
   Routine BallHideOn();
   Routine HidePotedBallObj();
+  // A potted ball is on its way to the tray: the tray stops sliding away, and the gauge stops
+  // growing back in its place, if the last shot end started them. Each is a tween of its own
+  // that would otherwise outlast the tray's slide in and take the tray (with the ball) away
+  // again, or put the gauge back over it.
+  void stopTrayLeaving();
 
   // --- run-time state (read by the rack, the balls and the cue) ---
   std::optional<p8::Level> levelData;
@@ -189,6 +195,7 @@ class GameController : public Component {
  private:
   void init();
   bool levelRead_ = false;
+  Tween trayAway_, gaugeBack_;  // HidePotedBallObj's slide away and the gauge's return after it
   void SetBg();
   void SetTable();
   void SetLevel();

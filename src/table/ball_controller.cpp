@@ -205,6 +205,7 @@ void BallController::movePosition() {
   play(kTrayRoll);
   GameController* gc = GameController::instance;
   if (!gc) return;
+  gc->stopTrayLeaving();
   if (gc->accuracy) tween::scaleTo(*gc->accuracy, Vec3{0, 0, 0}, 0.3f);
   if (!gc->ballpots || !gc->BallpotsPos) return;
   Weak<BallController> self = this;

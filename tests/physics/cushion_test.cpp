@@ -2,6 +2,7 @@
 // keeps the cushion's restitution; nothing tunnels through a cushion at break speed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "shots.h"
@@ -71,6 +72,34 @@ TEST(Cushion, HeadOnReboundKeepsTheCushionRestitution) {
       EXPECT_NEAR(ratio, 0.85, 0.85 * 0.02) << v << (rolling ? " rolling" : " sliding");
       EXPECT_NEAR(after(*ev, run.ball(0)).y, 0, 1e-4);
     }
+  }
+}
+
+// Statics far from a ball's way change nothing of its play, to the bit: shots into a wall
+// alone and into the same wall among a dozen boxes and posts far off (enough for the impact
+// scan to look statics up by the table's cells), from many places along the wall and at
+// several angles, take the same substeps and end in the same place.
+TEST(Cushion, FarStaticsLeaveAShotAsItIs) {
+  for (int i = 0; i < 24; ++i) {
+    const double a = (i % 5 - 2) * 12 * kDeg2Rad;
+    ShotSpec alone = wallShot({m2w(2 * std::cos(a)), m2w(2 * std::sin(a)), 0}, {});
+    // Far enough that the scan has long looked statics up by cell when the ball arrives.
+    alone.balls[0].pos = {float(1 - kR - 9), -3 + 0.27f * i};
+    ShotSpec among = alone;
+    for (int k = 0; k < 10; ++k)
+      among.table->cushions.push_back({"far" + std::to_string(k), {-30, -5.f + k}, {1, 0.5f}, 30});
+    among.table->posts.push_back({"post0", {-25, 3}, 0.3f});
+    among.table->posts.push_back({"post1", {-25, -3}, 0.3f});
+    const ShotResult r0 = runShot(alone), r1 = runShot(among);
+    ASSERT_EQ(r0.balls.size(), 1u);
+    ASSERT_EQ(r1.balls.size(), 1u);
+    EXPECT_EQ(r0.substeps, r1.substeps) << i;
+    EXPECT_EQ(r0.balls[0].finalPos.x, r1.balls[0].finalPos.x) << i;
+    EXPECT_EQ(r0.balls[0].finalPos.y, r1.balls[0].finalPos.y) << i;
+    const bool metTheWall = std::any_of(r0.events.begin(), r0.events.end(), [](const ShotEvent& e) {
+      return e.type == ShotEvent::Type::Cushion && e.b == "wall";
+    });
+    EXPECT_TRUE(metTheWall) << i;
   }
 }
 

@@ -325,6 +325,42 @@ TEST_F(TableTest, TwoBallsPottedInOneStepLandInTheTrayTogether) {
   EXPECT_EQ(stored::score(), 2);
 }
 
+// The tray slides in for a pot and stays in view while the ball lies in it, whatever the
+// previous shot's tray was doing: sliding away (3 s) or, once away, letting the gauge grow back
+// in its place (0.5 s). It leaves, and the gauge comes back, at the next shot end.
+TEST_F(TableTest, TrayComesInForAPotWhileThePreviousShotsTrayLeaves) {
+  const Vec3 topLeftMouth = Vec3{-5.973f, 2.173f, 0} + Vec3{1, -1, 0}.normalized() * 0.3f;
+  struct Case {
+    const char* what;
+    double potAfterShotEnd;  // game seconds
+  };
+  for (const Case c : {Case{"tray still sliding away", 0.3}, Case{"gauge growing back", 2.45},
+                       Case{"all at rest", 5.0}}) {
+    SCOPED_TRACE(c.what);
+    GameController& gc = play({3, 5, 8});
+    const float in = gc.BallpotsPos->localPosition().x - 0.7f;
+    const float away = gc.BallpotsPos->localPosition().x + 8.f;
+    auto shotEnd = [] { CueController::instance->ShowAllControllers(); };
+    // A first pot: the tray comes in, the ball rolls down it and off the waiting list.
+    place(ball("3"), kTopRightPocket - kDiagonal * 0.3f);
+    runGame(4.0);
+    ASSERT_TRUE(gc.potedBallsObj.empty());
+    EXPECT_NEAR(gc.ballpots->localPosition().x, in, 1e-3f);
+    shotEnd();
+    // The next pot: the ball drops straight over a pocket mouth at the chosen moment.
+    runGame(c.potAfterShotEnd);
+    place(ball("5"), topLeftMouth);
+    runGame(4.0);
+    EXPECT_TRUE(ball("5").transform().isChildOf(*gc.ballpots));
+    EXPECT_NEAR(gc.ballpots->localPosition().x, in, 1e-3f) << "in view";
+    EXPECT_NEAR(gc.accuracy->localScale().y, 0.f, 1e-3f) << "no gauge over the tray";
+    shotEnd();
+    runGame(4.0);
+    EXPECT_NEAR(gc.ballpots->localPosition().x, away, 1e-3f);
+    EXPECT_NEAR(gc.accuracy->localScale().y, 4.f, 1e-3f);
+  }
+}
+
 TEST_F(TableTest, PottedCueBallLeavesPlayAndComesBackOnAFreeSpot) {
   GameController& gc = play({3});
   // An object ball 0.2 left of the start spot: the free spot is 0.6 left of it.
