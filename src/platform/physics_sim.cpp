@@ -900,8 +900,12 @@ struct PhysicsSim::Impl {
   // Bullet orders a pair's two bodies, the pairs it dispatches and the contacts it solves by
   // its proxies' ids, which count every proxy made (a body's is made again on a change of
   // layer). The proxy about to be made takes the body's serial instead: the order is that of
-  // the bodies' making, the same in a copy of the world as in the world.
-  void proxyIdOf(const Entry& e) { broadphase->m_gid = static_cast<int>(e.serial) - 1; }
+  // the bodies' making, the same in a copy of the world as in the world. The id then no
+  // longer tells a body's new proxy from its old one: what the bounds pass saw is forgotten.
+  void proxyIdOf(Entry& e) {
+    broadphase->m_gid = static_cast<int>(e.serial) - 1;
+    e.boundsSeen.valid = false;
+  }
 
   void removeFromWorld(Entry& e) {
     listsDirty = true;
