@@ -657,6 +657,10 @@ struct PhysicsSim::Impl {
     world =
         std::make_unique<World>(dispatcher.get(), broadphase.get(), solver.get(), &collisionConfig);
     world->getDispatchInfo().m_useContinuous = false;
+    // Pairs dispatched and contacts solved in the order of their proxies' ids (proxyIdOf), the
+    // contacts of pairs with none left out: what a step does is not left to the history of
+    // the broadphase and the dispatcher's lists.
+    world->getDispatchInfo().m_deterministicOverlappingPairs = true;
     world->setGravity(bt(config.gravity));
     // Statics keep their bounds until they are moved (setPose refreshes them).
     world->setForceUpdateAllAabbs(false);
@@ -882,13 +886,25 @@ struct PhysicsSim::Impl {
       applyMassProps(e);
       e.body->setDamping(e.desc.linearDamping, e.desc.angularDamping);
       applyFactors(e);
+      proxyIdOf(e);
       world->addRigidBody(e.body);
       applyGravity(e);  // after adding: the world sets its own gravity on bodies it gets
     } else {
+      proxyIdOf(e);
       world->addCollisionObject(e.object.get());
     }
     e.materialName = materialIndex(e.desc.material.name);
     e.cloth = isClothBall(e.desc);
+  }
+
+  // Bullet orders a pair's two bodies, the pairs it dispatches and the contacts it solves by
+  // its proxies' ids, which count every proxy made (a body's is made again on a change of
+  // layer). The proxy about to be made takes the body's serial instead: the order is that of
+  // the bodies' making, the same in a copy of the world as in the world. The id then no
+  // longer tells a body's new proxy from its old one: what the bounds pass saw is forgotten.
+  void proxyIdOf(Entry& e) {
+    broadphase->m_gid = static_cast<int>(e.serial) - 1;
+    e.boundsSeen.valid = false;
   }
 
   void removeFromWorld(Entry& e) {
@@ -1658,7 +1674,10 @@ struct PhysicsSim::Impl {
     }
     if (layersDirty) {
       for (auto& e : entries)
-        if (e->used && e->object) world->refreshBroadphaseProxy(e->object.get());
+        if (e->used && e->object) {
+          proxyIdOf(*e);
+          world->refreshBroadphaseProxy(e->object.get());
+        }
       layersDirty = false;
     }
     collectStepLists();
@@ -2049,6 +2068,7 @@ void PhysicsSim::setLayer(BodyId id, int layer) {
   auto* e = impl_->get(id);
   if (!e || e->desc.layer == layer) return;
   e->desc.layer = std::clamp(layer, 0, LayerMatrix::kLayers - 1);
+  impl_->proxyIdOf(*e);
   impl_->world->refreshBroadphaseProxy(e->object.get());
 }
 

@@ -59,6 +59,7 @@ PlanWorld planWorldOfGame() {
   PlanWorld w;
   PhysicsWorld& physics = PhysicsWorld::current();
   w.sim = &physics.sim();
+  w.separateLayers = physics.separateLayers();
   if (CueController* cc = CueController::instance) {
     w.guideMask = cc->layerMask;
     w.cueRadius = cc->radius;
@@ -230,9 +231,11 @@ void LevelBot::noteShotEnd() {
       SceneObject* b = rack[i];
       if (!b || ballId(i, *b) != expectedBalls_[k].id) continue;
       const auto* bc = b->getComponent<BallController>();
-      const bool down = bc && bc->poted;
+      // The cue ball is never marked potted, and its scratch is cleared with the penalty
+      // before the shot is seen to end: it is watched for while the balls roll.
+      const bool down = i == 0 ? cueDown_ : bc && bc->poted;
       if (down != expectedDown_[k]) worst = std::max(worst, 100.0);
-      if (!down && !expectedDown_[k] && (i > 0 || !gc->whiteBallIsPoted)) {
+      if (!down && !expectedDown_[k] && (i > 0 || !cueDown_)) {
         const Vec2 at = b->transform().position().xy();
         worst = std::max(worst, double(std::hypot(at.x - expected_[k].x, at.y - expected_[k].y)));
       }
@@ -254,6 +257,7 @@ std::optional<int> LevelBot::beforeFrame() {
   if (result_) return result_;
   ++frames_;
   GameController* gc = GameController::instance;
+  if (awaiting_ && gc && gc->whiteBallIsPoted) cueDown_ = true;
   if (gc && startLives_ == 0 && !gc->gameOver && gc->levelData) {
     startLives_ = gc->remainingLives;
     startTime_ = gc->timeRemaining;
@@ -347,6 +351,7 @@ std::optional<int> LevelBot::beforeFrame() {
     ++shots_;
     script_.clear();
     awaiting_ = true;
+    cueDown_ = false;
   }
   // The end of the level: its result window (a lost level may open it while balls still roll).
   const std::string w = gc ? gc->getActiveWindow() : std::string();

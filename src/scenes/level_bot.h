@@ -67,6 +67,7 @@ class LevelBot {
   long frames_ = 0, readyFrames_ = 0, idleFrames_ = 0;
   nlohmann::json last_, log_ = nlohmann::json::array();
   bool awaiting_ = false;
+  bool cueDown_ = false;  // the cue ball went down in the shot awaited
   int pottedBefore_ = 0, livesBefore_ = 0;
   Vec2 plannedCue_;
   int power_ = 1;

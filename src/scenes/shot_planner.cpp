@@ -367,6 +367,7 @@ class CopyRun {
     o.ignore = cue;
     radius_ = w.cueRadius;
     guideMask_ = w.guideMask;
+    separateLayers_ = w.separateLayers;
     if (auto hit = sim_.sphereCast(start_, radius_, dir_, 20.f, o)) {
       ring_ = start_ + dir_ * hit->distance;
       for (std::size_t i = 1; i < n; ++i)
@@ -403,6 +404,13 @@ class CopyRun {
     for (std::size_t i = 1; i < pending_.size(); ++i)
       if (pending_[i]) {
         pending_[i] = false;
+        // The game's world moves a ball put on a layer of their own into that layer's world:
+        // it leaves this one, which Bullet's lists close up behind (the order the solver
+        // meets the rest in).
+        if ((separateLayers_ >> m_.pottedLayer) & 1u) {
+          sim_.remove(roles_.balls[i]);
+          continue;
+        }
         PhysicsMaterial mat;
         mat.name = kBallMaterial;
         mat.friction = 0.2f;
@@ -592,6 +600,7 @@ class CopyRun {
   Vec3 dir_, start_, ring_, impulse_, offset_;
   float radius_ = kBallRadius;
   std::uint32_t guideMask_ = 0;
+  std::uint32_t separateLayers_ = 0;
   bool ballFirst_ = false, struck_ = false, cueGone_ = false;
   int cueLayer_ = 8;
 };

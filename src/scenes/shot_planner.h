@@ -62,6 +62,8 @@ struct PlanWorld {
   std::uint32_t guideMask = 0;      // the layers the aiming guide's cast sees
   float cueRadius = kBallRadius;
   bool spin = true;  // the spin panel may be used
+  // The layers the game keeps in a world of their own: a ball put on one leaves `sim`.
+  std::uint32_t separateLayers = 0;
 };
 
 // A strike: the cue's direction, the power steps and where on the cue ball it is struck

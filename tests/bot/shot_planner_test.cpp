@@ -38,29 +38,34 @@ nlohmann::json playLevel(int level, const BotSkill& skill, std::uint64_t seed, s
 }
 
 // Every shot's balls stop where the planner's copy of the world said: a kick into the rack between
-// the two posts (layout 5), a table with speed-up zones by its pockets, and the classic table's
-// break.
+// the two posts (layout 5), a table with speed-up zones by its pockets, the classic table's
+// break, and first shots that pot a ball early and play on long after (its leaving the world
+// reorders what the solver meets), or scratch the cue ball.
 TEST(BotOnGame, ThePlannersPredictionIsWhatTheGameDoes) {
   struct Case {
     int level;
+    std::size_t shots;
     const char* what;
   };
-  for (const Case& c : {Case{33, "kick into the rack between two posts"},
-                        Case{11, "table with speed-up zones"}, Case{1, "classic table"}}) {
+  for (const Case& c : {Case{33, 4, "kick into the rack between two posts"},
+                        Case{11, 4, "table with speed-up zones"}, Case{1, 4, "classic table"},
+                        Case{15, 1, "a ball potted at the 15th step, then a long run"},
+                        Case{60, 1, "a ball potted, the rack of 15 played on"},
+                        Case{13, 1, "a ball and the cue ball potted"}}) {
     SCOPED_TRACE(c.what);
-    const auto r = playLevel(c.level, *BotSkill::parse("strong"), 3, 4);
+    const auto r = playLevel(c.level, *BotSkill::parse("strong"), 3, c.shots);
     const auto& log = r["shotLog"];
     ASSERT_GE(log.size(), 1u) << r.dump();
-    // The first shot starts from the rack as the level laid it: the copy matches to float
-    // rounding (the planner reads where a freely rolling ball stops from its cloth path,
-    // the game rolls it there step by step). Later ones start from a world whose history
-    // (balls potted and rebuilt) orders its solver's contacts a little differently: float
-    // noise that a chain of contacts may grow to a few thousandths of a unit, where a world
-    // built anew for the planner ended units away.
-    EXPECT_LT(log[0]["offPrediction"].get<double>(), 1e-4) << log[0].dump();
+    // The first shot starts from the world as the level laid it, and the copy holds all of it
+    // that a step reads: it plays the game's shot bit for bit, the cue ball's scratch too.
+    // Later ones start from a world with a history (balls potted, the cue ball's layer
+    // changed at every strike), which a copy made anew must not feel; the game's world may
+    // still change a little between the check and the strike, float noise that a chain of
+    // contacts can grow to a thousandth.
+    EXPECT_EQ(log[0]["offPrediction"].get<double>(), 0.0) << log[0].dump();
     for (const auto& shot : log) {
       ASSERT_TRUE(shot.contains("offPrediction")) << shot.dump();
-      EXPECT_LT(shot["offPrediction"].get<double>(), 0.02) << shot.dump();
+      EXPECT_LT(shot["offPrediction"].get<double>(), 1e-3) << shot.dump();
     }
   }
 }
