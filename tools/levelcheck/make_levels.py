@@ -44,12 +44,12 @@ CURVE = [
 RACK = 15  # rack layouts carry the 15 rack spots first
 GENTLE_EIGHT = 14  # levels up to here keep the eight ball away from the pockets
 # Later levels that do too: with the eight ball on their last spot the average bot potted it
-# early in a third or more of its runs, whatever its lives.
-GENTLE_LATER = (21, 32, 35)
+# early in a third or more of its runs, whatever its lives (on 15 and 16, half of them).
+GENTLE_LATER = (15, 16, 21, 32, 35)
 # Early racks whose eight ball sits on a back corner (spot 6) instead of the heart: from the
 # heart the average bot's break sent it down in five of twelve runs on level 8, from the
-# corner in none.
-GENTLE_RACK = (8,)
+# corner in none (on level 17, four of twelve against two).
+GENTLE_RACK = (8, 17)
 
 
 def layout(i):
