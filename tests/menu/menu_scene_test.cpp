@@ -287,7 +287,7 @@ TEST_F(MenuSceneTest, BackReturnsToThePageThatSettingsOrTheShopReplaced) {
   EXPECT_EQ(flags, 1);
 }
 
-// The back key (Escape on a desktop) leaves a popup or a page as its own close or Back button
+// The back key (the phone's, or Escape on a desktop) leaves a popup or a page as its own close or Back button
 // does, and does nothing on the main page or while a wipe covers the screen.
 TEST_F(MenuSceneTest, BackKeyLeavesPopupsAndPagesAsTheirButtonsDo) {
   struct Case {
@@ -306,10 +306,10 @@ TEST_F(MenuSceneTest, BackKeyLeavesPopupsAndPagesAsTheirButtonsDo) {
       {"picker over the settings: the picker closes", {"SettingsBtn"}, "picker", "Settings", ""},
       {"play window over the map: it closes", {"PLayBtn"}, "play", "Map", ""},
   };
-  auto back = [&] {
-    Input::get().injectKeyDown(SDLK_ESCAPE);
+  auto back = [&] {  // the phone's own key here; the game scene's test presses Escape
+    Input::get().injectKeyDown(SDLK_AC_BACK);
     app->frame();
-    Input::get().injectKeyUp(SDLK_ESCAPE);
+    Input::get().injectKeyUp(SDLK_AC_BACK);
     app->frame();
   };
   auto popupOpen = [](MenuManager& mm) -> std::string {
