@@ -120,6 +120,7 @@ void MenuManager::fadeIn() {
   // of the older one are dropped: run side by side, the older one would open the cover while
   // the newer one's ball still grows, over the page.
   const std::uint64_t run = ++wipeRun_;
+  wipeCovering_ = true;
   stopWipeTweens();
   auto current = [this, run] { return run == wipeRun_; };
   WaitExtantion::Wait(*this, 0.1f, [this, current] {
@@ -134,6 +135,7 @@ void MenuManager::fadeIn() {
           for (Image* img : fadeInObj)
             if (img) tween::fillAmount(*img, 0.f, 1.5f);
           fadeinbool = false;
+          wipeCovering_ = false;
         });
       };
       if (!Ball) {

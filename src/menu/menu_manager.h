@@ -98,6 +98,9 @@ class MenuManager : public Component {
   // --- state for automation ---
   // The active page: "Menu", "Map", "Settings" or "Shop" ("" during no page).
   std::string openPage() const;
+  // A wipe is closing over the screen or hides it: from a page button's press until the cover
+  // starts to open again (the page it leads to has been switched by then).
+  bool wipeCovering() const { return wipeCovering_; }
   // The level whose button carries a flag (the jump's flag once it has landed), 0 for none.
   int flagLevel() const;
 
@@ -115,6 +118,7 @@ class MenuManager : public Component {
   // The stored reached level, clamped to 1 .. one past the last entry (logged).
   int clampedReachLevel() const;
   Weak<SceneObject> flagOf_;   // the flag placed without a jump
+  bool wipeCovering_ = false;
   std::uint64_t wipeRun_ = 0;  // the wipe whose steps run; older ones stop at their next step
   int flagLevel_ = 0;
 };

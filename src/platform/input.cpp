@@ -43,6 +43,7 @@ bool Input::getKeyDown(SDL_Keycode k) {
   Input* in = current();
   return in && contains(in->keysDown_, k);
 }
+bool Input::backKeyDown() { return getKeyDown(SDLK_AC_BACK) || getKeyDown(SDLK_ESCAPE); }
 bool Input::getKey(SDL_Keycode k) {
   Input* in = current();
   return in && contains(in->keysHeld_, k);

@@ -42,6 +42,8 @@ class Input : public App::System {
   static bool getKeyDown(SDL_Keycode key);      // went down this frame
   static bool getKey(SDL_Keycode key);          // held
   static bool getKeyUp(SDL_Keycode key);
+  // The back key went down this frame: the phone's back key, or Escape on a desktop.
+  static bool backKeyDown();
   static int touchCount();  // fingers down
   // The primary pointer is a finger (not the mouse).
   static bool pointerIsTouch();

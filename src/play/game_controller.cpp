@@ -704,6 +704,7 @@ void GameController::fadeOutTo(const std::string& scene, float seconds) {
 }
 
 void GameController::gameBtn(const std::string& btn) {
+  if (btn == "HomeBtn" || btn == "RestartBtn" || btn == "NextBtn") leavingLevel = true;
   if (btn == "HomeBtn" || btn == "RestartBtn") {
     showWindow(getActiveWindow());
     if (btn == "RestartBtn" && firstGameRun) GlobalVariable::replayTutorial = true;

@@ -111,6 +111,8 @@ class GameController : public Component {
   int starsCount = 0;
   // True when the level definition could not be used: play never starts.
   bool levelFailed = false;
+  // Home, Restart or Next was pressed: the scene is on its way out.
+  bool leavingLevel = false;
 
   // --- scene references (set by the scene builder) ---
   // Table.

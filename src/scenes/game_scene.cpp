@@ -25,6 +25,7 @@
 #include "play/notfication_manager.h"
 #include "play/star_controller.h"
 #include "play/table_layout.h"
+#include "scenes/back_key.h"
 #include "scenes/cue_scene.h"
 #include "scenes/scene_ui.h"
 #include "scenes/table_builder.h"
@@ -212,6 +213,7 @@ void buildGameScene() {
   gcObj.setActive(false);
   auto& gc = gcObj.addComponent<GameController>();
   gcObj.addComponent<AudioSource>(AudioClip::load("game_start"));
+  gcObj.addComponent<GameBackKey>().gc = &gc;
   gc.privacyUrl = std::string(content::kPrivacyPolicyUrl);
 
   // Camera: orthographic, 11.2 units tall (64.3 points per unit). Near clip and field of view

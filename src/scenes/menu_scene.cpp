@@ -20,6 +20,7 @@
 #include "play/game_content.h"
 #include "play/level.h"
 #include "play/notfication_manager.h"
+#include "scenes/back_key.h"
 #include "scenes/scene_ui.h"
 #include "shell/sound_manager.h"
 #include "shell/stored_keys.h"
@@ -414,6 +415,7 @@ void buildMenuScene() {
   SceneObject& mmObj = SceneObject::create("MenuManager");
   mmObj.setActive(false);
   auto& mm = mmObj.addComponent<MenuManager>();
+  mmObj.addComponent<MenuBackKey>().mm = &mm;
   mm.privacyUrl = std::string(content::kPrivacyPolicyUrl);
   auto& hum = mmObj.addComponent<AudioSource>(AudioClip::load("electric_hum"), 0.f, true);
   hum.setPlayOnAwake(true);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <limits>
 
@@ -478,6 +479,102 @@ TEST_F(GameSceneTest, PauseWindowCopiesTheStoredSettingsAndStopsTheCountdown) {
   EXPECT_FALSE(open(gc, 0));
   runGame(4.1);
   EXPECT_LT(gc.timeRemaining, left - 1) << "the countdown runs again";
+}
+
+// The back key (Escape on a desktop) steps back through the open windows as their buttons do.
+TEST_F(GameSceneTest, BackKeyStepsBackThroughTheOpenWindows) {
+  registerMenuStandIn();
+  auto back = [&] {
+    Input::get().injectKeyDown(SDLK_ESCAPE);
+    app->frame();
+    Input::get().injectKeyUp(SDLK_ESCAPE);
+    app->frame();
+  };
+  auto pauseOpen = [&](GameController& gc) {
+    tap(SceneObject::find("PauseBtn")->transform());
+    runGame(1.0);
+    ASSERT_TRUE(open(gc, 0));
+  };
+  struct Case {
+    const char* what;
+    std::function<void(GameController&)> setUp;
+    int presses;
+    const char* window;  // open `settle` s of real time after each press
+    bool paused;
+    const char* scene;  // a second later
+    double settle = 0.45;
+  };
+  const Case cases[] = {
+      {"nothing open: pauses", [](GameController&) {}, 1, "PauseWindow", true, "GameScene"},
+      {"pause window: resumes", pauseOpen, 1, "Empty", false, "GameScene"},
+      {"picker over the pause window: closes the picker only",
+       [&](GameController& gc) {
+         pauseOpen(gc);
+         gc.showWindow("ChangeBackground");
+         runGame(1.0);
+       },
+       1, "PauseWindow", true, "GameScene"},
+      {"picker over the pause window, twice: back in play",
+       [&](GameController& gc) {
+         pauseOpen(gc);
+         gc.showWindow("ChangeBackground");
+         runGame(1.0);
+       },
+       2, "Empty", false, "GameScene"},
+      {"win window: stays for Next, Home or Restart",
+       [&](GameController& gc) {
+         gc.showWindow("WinWindow");
+         runReal(4);
+       },
+       1, "WinWindow", true, "GameScene"},
+      {"lose window before its buttons show: nothing",
+       [&](GameController& gc) {
+         gc.showWindow("LoseWindow");
+         runReal(1.05);
+         ASSERT_EQ(gc.getActiveWindow(), "LoseWindow");
+       },
+       1, "LoseWindow", true, "GameScene"},
+      {"lose window with its buttons: Home",
+       [&](GameController& gc) {
+         gc.showWindow("LoseWindow");
+         runReal(1.5);
+       },
+       1, "Empty", true, "MenuScene"},
+      {"leaving through Home: the pause window does not open again",
+       [&](GameController& gc) {
+         pauseOpen(gc);
+         tap(*gc.pauseWindwBtn[0]);
+         runReal(0.38);  // the pause window has closed; the fade out is yet to come
+         ASSERT_EQ(gc.getActiveWindow(), "Empty");
+       },
+       1, "Empty", false, "MenuScene", 0.1},
+      {"the tutorial's popup: nothing",
+       [&](GameController& gc) {
+         ASSERT_TRUE(gc.firstGameRun);
+         runReal(2.2);
+         ASSERT_TRUE(gc.gamePaused) << "the aiming popup is open";
+       },
+       1, "Empty", true, "GameScene"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PlayerPrefs::deleteAll();
+    const bool tutorial = std::string(c.what).find("tutorial") != std::string::npos;
+    GameController::levelFileOverride.reset();
+    GlobalVariable::gameLevel = 0;
+    GameController& gc = tutorial ? open() : play({5, 0, 600, 3});
+    runReal(2);  // the wipe and the fade are over
+    c.setUp(gc);
+    for (int i = 0; i < c.presses; ++i) {
+      back();
+      runReal(c.settle);
+    }
+    ASSERT_EQ(GameController::instance, &gc);
+    EXPECT_EQ(gc.getActiveWindow(), c.window);
+    EXPECT_EQ(gc.gamePaused || gc.pauseTime, c.paused);
+    runReal(1.0);
+    EXPECT_EQ(SceneManager::activeSceneName(), c.scene);
+  }
 }
 
 TEST_F(GameSceneTest, FirstRunPlaysTheTutorialTableAtFullVolume) {

@@ -287,6 +287,76 @@ TEST_F(MenuSceneTest, BackReturnsToThePageThatSettingsOrTheShopReplaced) {
   EXPECT_EQ(flags, 1);
 }
 
+// The back key (the phone's, or Escape on a desktop) leaves a popup or a page as its own close or Back button
+// does, and does nothing on the main page or while a wipe covers the screen.
+TEST_F(MenuSceneTest, BackKeyLeavesPopupsAndPagesAsTheirButtonsDo) {
+  struct Case {
+    const char* what;
+    std::vector<const char*> buttons;  // pressed first, each followed by its wipe
+    const char* popup;                 // then opened: "picker", "play" or ""
+    const char* page;                  // the page after the back key
+    const char* popupAfter;            // the popup still open after it, "" for none
+  };
+  const Case cases[] = {
+      {"main page: nothing", {}, "", "Menu", ""},
+      {"map: the main page", {"PLayBtn"}, "", "Menu", ""},
+      {"settings from the main page", {"SettingsBtn"}, "", "Menu", ""},
+      {"shop from the map: the map", {"PLayBtn", "ShopBtn"}, "", "Map", ""},
+      {"settings from the map: the map", {"PLayBtn", "SettingsBtn"}, "", "Map", ""},
+      {"picker over the settings: the picker closes", {"SettingsBtn"}, "picker", "Settings", ""},
+      {"play window over the map: it closes", {"PLayBtn"}, "play", "Map", ""},
+  };
+  auto back = [&] {  // the phone's own key here; the game scene's test presses Escape
+    Input::get().injectKeyDown(SDLK_AC_BACK);
+    app->frame();
+    Input::get().injectKeyUp(SDLK_AC_BACK);
+    app->frame();
+  };
+  auto popupOpen = [](MenuManager& mm) -> std::string {
+    if (mm.changeBackground->object().activeSelf()) return "picker";
+    if (mm.playWindow->object().activeSelf()) return "play";
+    return "";
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MenuManager& mm = open();
+    runReal(6);  // the opening animation
+    for (const char* b : c.buttons) {
+      mm.menuBtn(b);
+      runReal(3);
+    }
+    if (std::string(c.popup) == "picker") tap("Canvas/SettingPanel/Panel/ChangeBgBtn");
+    if (std::string(c.popup) == "play") mm.playWindow->show(1, 1);
+    runReal(1.5);
+    ASSERT_EQ(popupOpen(mm), c.popup);
+    back();
+    const bool pageBack = !c.buttons.empty() && !*c.popup;
+    EXPECT_EQ(mm.wipeCovering(), pageBack) << "a page's Back runs its wipe; a popup's close none";
+    runReal(3);
+    EXPECT_EQ(mm.openPage(), c.page);
+    EXPECT_EQ(popupOpen(mm), c.popupAfter);
+    EXPECT_EQ(SceneManager::activeSceneName(), "MenuScene");
+  }
+
+  // A second press while the wipe of the first covers the screen is dropped: the page the
+  // player could not see yet is not left at once.
+  MenuManager& mm = open();
+  runReal(6);
+  mm.menuBtn("PLayBtn");
+  runReal(3);
+  mm.menuBtn("SettingsBtn");
+  runReal(3);
+  back();
+  runReal(1.05);
+  EXPECT_EQ(mm.openPage(), "Map");
+  back();
+  runReal(3);
+  EXPECT_EQ(mm.openPage(), "Map");
+  back();
+  runReal(3);
+  EXPECT_EQ(mm.openPage(), "Menu");
+}
+
 // A second page button pressed before the wipe of the first has ended: the wipe runs once
 // more from where it stands, its ball shows only while the cover is (nearly) closed, and at the
 // end nothing of the wipe is left on screen.

@@ -1,0 +1,60 @@
+#include "scenes/back_key.h"
+
+#include "cue/tutorial_an.h"
+#include "menu/change_background.h"
+#include "menu/menu_manager.h"
+#include "menu/play_window.h"
+#include "platform/input.h"
+#include "play/game_controller.h"
+
+namespace p8 {
+namespace {
+
+bool isOpen(const SceneObject* o) { return o && o->activeSelf(); }
+
+}  // namespace
+
+void GameBackKey::update() {
+  if (gc && Input::backKeyDown()) gameBack(*gc);
+}
+
+void MenuBackKey::update() {
+  if (mm && Input::backKeyDown()) menuBack(*mm);
+}
+
+void gameBack(GameController& gc) {
+  if (gc.levelFailed || gc.leavingLevel) return;
+  if (isOpen(gc.window[3])) {
+    gc.showWindow("ChangeBackground");  // the picker's close button
+    return;
+  }
+  if (isOpen(gc.window[1])) return;
+  if (isOpen(gc.window[2])) {
+    // Home is there to tap only once it has popped in.
+    const Transform* home = gc.loseWindBtn.empty() ? nullptr : gc.loseWindBtn[0];
+    if (home && home->localScale().x > 0.99f) gc.gameBtn("HomeBtn");
+    return;
+  }
+  if (isOpen(gc.window[0])) {
+    if (gc.gamePaused) gc.showWindow("PauseWindow");  // the resume button
+    return;
+  }
+  if (tutorialAn* t = tutorialAn::instance; t && isOpen(t->tutWindow)) return;
+  gc.showWindow("PauseWindow");  // the pause button
+}
+
+void menuBack(MenuManager& mm) {
+  if (mm.wipeCovering()) return;
+  if (mm.changeBackground && isOpen(&mm.changeBackground->object())) {
+    mm.changeBackground->hide();  // its close button
+    return;
+  }
+  if (mm.playWindow && isOpen(&mm.playWindow->object())) {
+    mm.playWindow->hide(false);  // its close button
+    return;
+  }
+  if (isOpen(mm.mapPanel) || isOpen(mm.settingPanel) || isOpen(mm.shopPanel))
+    mm.menuBtn("BackBtn");
+}
+
+}  // namespace p8
