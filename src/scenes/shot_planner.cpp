@@ -853,13 +853,13 @@ PlannedShot ShotPlanner::plan(const PlanWorld& world, const BotSkill& skill, std
   for (const Tried& t : tried)
     if (t.o.pots > 0 && std::find(potLines.begin(), potLines.end(), lineOf(t)) == potLines.end())
       potLines.push_back(lineOf(t));
-  if (potLines.size() < 2) checked = kRobustChecks;
+  const bool oneLine = potLines.size() < 2;
   for (std::size_t i : order) {
     const Tried t = tried[i];
     if (t.o.score <= best.expectedScore && best.choices.size() >= kChoicesKept) break;
     double expected = t.o.score;
     const bool newLine = std::find(lines.begin(), lines.end(), lineOf(t)) == lines.end();
-    if (t.o.pots > 0 && checked < kRobustChecks && newLine &&
+    if (t.o.pots > 0 && !oneLine && checked < kRobustChecks && newLine &&
         t.o.score > best.expectedScore + kRobustMargin) {
       ++checked;
       lines.push_back(lineOf(t));

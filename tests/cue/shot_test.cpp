@@ -69,6 +69,15 @@ class ShotTest : public test::GameSceneFixture {
     return -2;
   }
 
+  // The table of `open(22)` two real seconds in, ready to aim: the cue ball's screen point.
+  Vec2 readyToAim() {
+    open(22);
+    EXPECT_EQ(play(R"([{"do":"wait","seconds":2,"clock":"real"}])"), ScenarioRunner::kPassed);
+    const CueController& cc = *CueController::instance;
+    const Vec3 s = cc.cam->worldToScreenPoint(cc.transform().position());
+    return {s.x, s.y};
+  }
+
   static SceneObject* ball(const char* name) {
     for (const auto& b : GameManager::Instance().balls)
       if (b && b->name() == name) return b.get();
@@ -238,6 +247,9 @@ TEST_F(ShotTest, CueBallStoppingShortOfTheAimedBallReturnsToNormalPlay) {
   EXPECT_GT(Vec3::distance(b->transform().position(), cc.transform().position()), 1.f);
 }
 
+// The signed turn from `before` to `after`, in degrees of under half a circle.
+float turnBetween(float before, float after) { return std::remainder(after - before, 360.f); }
+
 // A drag circling the ball turns the cue with it: the same horizontal drag turns it one way
 // below the ball and the other way above it; vertical drags right and left of it likewise.
 TEST_F(ShotTest, DragsOnOppositeSidesOfTheBallTurnTheCueOppositeWays) {
@@ -253,10 +265,8 @@ TEST_F(ShotTest, DragsOnOppositeSidesOfTheBallTurnTheCueOppositeWays) {
                         {"left, upwards", {-200, 0}, {0, 6}, -1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    open(22);
-    ASSERT_EQ(play(R"([{"do":"wait","seconds":2,"clock":"real"}])"), ScenarioRunner::kPassed);
+    const Vec2 s = readyToAim();
     CueController& cc = *CueController::instance;
-    const Vec3 s = cc.cam->worldToScreenPoint(cc.transform().position());
     Vec2 at{s.x + c.offset.x, s.y + c.offset.y};
     const float before = cc.cueAngle();
     Input::get().injectPointerDown(at);
@@ -269,15 +279,10 @@ TEST_F(ShotTest, DragsOnOppositeSidesOfTheBallTurnTheCueOppositeWays) {
     }
     Input::get().injectPointerUp(at);
     app->runFrames(1);
-    float turned = cc.cueAngle() - before;
-    if (turned > 180) turned -= 360;
-    if (turned < -180) turned += 360;
+    const float turned = turnBetween(before, cc.cueAngle());
     EXPECT_GT(turned * float(c.sense), 0.1f) << turned;
   }
 }
-
-// The signed turn from `before` to `after`, in degrees of under half a circle.
-float turnBetween(float before, float after) { return std::remainder(after - before, 360.f); }
 
 // A drag's speed is its own motion from the frame it starts: a slow drag below the ball, one
 // point a frame from the frame after the press, turns the cue as much in its first turning
@@ -285,10 +290,8 @@ float turnBetween(float before, float after) { return std::remainder(after - bef
 TEST_F(ShotTest, SlowDragTurnsTheCueEvenlyFromItsFirstMove) {
   for (bool touch : {true, false}) {
     SCOPED_TRACE(touch ? "finger" : "mouse");
-    open(22);
-    ASSERT_EQ(play(R"([{"do":"wait","seconds":2,"clock":"real"}])"), ScenarioRunner::kPassed);
+    const Vec2 s = readyToAim();
     CueController& cc = *CueController::instance;
-    const Vec3 s = cc.cam->worldToScreenPoint(cc.transform().position());
     Vec2 at{s.x, s.y - 150};
     Input::get().injectPointerDown(at, touch);
     app->runFrames(1);
@@ -328,10 +331,8 @@ TEST_F(ShotTest, PressAfterAJumpTurnsNothing) {
                         {"finger: lifted, put down elsewhere later", true, 2, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    open(22);
-    ASSERT_EQ(play(R"([{"do":"wait","seconds":2,"clock":"real"}])"), ScenarioRunner::kPassed);
+    const Vec2 s = readyToAim();
     CueController& cc = *CueController::instance;
-    const Vec3 s = cc.cam->worldToScreenPoint(cc.transform().position());
     // A drag below the ball, then the next press far above it and to the right.
     Vec2 at{s.x - 200, s.y - 150};
     Input& in = Input::get();
