@@ -436,12 +436,11 @@ struct PhysicsSim::Impl {
       // plus a zero correction, plus the impulse of its forces over the substep.
       const btScalar h = info.m_timeStep;
       const btVector3 none(0, 0, 0);
-      const btVector3 zero(0, 0, 0);
       for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
         btRigidBody* body = m_nonStaticRigidBodies[i];
         if (body->isStaticOrKinematicObject()) continue;
-        if (same(body->getLinearVelocity(), zero) && same(body->getAngularVelocity(), zero) &&
-            same(body->getTotalForce(), zero) && same(body->getTotalTorque(), zero)) {
+        if (same(body->getLinearVelocity(), none) && same(body->getAngularVelocity(), none) &&
+            same(body->getTotalForce(), none) && same(body->getTotalTorque(), none)) {
           // A body at rest with nothing on it (its inverse inertia is finite): zeros plus
           // zero impulses are the zeros it has.
           body->setCompanionId(-1);
