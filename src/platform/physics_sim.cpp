@@ -1042,8 +1042,7 @@ struct PhysicsSim::Impl {
     }
     const double separation =
         std::sqrt(out2) - box->getMargin() - static_cast<const btSphereShape*>(s0)->getRadius();
-    if (!(separation > m->getContactBreakingThreshold() + kFarBeyondRounding)) return false;
-    return true;
+    return separation > m->getContactBreakingThreshold() + kFarBeyondRounding;
   }
 
   void handlePair(btBroadphasePair& pair, btCollisionDispatcher& d, const btDispatcherInfo& info) {
