@@ -1821,12 +1821,11 @@ struct PhysicsSim::Impl {
           normal = len > 0 ? (q - center) * (1.0 / len) : geom::V3{0, 0, -1};
           point = center + normal * s.radius;
         } else {
-          const btBoxShape* shape = box;
           const geom::Q q = gq(t.getRotation());
           const geom::V3 lp = geom::inverseRotate(q, p - center);
           const geom::V3 ld = geom::inverseRotate(q, d);
-          const geom::V3 core = g3(shape->getHalfExtentsWithoutMargin());
-          const double rho = shape->getMargin() + radius;
+          const geom::V3 core = g3(box->getHalfExtentsWithoutMargin());
+          const double rho = box->getMargin() + radius;
           if (geom::boxDistance(lp, core, nullptr) < rho - kCastStartTolerance) continue;
           hit = geom::sweepRoundedBox(lp, ld, core, rho, bestT);
           if (hit < 0) continue;
@@ -1837,7 +1836,7 @@ struct PhysicsSim::Impl {
           const double len = geom::length(ln);
           ln = len > 0 ? ln * (1.0 / len) : geom::V3{0, 0, -1};
           normal = geom::rotate(q, ln);
-          point = center + geom::rotate(q, cp + ln * shape->getMargin());
+          point = center + geom::rotate(q, cp + ln * box->getMargin());
         }
         if (hit <= bestT && (!best || hit < bestT)) {
           bestT = hit;
