@@ -124,11 +124,6 @@ ShapeDesc BoxCollider::shape(Vec3 scale) const {
 }
 
 // ----------------------------------------------------------------------------- rigidbody
-BodyId Rigidbody::body() const {
-  if (!attachable(*this) || !App::exists()) return {};
-  return PhysicsWorld::current().bodyOf(*this);
-}
-
 PhysicsSim* Rigidbody::live(BodyId& id) const {
   if (!attachable(*this) || !App::exists()) return nullptr;
   return PhysicsWorld::current().liveBody(*this, id);
@@ -141,7 +136,8 @@ void Rigidbody::onDisable() {
 
 void Rigidbody::setMass(float m) {
   mass_ = std::max(1e-6f, m);
-  if (BodyId id = body(); id.valid()) PhysicsWorld::current().simOf(*this).setMass(id, mass_);
+  BodyId id;
+  if (PhysicsSim* sim = live(id)) sim->setMass(id, mass_);
 }
 
 Vec3 Rigidbody::velocity() const {
@@ -168,37 +164,38 @@ void Rigidbody::setAngularVelocity(Vec3 w) {
 
 void Rigidbody::setMaxAngularVelocity(float w) {
   maxAngular_ = std::max(0.f, w);
-  if (BodyId id = body(); id.valid())
-    PhysicsWorld::current().simOf(*this).setMaxAngularVelocity(id, maxAngular_);
+  BodyId id;
+  if (PhysicsSim* sim = live(id)) sim->setMaxAngularVelocity(id, maxAngular_);
 }
 
 void Rigidbody::setConstraints(int c) {
   constraints_ = c & kFreezeAll;
-  if (BodyId id = body(); id.valid())
-    PhysicsWorld::current().simOf(*this).setConstraints(id, constraints_);
+  BodyId id;
+  if (PhysicsSim* sim = live(id)) sim->setConstraints(id, constraints_);
 }
 
 void Rigidbody::setKinematic(bool on) {
   kinematic_ = on;
-  if (BodyId id = body(); id.valid())
-    PhysicsWorld::current().simOf(*this).setKind(id, on ? BodyKind::Kinematic : BodyKind::Dynamic);
+  BodyId id;
+  if (PhysicsSim* sim = live(id)) sim->setKind(id, on ? BodyKind::Kinematic : BodyKind::Dynamic);
 }
 
 void Rigidbody::setUseGravity(bool on) {
   useGravity_ = on;
-  if (BodyId id = body(); id.valid()) PhysicsWorld::current().simOf(*this).setUseGravity(id, on);
+  BodyId id;
+  if (PhysicsSim* sim = live(id)) sim->setUseGravity(id, on);
 }
 
 void Rigidbody::setDrag(float linear) {
   drag_ = std::clamp(linear, 0.f, 1.f);
-  if (BodyId id = body(); id.valid())
-    PhysicsWorld::current().simOf(*this).setDamping(id, drag_, angularDrag_);
+  BodyId id;
+  if (PhysicsSim* sim = live(id)) sim->setDamping(id, drag_, angularDrag_);
 }
 
 void Rigidbody::setAngularDrag(float angular) {
   angularDrag_ = std::clamp(angular, 0.f, 1.f);
-  if (BodyId id = body(); id.valid())
-    PhysicsWorld::current().simOf(*this).setDamping(id, drag_, angularDrag_);
+  BodyId id;
+  if (PhysicsSim* sim = live(id)) sim->setDamping(id, drag_, angularDrag_);
 }
 
 void Rigidbody::sleep() {
@@ -232,54 +229,53 @@ Quat Rigidbody::rotation() const {
 void Rigidbody::setPosition(Vec3 p) {
   // The transform follows at once, so code that reads it right after sees the new place.
   transform().setPosition(p);
-  if (BodyId id = body(); id.valid()) {
-    PhysicsWorld& w = PhysicsWorld::current();
-    w.simOf(*this).setPose(id, p, w.simOf(*this).rotation(id));
-    w.syncRigidbody(*this);
+  BodyId id;
+  if (PhysicsSim* sim = live(id)) {
+    sim->setPose(id, p, sim->rotation(id));
+    PhysicsWorld::current().syncRigidbody(*this);
   }
 }
 
 void Rigidbody::setRotation(Quat q) {
   transform().setRotation(q);
-  if (BodyId id = body(); id.valid()) {
-    PhysicsWorld& w = PhysicsWorld::current();
-    w.simOf(*this).setPose(id, w.simOf(*this).position(id), q);
-    w.syncRigidbody(*this);
+  BodyId id;
+  if (PhysicsSim* sim = live(id)) {
+    sim->setPose(id, sim->position(id), q);
+    PhysicsWorld::current().syncRigidbody(*this);
   }
 }
 
 void Rigidbody::movePosition(Vec3 p) {
-  BodyId id = body();
-  if (!id.valid()) return;
-  PhysicsSim& sim = PhysicsWorld::current().simOf(*this);
+  BodyId id;
+  PhysicsSim* sim = live(id);
+  if (!sim) return;
   if (kinematic_)
-    sim.moveKinematic(id, p, sim.rotation(id));
+    sim->moveKinematic(id, p, sim->rotation(id));
   else
     setPosition(p);
 }
 
 void Rigidbody::addForce(Vec3 force, ForceMode mode) {
-  BodyId id = body();
-  if (!id.valid()) return;
-  addForceAtPosition(force, PhysicsWorld::current().simOf(*this).position(id), mode);
+  BodyId id;
+  if (PhysicsSim* sim = live(id)) addForceAtPosition(force, sim->position(id), mode);
 }
 
 void Rigidbody::addForceAtPosition(Vec3 force, Vec3 point, ForceMode mode) {
-  BodyId id = body();
-  if (!id.valid() || kinematic_) return;
-  PhysicsSim& sim = PhysicsWorld::current().simOf(*this);
+  BodyId id;
+  PhysicsSim* sim = live(id);
+  if (!sim || kinematic_) return;
   switch (mode) {
     case ForceMode::Impulse:
-      sim.applyImpulse(id, force, point);
+      sim->applyImpulse(id, force, point);
       break;
     case ForceMode::VelocityChange:
-      sim.applyImpulse(id, force * mass_, point);
+      sim->applyImpulse(id, force * mass_, point);
       break;
     case ForceMode::Force:
-      sim.applyForce(id, force, point);
+      sim->applyForce(id, force, point);
       break;
     case ForceMode::Acceleration:
-      sim.applyForce(id, force * mass_, point);
+      sim->applyForce(id, force * mass_, point);
       break;
   }
 }

@@ -147,7 +147,6 @@ class Rigidbody final : public Clonable<Rigidbody> {
 
  private:
   friend class PhysicsWorld;
-  BodyId body() const;
   // The body and the world it lives in, in one look-up (null while it has none): the
   // accessors below are called for every ball many times a step.
   PhysicsSim* live(BodyId& id) const;

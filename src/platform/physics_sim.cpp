@@ -436,12 +436,11 @@ struct PhysicsSim::Impl {
       // plus a zero correction, plus the impulse of its forces over the substep.
       const btScalar h = info.m_timeStep;
       const btVector3 none(0, 0, 0);
-      const btVector3 zero(0, 0, 0);
       for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
         btRigidBody* body = m_nonStaticRigidBodies[i];
         if (body->isStaticOrKinematicObject()) continue;
-        if (same(body->getLinearVelocity(), zero) && same(body->getAngularVelocity(), zero) &&
-            same(body->getTotalForce(), zero) && same(body->getTotalTorque(), zero)) {
+        if (same(body->getLinearVelocity(), none) && same(body->getAngularVelocity(), none) &&
+            same(body->getTotalForce(), none) && same(body->getTotalTorque(), none)) {
           // A body at rest with nothing on it (its inverse inertia is finite): zeros plus
           // zero impulses are the zeros it has.
           body->setCompanionId(-1);
@@ -1043,8 +1042,7 @@ struct PhysicsSim::Impl {
     }
     const double separation =
         std::sqrt(out2) - box->getMargin() - static_cast<const btSphereShape*>(s0)->getRadius();
-    if (!(separation > m->getContactBreakingThreshold() + kFarBeyondRounding)) return false;
-    return true;
+    return separation > m->getContactBreakingThreshold() + kFarBeyondRounding;
   }
 
   void handlePair(btBroadphasePair& pair, btCollisionDispatcher& d, const btDispatcherInfo& info) {
@@ -1823,12 +1821,11 @@ struct PhysicsSim::Impl {
           normal = len > 0 ? (q - center) * (1.0 / len) : geom::V3{0, 0, -1};
           point = center + normal * s.radius;
         } else {
-          const btBoxShape* shape = box;
           const geom::Q q = gq(t.getRotation());
           const geom::V3 lp = geom::inverseRotate(q, p - center);
           const geom::V3 ld = geom::inverseRotate(q, d);
-          const geom::V3 core = g3(shape->getHalfExtentsWithoutMargin());
-          const double rho = shape->getMargin() + radius;
+          const geom::V3 core = g3(box->getHalfExtentsWithoutMargin());
+          const double rho = box->getMargin() + radius;
           if (geom::boxDistance(lp, core, nullptr) < rho - kCastStartTolerance) continue;
           hit = geom::sweepRoundedBox(lp, ld, core, rho, bestT);
           if (hit < 0) continue;
@@ -1839,7 +1836,7 @@ struct PhysicsSim::Impl {
           const double len = geom::length(ln);
           ln = len > 0 ? ln * (1.0 / len) : geom::V3{0, 0, -1};
           normal = geom::rotate(q, ln);
-          point = center + geom::rotate(q, cp + ln * shape->getMargin());
+          point = center + geom::rotate(q, cp + ln * box->getMargin());
         }
         if (hit <= bestT && (!best || hit < bestT)) {
           bestT = hit;
