@@ -8,8 +8,8 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <limits>
 
 #include "../log_capture.h"
@@ -495,6 +495,11 @@ TEST_F(GameSceneTest, BackKeyStepsBackThroughTheOpenWindows) {
     runGame(1.0);
     ASSERT_TRUE(open(gc, 0));
   };
+  auto pickerOverPause = [&](GameController& gc) {
+    pauseOpen(gc);
+    gc.showWindow("ChangeBackground");
+    runGame(1.0);
+  };
   struct Case {
     const char* what;
     std::function<void(GameController&)> setUp;
@@ -507,20 +512,10 @@ TEST_F(GameSceneTest, BackKeyStepsBackThroughTheOpenWindows) {
   const Case cases[] = {
       {"nothing open: pauses", [](GameController&) {}, 1, "PauseWindow", true, "GameScene"},
       {"pause window: resumes", pauseOpen, 1, "Empty", false, "GameScene"},
-      {"picker over the pause window: closes the picker only",
-       [&](GameController& gc) {
-         pauseOpen(gc);
-         gc.showWindow("ChangeBackground");
-         runGame(1.0);
-       },
-       1, "PauseWindow", true, "GameScene"},
-      {"picker over the pause window, twice: back in play",
-       [&](GameController& gc) {
-         pauseOpen(gc);
-         gc.showWindow("ChangeBackground");
-         runGame(1.0);
-       },
-       2, "Empty", false, "GameScene"},
+      {"picker over the pause window: closes the picker only", pickerOverPause, 1, "PauseWindow",
+       true, "GameScene"},
+      {"picker over the pause window, twice: back in play", pickerOverPause, 2, "Empty", false,
+       "GameScene"},
       {"win window: stays for Next, Home or Restart",
        [&](GameController& gc) {
          gc.showWindow("WinWindow");
