@@ -508,6 +508,7 @@ TEST_F(GameSceneTest, BackKeyStepsBackThroughTheOpenWindows) {
     bool paused;
     const char* scene;  // a second later
     double settle = 0.45;
+    bool tutorial = false;  // a first run, with the tutorial (else a level set up to play)
   };
   const Case cases[] = {
       {"nothing open: pauses", [](GameController&) {}, 1, "PauseWindow", true, "GameScene"},
@@ -549,15 +550,14 @@ TEST_F(GameSceneTest, BackKeyStepsBackThroughTheOpenWindows) {
          runReal(2.2);
          ASSERT_TRUE(gc.gamePaused) << "the aiming popup is open";
        },
-       1, "Empty", true, "GameScene"},
+       1, "Empty", true, "GameScene", 0.45, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     PlayerPrefs::deleteAll();
-    const bool tutorial = std::string(c.what).find("tutorial") != std::string::npos;
     GameController::levelFileOverride.reset();
     GlobalVariable::gameLevel = 0;
-    GameController& gc = tutorial ? open() : play({5, 0, 600, 3});
+    GameController& gc = c.tutorial ? open() : play({5, 0, 600, 3});
     runReal(2);  // the wipe and the fade are over
     c.setUp(gc);
     for (int i = 0; i < c.presses; ++i) {
