@@ -156,7 +156,7 @@ void MenuManager::stopWipeTweens() {
     if (img) Tweens::kill(img);
   if (!Ball) return;
   Tweens::kill(static_cast<const Graphic*>(Ball));
-  Tweens::kill(&Ball->transform());
+  tween::killAll(Ball->transform());
 }
 
 // ------------------------------------------------------------------------------ buttons

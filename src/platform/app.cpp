@@ -276,7 +276,6 @@ void App::requestDestroy(Component& c) {
 void App::freeDestroyed() {
   if (!destroyPending_) return;
   destroyPending_ = false;
-  touchTree();  // components and objects are freed below
   // Routines, then hooks, while everything is still in memory. A hook (or a routine's locals
   // as its frame goes) may destroy more; rounds go on until nothing is dying, so every freed
   // component has had its hooks and lost its routines.

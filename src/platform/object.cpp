@@ -282,8 +282,7 @@ SceneObject* SceneObject::find(std::string_view name) {
   auto slash = name.find('/');
   std::string_view root = name.substr(0, slash);
   for (auto& o : App::current().objects()) {
-    // Lengths first: most names differ in length, and this walks every object.
-    if (o->destroyed_ || o->name_.size() != root.size() || o->name_ != root) continue;
+    if (o->destroyed_ || o->name_ != root) continue;
     if (slash == std::string_view::npos) {
       if (o->activeInHierarchy()) return o.get();
       continue;

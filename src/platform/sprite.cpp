@@ -36,16 +36,15 @@ void SpriteDrawer::draw(DrawContext& dc) {
   auto c = worldCorners();
   std::array<Vec2, 4> s;
   for (int i = 0; i < 4; ++i) s[std::size_t(i)] = dc.worldToScreen(c[std::size_t(i)]);
-  if (!clip_) {
-    dc.sprite(*sprite_, s, color_, material_.get(), flipX_, flipY_);
-    return;
+  if (clip_) {
+    const float z = transform().position().z;
+    const Vec2 a = dc.worldToScreen({clip_->min().x, clip_->min().y, z});
+    const Vec2 b = dc.worldToScreen({clip_->max().x, clip_->max().y, z});
+    dc.pushClip(
+        {std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y)});
   }
-  const float z = transform().position().z;
-  const Vec2 a = dc.worldToScreen({clip_->min().x, clip_->min().y, z});
-  const Vec2 b = dc.worldToScreen({clip_->max().x, clip_->max().y, z});
-  dc.pushClip({std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y)});
   dc.sprite(*sprite_, s, color_, material_.get(), flipX_, flipY_);
-  dc.popClip();
+  if (clip_) dc.popClip();
 }
 
 }  // namespace p8

@@ -8,8 +8,8 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <limits>
 
 #include "../log_capture.h"
@@ -495,6 +495,11 @@ TEST_F(GameSceneTest, BackKeyStepsBackThroughTheOpenWindows) {
     runGame(1.0);
     ASSERT_TRUE(open(gc, 0));
   };
+  auto pickerOverPause = [&](GameController& gc) {
+    pauseOpen(gc);
+    gc.showWindow("ChangeBackground");
+    runGame(1.0);
+  };
   struct Case {
     const char* what;
     std::function<void(GameController&)> setUp;
@@ -503,24 +508,15 @@ TEST_F(GameSceneTest, BackKeyStepsBackThroughTheOpenWindows) {
     bool paused;
     const char* scene;  // a second later
     double settle = 0.45;
+    bool tutorial = false;  // a first run, with the tutorial (else a level set up to play)
   };
   const Case cases[] = {
       {"nothing open: pauses", [](GameController&) {}, 1, "PauseWindow", true, "GameScene"},
       {"pause window: resumes", pauseOpen, 1, "Empty", false, "GameScene"},
-      {"picker over the pause window: closes the picker only",
-       [&](GameController& gc) {
-         pauseOpen(gc);
-         gc.showWindow("ChangeBackground");
-         runGame(1.0);
-       },
-       1, "PauseWindow", true, "GameScene"},
-      {"picker over the pause window, twice: back in play",
-       [&](GameController& gc) {
-         pauseOpen(gc);
-         gc.showWindow("ChangeBackground");
-         runGame(1.0);
-       },
-       2, "Empty", false, "GameScene"},
+      {"picker over the pause window: closes the picker only", pickerOverPause, 1, "PauseWindow",
+       true, "GameScene"},
+      {"picker over the pause window, twice: back in play", pickerOverPause, 2, "Empty", false,
+       "GameScene"},
       {"win window: stays for Next, Home or Restart",
        [&](GameController& gc) {
          gc.showWindow("WinWindow");
@@ -554,15 +550,14 @@ TEST_F(GameSceneTest, BackKeyStepsBackThroughTheOpenWindows) {
          runReal(2.2);
          ASSERT_TRUE(gc.gamePaused) << "the aiming popup is open";
        },
-       1, "Empty", true, "GameScene"},
+       1, "Empty", true, "GameScene", 0.45, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     PlayerPrefs::deleteAll();
-    const bool tutorial = std::string(c.what).find("tutorial") != std::string::npos;
     GameController::levelFileOverride.reset();
     GlobalVariable::gameLevel = 0;
-    GameController& gc = tutorial ? open() : play({5, 0, 600, 3});
+    GameController& gc = c.tutorial ? open() : play({5, 0, 600, 3});
     runReal(2);  // the wipe and the fade are over
     c.setUp(gc);
     for (int i = 0; i < c.presses; ++i) {

@@ -294,17 +294,16 @@ TEST_F(MenuSceneTest, BackKeyLeavesPopupsAndPagesAsTheirButtonsDo) {
     const char* what;
     std::vector<const char*> buttons;  // pressed first, each followed by its wipe
     const char* popup;                 // then opened: "picker", "play" or ""
-    const char* page;                  // the page after the back key
-    const char* popupAfter;            // the popup still open after it, "" for none
+    const char* page;                  // the page after the back key, with no popup open
   };
   const Case cases[] = {
-      {"main page: nothing", {}, "", "Menu", ""},
-      {"map: the main page", {"PLayBtn"}, "", "Menu", ""},
-      {"settings from the main page", {"SettingsBtn"}, "", "Menu", ""},
-      {"shop from the map: the map", {"PLayBtn", "ShopBtn"}, "", "Map", ""},
-      {"settings from the map: the map", {"PLayBtn", "SettingsBtn"}, "", "Map", ""},
-      {"picker over the settings: the picker closes", {"SettingsBtn"}, "picker", "Settings", ""},
-      {"play window over the map: it closes", {"PLayBtn"}, "play", "Map", ""},
+      {"main page: nothing", {}, "", "Menu"},
+      {"map: the main page", {"PLayBtn"}, "", "Menu"},
+      {"settings from the main page", {"SettingsBtn"}, "", "Menu"},
+      {"shop from the map: the map", {"PLayBtn", "ShopBtn"}, "", "Map"},
+      {"settings from the map: the map", {"PLayBtn", "SettingsBtn"}, "", "Map"},
+      {"picker over the settings: the picker closes", {"SettingsBtn"}, "picker", "Settings"},
+      {"play window over the map: it closes", {"PLayBtn"}, "play", "Map"},
   };
   auto back = [&] {  // the phone's own key here; the game scene's test presses Escape
     Input::get().injectKeyDown(SDLK_AC_BACK);
@@ -334,7 +333,7 @@ TEST_F(MenuSceneTest, BackKeyLeavesPopupsAndPagesAsTheirButtonsDo) {
     EXPECT_EQ(mm.wipeCovering(), pageBack) << "a page's Back runs its wipe; a popup's close none";
     runReal(3);
     EXPECT_EQ(mm.openPage(), c.page);
-    EXPECT_EQ(popupOpen(mm), c.popupAfter);
+    EXPECT_EQ(popupOpen(mm), "");
     EXPECT_EQ(SceneManager::activeSceneName(), "MenuScene");
   }
 

@@ -210,8 +210,7 @@ TEST_F(Draw, OutlineBandsShowALineOnAGroundOfItsOwnColour) {
       {"no outline", 0.f, ShaderKind::Sprite, false},
       {"additive", 0.2f, ShaderKind::Additive, false},
   };
-  SpriteDrawer& cloth = square(ground, {0, 0, 1}, 10.f, "Background");
-  (void)cloth;
+  square(ground, {0, 0, 1}, 10.f, "Background");  // the cloth
   SceneObject& o = SceneObject::create("line");
   auto& l = o.addComponent<LineDrawer>();
   l.setPosition(0, {-4, 0, 0});
