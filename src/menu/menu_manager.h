@@ -117,7 +117,7 @@ class MenuManager : public Component {
   void leaveForPage(SceneObject* page);
   // The stored reached level, clamped to 1 .. one past the last entry (logged).
   int clampedReachLevel() const;
-  Weak<SceneObject> flagOf_;   // the flag placed without a jump
+  Weak<SceneObject> flagOf_;  // the flag placed without a jump
   bool wipeCovering_ = false;
   std::uint64_t wipeRun_ = 0;  // the wipe whose steps run; older ones stop at their next step
   int flagLevel_ = 0;

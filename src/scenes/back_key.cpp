@@ -53,8 +53,7 @@ void menuBack(MenuManager& mm) {
     mm.playWindow->hide(false);  // its close button
     return;
   }
-  if (isOpen(mm.mapPanel) || isOpen(mm.settingPanel) || isOpen(mm.shopPanel))
-    mm.menuBtn("BackBtn");
+  if (isOpen(mm.mapPanel) || isOpen(mm.settingPanel) || isOpen(mm.shopPanel)) mm.menuBtn("BackBtn");
 }
 
 }  // namespace p8

@@ -287,8 +287,8 @@ TEST_F(MenuSceneTest, BackReturnsToThePageThatSettingsOrTheShopReplaced) {
   EXPECT_EQ(flags, 1);
 }
 
-// The back key (the phone's, or Escape on a desktop) leaves a popup or a page as its own close or Back button
-// does, and does nothing on the main page or while a wipe covers the screen.
+// The back key (the phone's, or Escape on a desktop) leaves a popup or a page as its own close or
+// Back button does, and does nothing on the main page or while a wipe covers the screen.
 TEST_F(MenuSceneTest, BackKeyLeavesPopupsAndPagesAsTheirButtonsDo) {
   struct Case {
     const char* what;
