@@ -365,8 +365,8 @@ void MenuManager::setMap() {
         SpriteRef coin;
         if (messageObj && messageObj->NotficationIcons.size() > 1)
           coin = messageObj->NotficationIcons[1];
-        startRoutine(*this, setNotfication("+1", coin, true, 0, &before,
-                                           stored::score() - stored::startedCount()));
+        startRoutine(*this,
+                     setNotfication("+1", coin, true, 0, &before, stored::coinsSinceStart()));
         startRoutine(*this, setAvatar(&before, &button));
       } else if (SceneObject* flag = Prefabs::instantiate("Flag")) {
         flag->transform().setParent(&button, false);

@@ -717,8 +717,8 @@ void GameController::gameBtn(const std::string& btn) {
       return;
     }
     // Unlock from the level the map showed as reached; the stored value never goes down.
-    if (levelNumber == GlobalVariable::reachedLevel && levelNumber + 1 > stored::reachLevel())
-      stored::setReachLevel(levelNumber + 1);
+    if (levelNumber == GlobalVariable::reachedLevel)
+      stored::setReachLevel(stored::levelAfter(levelNumber));
     if (cupGlow) cupGlow->object().setActive(false);
     for (ParticleSystem* s : winStars)
       if (s) s->object().setActive(false);
