@@ -762,25 +762,7 @@ void GameController::showPrivacy() {
 
 void GameController::setNotfication(const std::string& msg, const SpriteRef& notIcon,
                                     bool playSound, int notfSound) {
-  if (!messageObj) return;
-  SceneObject& clone = instantiate(messageObj->object(), parent ? &parent->object() : nullptr);
-  clone.setActive(true);
-  auto* toast = clone.getComponent<NotficationManager>();
-  if (!toast) return;
-  if (toast->Message) toast->Message->setText(msg);
-  if (toast->icon && notIcon) toast->icon->setSprite(notIcon);
-  if (toast->NotfObj) tween::fade(*toast->NotfObj, 1.f, 1.f);
-  tween::scaleTo(clone.transform(), kShown, 1.f);
-  if (playSound) toast->playNotfSound(notfSound);
-  Weak<SceneObject> handle = &clone;
-  Weak<NotficationManager> t = toast;
-  tween::moveY(clone.transform(), clone.transform().position().y + 3.f, 1.5f).then([handle, t] {
-    if (!handle) return;
-    if (t && t->NotfObj) tween::fade(*t->NotfObj, 0.f, 0.3f);
-    tween::scaleTo(handle->transform(), kHidden, 0.3f).then([handle] {
-      if (handle) destroy(*handle.get());
-    });
-  });
+  if (messageObj) NotficationManager::show(*messageObj, parent, msg, notIcon, playSound, notfSound);
 }
 
 }  // namespace p8

@@ -21,6 +21,7 @@
 #include "platform/ui_widgets.h"
 #include "play/game_content.h"
 #include "play/game_controller.h"
+#include "play/global_game_handler.h"
 #include "play/global_variable.h"
 #include "play/notfication_manager.h"
 #include "play/star_controller.h"
@@ -486,6 +487,13 @@ void buildGameScene() {
     t.setActive(false);
     gc.messageObj = &nm;
   }
+  // What the store had to say waits for a quiet table: no shot rolling or being judged, no
+  // level ending.
+  noticeToasts(cvObj, [&gc] {
+    const CueController* cue = CueController::instance;
+    return !GlobalGameHandler::isShoot && !gc.gameOver && !gc.leavingLevel &&
+           !(cue && cue->ballsInMovement);
+  });
   RectTransform& flying = node("FlyingStars", cvObj, {0.5f, 0.5f}, {10, 10});
   gc.Cv = &flying.transform();
 

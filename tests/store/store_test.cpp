@@ -658,7 +658,7 @@ class FullDisk {
         },
         [](sqlite3_file* f) { real(f)->pMethods->xShmBarrier(real(f)); },
         [](sqlite3_file* f, int del) { return real(f)->pMethods->xShmUnmap(real(f), del); },
-        [](sqlite3_file* f, sqlite3_int64 at, int n, void** out) {
+        [](sqlite3_file*, sqlite3_int64, int, void** out) {
           *out = nullptr;  // no memory mapping: every read goes through xRead
           return SQLITE_OK;
         },
@@ -740,7 +740,9 @@ TEST_F(StoreTest, FailedOpensLeaveNoStrayFiles) {
   }
   const bool hadJournal = fs::exists("/dev/null-journal");
   EXPECT_TRUE(Store::open("/dev/null")->inMemory());
-  if (!hadJournal) EXPECT_FALSE(fs::exists("/dev/null-journal"));
+  if (!hadJournal) {
+    EXPECT_FALSE(fs::exists("/dev/null-journal"));
+  }
 }
 
 // The disk fills while the game runs: changes are kept and the player told once; when room comes
