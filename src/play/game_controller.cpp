@@ -221,6 +221,10 @@ bool GameController::levelFitsScene(std::string* why) const {
            std::to_string(layouts) + " table layouts";
     return false;
   }
+  if (!tableObject[static_cast<std::size_t>(l.tableMeshNumb)]) {
+    *why = "table layout " + std::to_string(l.tableMeshNumb) + " could not be read";
+    return false;
+  }
   if (firstGameRun && layouts <= 9) {
     *why = "the tutorial's table layout 9 is missing";
     return false;
@@ -718,7 +722,7 @@ void GameController::gameBtn(const std::string& btn) {
     }
     // Unlock from the level the map showed as reached; the stored value never goes down.
     if (levelNumber == GlobalVariable::reachedLevel)
-      stored::setReachLevel(stored::levelAfter(levelNumber));
+      stored::raiseReachLevel(stored::levelAfter(levelNumber));
     if (cupGlow) cupGlow->object().setActive(false);
     for (ParticleSystem* s : winStars)
       if (s) s->object().setActive(false);

@@ -64,7 +64,7 @@ std::string applyGameAutomation(const GameAutomation& a) {
   if (a.wonLevel && !a.level && !a.levelFile) {
     // What the win window's Next stores and hands over.
     const int n = *a.wonLevel;
-    if (n == stored::reachLevel()) stored::setReachLevel(stored::levelAfter(n));
+    if (n == stored::reachLevel()) stored::raiseReachLevel(stored::levelAfter(n));
     stored::markTutorialStarted();
     GlobalVariable::gameIsWin = true;
     return "MenuScene";

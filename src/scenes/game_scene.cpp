@@ -243,7 +243,7 @@ void buildGameScene() {
   gc.Bg = &bgQuad;
 
   // Table: the shared cloth and one object per layout.
-  const std::vector<TableLayoutData> layouts = loadAllLayouts();
+  const auto layouts = loadAllLayouts();
   SceneObject& table = at("Table", nullptr, {0, -0.8f, 0});
   SceneObject& clothObj = at("Cloth", &table, {0, -0.8f, kClothZ});
   for (std::string_view t : content::kTableSprites) gc.tablesSprite.push_back(Sprite::load(t));
@@ -291,7 +291,9 @@ void buildGameScene() {
 
   std::vector<SceneObject*> tablesPots, landings;
   for (std::size_t i = 0; i < layouts.size(); ++i) {
-    BuiltTable b = buildTable(layouts[i], static_cast<int>(i), table, tray, cloth);
+    // A layout that could not be read keeps its place, empty: the levels on it are refused.
+    BuiltTable b{};
+    if (layouts[i]) b = buildTable(*layouts[i], static_cast<int>(i), table, tray, cloth);
     gc.tableObject.push_back(b.layout);
     gc.Triangle.push_back(b.triangle);
     tablesPots.push_back(b.pots);

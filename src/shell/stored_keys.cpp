@@ -44,7 +44,8 @@ int reachLevel(int levels) {
           saved, top);
   return top;
 }
-void setReachLevel(int level) { PlayerPrefs::raiseInt(kReachLevel, level, kReachLevelDefault); }
+void setReachLevel(int level) { PlayerPrefs::setInt(kReachLevel, level); }
+void raiseReachLevel(int level) { PlayerPrefs::raiseInt(kReachLevel, level, kReachLevelDefault); }
 int levelAfter(int level) { return saturatingAdd(level, 1); }
 
 bool isFirstRun() { return PlayerPrefs::getInt(kFirstGameRun, 0) == 0; }

@@ -43,8 +43,9 @@ int coinsSinceStart();
 int reachLevel();
 // The same, and at most one past the last of `levels` (every level open).
 int reachLevel(int levels);
-// Unlocks up to `level`; a higher level already stored (by another copy of the game) stays.
 void setReachLevel(int level);
+// Unlocks up to `level`; a higher level already stored (by another copy of the game) stays.
+void raiseReachLevel(int level);
 // The level after `level`, the int limit not passed.
 int levelAfter(int level);
 // True until the tutorial has been started once ("firstGameRun" still 0).
