@@ -81,7 +81,7 @@ Routine MenuManager::Start() {
     setActive(Menu, false);
     setActive(mapPanel, true);
     cashedPage = Menu;
-    if (scoreTxt) scoreTxt->setText(std::to_string(stored::startedCount()));
+    if (scoreTxt) scoreTxt->setText(std::to_string(stored::countUpFrom()));
   } else {
     openingAnimation();
   }
@@ -245,7 +245,7 @@ void MenuManager::menuBtn(const std::string& btn) {
 
 Routine MenuManager::setNotfication(std::string msg, SpriteRef notIcon, bool playSound,
                                     int notfSound, Transform* par, int count) {
-  auto startedScore = std::make_shared<int>(stored::startedCount());
+  auto startedScore = std::make_shared<int>(stored::countUpFrom());
   co_await waitUntil([this] { return !fadeinbool; });
   co_await waitSeconds(0.1f);
   for (int i = 0; i < count; ++i) {

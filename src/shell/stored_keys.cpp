@@ -33,6 +33,7 @@ void addScore(int coins) { PlayerPrefs::addInt(kScore, coins, 0, std::numeric_li
 int startedCount() { return coinsOf(kStartedCount); }
 void setStartedCount(int coins) { PlayerPrefs::setInt(kStartedCount, std::max(0, coins)); }
 int coinsSinceStart() { return std::max(0, saturatingAdd(score(), -startedCount())); }
+int countUpFrom() { return std::min(score(), startedCount()); }
 
 // A stored 0 or negative value (hand-edited store) would lock every level; level 1 is always open.
 int reachLevel() { return std::max(1, PlayerPrefs::getInt(kReachLevel, kReachLevelDefault)); }

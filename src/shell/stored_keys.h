@@ -39,6 +39,9 @@ int startedCount();
 void setStartedCount(int coins);
 // Coins won since the level started ("Score" - "StartedCount"), never below 0.
 int coinsSinceStart();
+// Where the menu's coin count-up after a win starts: the coins at the level's start, but never
+// more than the player has now ("Score" - coinsSinceStart()).
+int countUpFrom();
 // Never below 1: level 1 is open on a fresh store.
 int reachLevel();
 // The same, and at most one past the last of `levels` (every level open).
