@@ -30,7 +30,10 @@ void post(Notice n) {
   // A later word on the same matter replaces an earlier one still waiting: "saved" after
   // "kept for later" needs only the good news.
   if (n == Notice::StoreSavedLater) std::erase(q.waiting, Notice::StoreBusy);
-  q.waiting.push_back(n);
+  if (urgent(n))
+    q.waiting.push_front(n);
+  else
+    q.waiting.push_back(n);
 }
 
 std::optional<Notice> take() {
@@ -40,6 +43,13 @@ std::optional<Notice> take() {
   const Notice n = q.waiting.front();
   q.waiting.pop_front();
   return n;
+}
+
+std::optional<Notice> peek() {
+  Queue& q = queue();
+  std::lock_guard<std::mutex> lock(q.mutex);
+  if (q.waiting.empty()) return std::nullopt;
+  return q.waiting.front();
 }
 
 bool pending() {

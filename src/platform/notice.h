@@ -24,6 +24,10 @@ namespace notices {
 void post(Notice n);
 // The oldest notice not yet taken.
 std::optional<Notice> take();
+// The same, left in the queue.
+std::optional<Notice> peek();
+// A notice that cannot wait for a quiet moment: the game is closing.
+constexpr bool urgent(Notice n) { return n == Notice::StoreNotSavedAtExit; }
 // True while a notice waits.
 bool pending();
 // The words the player sees.

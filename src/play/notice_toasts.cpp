@@ -10,6 +10,14 @@ namespace p8 {
 
 void NoticeToasts::update() {
   const double now = Time::unscaledTime();
+  if (const auto next = notices::peek(); messageObj && next && notices::urgent(*next)) {
+    notices::take();
+    lastShown_ = now;
+    ++shown_;
+    NotficationManager::show(*messageObj, parent, std::string(notices::text(*next)), {}, false, 0,
+                             rise, riseSeconds);
+    return;
+  }
   // The result of a shot (its lives toast, the windows) has the screen until it has settled.
   if (quiet && !quiet()) {
     quietSince_ = -1;

@@ -5,6 +5,7 @@
 #include "scenes/game_scene.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -33,6 +34,7 @@
 #include "play/global_variable.h"
 #include "play/notfication_manager.h"
 #include "play/notice_toasts.h"
+#include "scenes/run_services.h"
 #include "shell/sound_manager.h"
 #include "shell/stored_keys.h"
 
@@ -259,6 +261,28 @@ TEST_F(GameSceneTest, StoreNoticesWaitForAQuietTableAndShowOnce) {
   runReal(10);
   EXPECT_EQ(shower.shown(), 2) << "each kind once";
   EXPECT_TRUE(shownTexts().empty()) << "the toasts are gone";
+}
+
+// Closing the game while its changes cannot be saved (another program holds the file) tells
+// the player before the window goes, even in the middle of a shot.
+TEST_F(GameSceneTest, ChangesNotSavedAtExitAreToldBeforeTheWindowCloses) {
+  notices::reset();
+  const std::string file = (dir / "store.db").string();
+  PlayerPrefs::open(file);
+  play({3, 0, 120, 3});
+  const NoticeToasts& shower = *SceneObject::find("Notices")->getComponent<NoticeToasts>();
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  stored::setScore(5);
+  GlobalGameHandler::isShoot = true;
+  EXPECT_FALSE(finishSaving(*app));
+  EXPECT_EQ(shower.shown(), 1);
+  EXPECT_EQ(notices::peek(), Notice::StoreBusy) << "the rest waits for a quiet table";
+  sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+  EXPECT_TRUE(finishSaving(*app)) << "saved once the file is free";
+  GlobalGameHandler::isShoot = false;
 }
 
 TEST_F(GameSceneTest, LivesGoBelowZero) {
