@@ -30,7 +30,7 @@ void Impl::rebuildPairTable() {
   }
 }
 
-const MaterialPair* Impl::pairOf(const Entry& a, const Entry& b) const {
+inline const MaterialPair* Impl::pairOf(const Entry& a, const Entry& b) const {
   if (a.materialName < 0 || b.materialName < 0) return nullptr;
   if (static_cast<std::size_t>(a.materialName) >= pairTable.size() ||
       static_cast<std::size_t>(b.materialName) >= pairTable.size())
@@ -54,7 +54,7 @@ btScalar Impl::combinedFriction(const btCollisionObject* o0, const btCollisionOb
   return 0.5f * (a->desc.material.friction + b->desc.material.friction);
 }
 
-std::unique_ptr<btCollisionShape> Impl::makeShape(const ShapeDesc& s, float& marginOut) {
+inline std::unique_ptr<btCollisionShape> Impl::makeShape(const ShapeDesc& s, float& marginOut) {
   if (s.type == ShapeDesc::Type::Sphere)
     return std::make_unique<btSphereShape>(std::max(1e-6f, s.radius));
   btVector3 h(std::max(1e-6f, std::fabs(s.halfExtents.x)),
@@ -67,7 +67,7 @@ std::unique_ptr<btCollisionShape> Impl::makeShape(const ShapeDesc& s, float& mar
   return box;
 }
 
-void Impl::buildShapes(Entry& e) {
+inline void Impl::buildShapes(Entry& e) {
   e.shapes.clear();
   e.root = nullptr;
   e.margin = config.boxMargin;

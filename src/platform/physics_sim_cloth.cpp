@@ -8,7 +8,7 @@ using Impl = PhysicsSim::Impl;
 
 // The first half of a plan: the motion and place at the start of the substep, the path
 // from there and the mean velocity over h, which is all the impact scan reads.
-void Impl::planPath(Entry& e, double h) {
+inline void Impl::planPath(Entry& e, double h) {
   e.planned = true;
   e.advanced = false;
   e.plannedH = h;
@@ -32,7 +32,7 @@ void Impl::planPath(Entry& e, double h) {
 
 // The whole plan for a substep of h from the motion planPath read: the motion at its end
 // and the mean spin too.
-void Impl::advancePlan(Entry& e, double h) {
+inline void Impl::advancePlan(Entry& e, double h) {
   if (e.still || (e.advanced && e.plannedH == h)) {
     e.plannedH = h;
     return;
@@ -46,7 +46,7 @@ void Impl::advancePlan(Entry& e, double h) {
                      static_cast<btScalar>(0.5 * (e.m0.w.z + e.adv.end.w.z)));
 }
 
-void Impl::planCloth(Entry& e, double h) {
+inline void Impl::planCloth(Entry& e, double h) {
   planPath(e, h);
   advancePlan(e, h);
 }

@@ -17,25 +17,25 @@ void Impl::nearCallback(btBroadphasePair& pair, btCollisionDispatcher& d,
   static_cast<Dispatcher&>(d).impl->handlePair(pair, d, info);
 }
 
-void Impl::clearManifolds(btBroadphasePair& pair) {
+inline void Impl::clearManifolds(btBroadphasePair& pair) {
   if (!pair.m_algorithm) return;
   manifoldScratch.resize(0);
   pair.m_algorithm->getAllContactManifolds(manifoldScratch);
   for (int i = 0; i < manifoldScratch.size(); ++i) manifoldScratch[i]->clearManifold();
 }
 
-bool Impl::moving(const Entry& e) {
+inline bool Impl::moving(const Entry& e) {
   if (e.desc.kind == BodyKind::Kinematic) return e.kinPending;
   if (!e.body || !e.dynamic() || e.sleeping) return false;
   return !e.body->getLinearVelocity().fuzzyZero() || !e.body->getAngularVelocity().fuzzyZero();
 }
 
 // Bodies whose contacts need no resting support: balls on the cloth, statics, sleepers.
-bool Impl::planar(const Entry& e) const {
+inline bool Impl::planar(const Entry& e) const {
   return e.desc.kind == BodyKind::Static || (e.cloth && e.dynamic());
 }
 
-btVector3 Impl::pointVelocity(const Entry& e, const btVector3& p) {
+inline btVector3 Impl::pointVelocity(const Entry& e, const btVector3& p) {
   if (!e.body) return {0, 0, 0};
   return e.body->getVelocityInLocalPoint(p - e.body->getCenterOfMassPosition());
 }
@@ -44,8 +44,8 @@ btVector3 Impl::pointVelocity(const Entry& e, const btVector3& p) {
 // the pair's manifold on every call and adds a point only within that sum, by this same
 // test in the same floats, so the call would leave the manifold empty: emptying it here
 // is the whole of it. (Balls near each other in the broadphase are mostly such pairs.)
-bool Impl::apartSpheres(btBroadphasePair& pair, btCollisionDispatcher& d,
-                        const btCollisionObject& o0, const btCollisionObject& o1) {
+inline bool Impl::apartSpheres(btBroadphasePair& pair, btCollisionDispatcher& d,
+                               const btCollisionObject& o0, const btCollisionObject& o1) {
   const btCollisionShape* s0 = o0.getCollisionShape();
   const btCollisionShape* s1 = o1.getCollisionShape();
   if (!pair.m_algorithm || s0->getShapeType() != SPHERE_SHAPE_PROXYTYPE ||
@@ -68,8 +68,8 @@ bool Impl::apartSpheres(btBroadphasePair& pair, btCollisionDispatcher& d,
 // separation is never below the true one but for float rounding, so with the manifold empty
 // and the true separation past the threshold by far more than that rounding, the call would
 // leave everything as it was. (Balls near a cushion in the broadphase are mostly such pairs.)
-bool Impl::apartSphereBox(btBroadphasePair& pair, const btCollisionObject& o0,
-                          const btCollisionObject& o1) {
+inline bool Impl::apartSphereBox(btBroadphasePair& pair, const btCollisionObject& o0,
+                                 const btCollisionObject& o1) {
   if (!pair.m_algorithm) return false;
   const btCollisionShape* s0 = o0.getCollisionShape();
   const btCollisionShape* s1 = o1.getCollisionShape();
@@ -106,8 +106,8 @@ bool Impl::apartSphereBox(btBroadphasePair& pair, const btCollisionObject& o0,
   return separation > m->getContactBreakingThreshold() + kFarBeyondRounding;
 }
 
-void Impl::handlePair(btBroadphasePair& pair, btCollisionDispatcher& d,
-                      const btDispatcherInfo& info) {
+inline void Impl::handlePair(btBroadphasePair& pair, btCollisionDispatcher& d,
+                             const btDispatcherInfo& info) {
   auto* o0 = static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject);
   auto* o1 = static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject);
   Entry* e0 = entry(o0);
@@ -198,7 +198,7 @@ void Impl::handlePair(btBroadphasePair& pair, btCollisionDispatcher& d,
   }
 }
 
-void Impl::fillVelocities(ContactEvent& ev, const PairState& st) {
+inline void Impl::fillVelocities(ContactEvent& ev, const PairState& st) {
   auto read = [](const Entry* e, Vec3& v, Vec3& w) {
     if (e && e->used && e->body && e->dynamic() && !e->sleeping) {
       v = vec(e->body->getLinearVelocity());

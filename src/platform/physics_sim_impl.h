@@ -13,6 +13,8 @@
 //                             grid of the statics
 //   physics_sim_step.cpp      a fixed step: its lists, the substep loop, the end of a substep
 //   physics_sim_cast.cpp      ray and sphere casts
+// A helper that only its own file calls is defined `inline` there, so that the compiler weighs
+// inlining it as it would a function written in the class (the step's inner loops depend on it).
 #pragma once
 
 #include <btBulletCollisionCommon.h>
@@ -396,6 +398,10 @@ struct PhysicsSim::Impl {
   };
   struct Sweep {
     geom::V3 lo, hi;
+    static bool apart(const Sweep& x, const Sweep& y) {
+      return x.hi.x < y.lo.x || y.hi.x < x.lo.x || x.hi.y < y.lo.y || y.hi.y < x.lo.y ||
+             x.hi.z < y.lo.z || y.hi.z < x.lo.z;
+    }
   };
   std::vector<Sweep> sweeps;           // scratch of scanImpacts, one per ball in play
   std::vector<char> stills;            // the same: the ball stays where it is
@@ -449,9 +455,6 @@ struct PhysicsSim::Impl {
   template <class Gap>
   static double firstTouch(const Gap& gap, double h);
   Scan scanImpacts(double h);
-  void sweepBalls(double h, double bend);
-  void scanBallPair(const Entry& a, const Entry& b, double h, double bend, Scan& s) const;
-  void scanStatics(const Entry& a, double h, double bend, Scan& s) const;
 
   // A fixed step and its substeps (physics_sim_step.cpp).
   static void preTick(btDynamicsWorld* w, btScalar h);

@@ -24,15 +24,15 @@ void Impl::StaticGrid::update(const std::vector<StaticBox>& boxList,
 }
 
 // Called by every scan; the cells are made on the scan that makes it worth it.
-void Impl::StaticGrid::scanned(const std::vector<StaticBox>& boxList,
-                               const std::vector<StaticSphere>& postList) {
+inline void Impl::StaticGrid::scanned(const std::vector<StaticBox>& boxList,
+                                      const std::vector<StaticSphere>& postList) {
   if (built || ++scans < kScansBeforeBuilding) return;
   built = true;
   build(boxList, postList);
 }
 
-void Impl::StaticGrid::build(const std::vector<StaticBox>& boxList,
-                             const std::vector<StaticSphere>& postList) {
+inline void Impl::StaticGrid::build(const std::vector<StaticBox>& boxList,
+                                    const std::vector<StaticSphere>& postList) {
   nx = ny = 0;
   if (boxList.size() + postList.size() < 8) return;
   double lo[2] = {HUGE_VAL, HUGE_VAL}, hi[2] = {-HUGE_VAL, -HUGE_VAL};
@@ -66,8 +66,8 @@ void Impl::StaticGrid::build(const std::vector<StaticBox>& boxList,
 // Lists each of n bounds (from bounds(k, r): x0, y0, x1, y1) in every cell it meets
 // grown by the pad: counted, then placed.
 template <class Bounds>
-void Impl::StaticGrid::fill(std::size_t n, std::vector<std::uint32_t>& start,
-                            std::vector<std::uint32_t>& items, const Bounds& bounds) {
+inline void Impl::StaticGrid::fill(std::size_t n, std::vector<std::uint32_t>& start,
+                                   std::vector<std::uint32_t>& items, const Bounds& bounds) {
   const std::size_t cells = static_cast<std::size_t>(nx * ny);
   start.assign(cells + 1, 0);
   constexpr double reach = kCellPad + kSlack;
@@ -98,7 +98,7 @@ void Impl::StaticGrid::fill(std::size_t n, std::vector<std::uint32_t>& start,
 
 // The cell whose lists hold every box and post the plane box [lo, hi] may meet; -1 for
 // none (every one is to be looked at).
-int Impl::StaticGrid::cellOf(double lox, double loy, double hix, double hiy) const {
+inline int Impl::StaticGrid::cellOf(double lox, double loy, double hix, double hiy) const {
   if (nx == 0 || !(hix - lox <= 2 * kCellPad) || !(hiy - loy <= 2 * kCellPad)) return -1;
   const double i = std::floor((0.5 * (lox + hix) - x0) / kCell);
   const double j = std::floor((0.5 * (loy + hiy) - y0) / kCell);
@@ -111,7 +111,7 @@ int Impl::StaticGrid::cellOf(double lox, double loy, double hix, double hiy) con
 // its far end, so the surfaces overlap (by at most the last bracket's travel) and Bullet
 // sees the contact.
 template <class Gap>
-double Impl::firstTouch(const Gap& gap, double h) {
+inline double Impl::firstTouch(const Gap& gap, double h) {
   constexpr int kSamples = 8;
   double lo = 0, hi = -1;
   for (int k = 1; k <= kSamples; ++k) {
@@ -135,31 +135,12 @@ double Impl::firstTouch(const Gap& gap, double h) {
 // than impactSpeed is an impact now; slower closings are pressing, left to Bullet.
 Impl::Scan Impl::scanImpacts(double h) {
   Scan s;
+  const double overlap = config.impactOverlap;
+  const double minSpeed = config.impactSpeed;
   // A path leaves its chord by at most a h²/8 (a ≤ μs g on the cloth).
   const double bend = config.cloth.slidingFriction * config.cloth.gravity * h * h / 8;
-  sweepBalls(h, bend);
-  auto apart = [](const Sweep& x, const Sweep& y) {
-    return x.hi.x < y.lo.x || y.hi.x < x.lo.x || x.hi.y < y.lo.y || y.hi.y < x.lo.y ||
-           x.hi.z < y.lo.z || y.hi.z < x.lo.z;
-  };
-  // Pairs of two still balls cannot meet: each moving ball is paired with every ball after
-  // it and with the still ones before it (the earliest impact is the same in any order).
-  for (std::uint32_t m : unstill) {
-    const Sweep& x = sweeps[m];
-    for (std::size_t i = 0; i < m; ++i)
-      if (stills[i] && !apart(x, sweeps[i])) scanBallPair(*balls[i], *balls[m], h, bend, s);
-    for (std::size_t j = m + 1; j < balls.size(); ++j)
-      if (!apart(x, sweeps[j])) scanBallPair(*balls[m], *balls[j], h, bend, s);
-  }
-  if (!unstill.empty()) grid.scanned(boxes, posts);
-  for (std::uint32_t m : unstill) scanStatics(*balls[m], h, bend, s);
-  return s;
-}
-
-// The box each ball's chord sweeps over h, grown by its radius and the bend: two boxes apart
-// by more than a hair mean chords apart by more than the cheap rejects of the pairs allow.
-// Also which balls stay where they are.
-void Impl::sweepBalls(double h, double bend) {
+  // The box each chord sweeps, grown by the ball's radius and the bend: two boxes apart by
+  // more than a hair mean chords apart by more than the cheap reject below allows.
   constexpr double kHair = 1e-6;
   sweeps.resize(balls.size());
   stills.resize(balls.size());
@@ -181,115 +162,124 @@ void Impl::sweepBalls(double h, double bend) {
                  {std::max(a.p0.x, end.x) + grow, std::max(a.p0.y, end.y) + grow,
                   std::max(a.p0.z, end.z) + grow}};
   }
-}
-
-// Ball a against ball b (a before b in the list, at least one of them moving), their swept
-// boxes meeting.
-void Impl::scanBallPair(const Entry& a, const Entry& b, double h, double bend, Scan& s) const {
-  if (!config.layers.collides(a.desc.layer, b.desc.layer)) return;
-  const double overlap = config.impactOverlap;
-  const double minSpeed = config.impactSpeed;
-  const geom::V3 pa = a.p0;
-  const geom::V3 dp = b.p0 - pa;
-  const double rho = a.desc.shapes[0].radius + b.desc.shapes[0].radius;
-  const double len = geom::length(dp);
-  if (len - rho <= 0) {
-    const geom::V3 va0 = a.sleeping ? geom::V3{} : geom::V3{a.m0.v.x, a.m0.v.y, 0};
-    const geom::V3 vb0 = b.sleeping ? geom::V3{} : geom::V3{b.m0.v.x, b.m0.v.y, 0};
-    if (-geom::dot(dp, vb0 - va0) >= minSpeed * len) s.contactNow = true;
-    return;
-  }
-  // Cheap reject on the chords, allowing for the bend of both paths.
-  const geom::V3 dv = plannedVelocity(b) - plannedVelocity(a);
-  const double dv2 = geom::dot(dv, dv);
-  const double tc = dv2 > 0 ? std::clamp(-geom::dot(dp, dv) / dv2, 0.0, h) : 0.0;
-  if (geom::length(dp + dv * tc) > rho + 2 * bend) return;
-  auto gap = [&](double t) { return geom::length(pathAt(b, t) - pathAt(a, t)) - (rho - overlap); };
-  const double t = firstTouch(gap, h);
-  if (t < 0) return;
-  geom::V3 wa, wb;
-  const geom::V3 n = pathAt(b, t, &wb) - pathAt(a, t, &wa);
-  if (-geom::dot(n, wb - wa) >= minSpeed * geom::length(n)) s.consider(t);
-}
-
-// A moving ball against the static posts and boxes its swept box may meet.
-void Impl::scanStatics(const Entry& a, double h, double bend, Scan& s) const {
-  const double overlap = config.impactOverlap;
-  const double minSpeed = config.impactSpeed;
-  const geom::V3 pa = a.p0;
-  const geom::V3 va = plannedVelocity(a);
-  const geom::V3 va0 = a.sleeping ? geom::V3{} : geom::V3{a.m0.v.x, a.m0.v.y, 0};
-  const double ra = a.desc.shapes[0].radius;
-  const geom::V3 end = pa + va * h;
-  const double reach = ra + bend;
-  const btVector3 sweepMin(static_cast<btScalar>(std::min(pa.x, end.x) - reach),
-                           static_cast<btScalar>(std::min(pa.y, end.y) - reach),
-                           static_cast<btScalar>(std::min(pa.z, end.z) - reach));
-  const btVector3 sweepMax(static_cast<btScalar>(std::max(pa.x, end.x) + reach),
-                           static_cast<btScalar>(std::max(pa.y, end.y) + reach),
-                           static_cast<btScalar>(std::max(pa.z, end.z) + reach));
-  const int cell = grid.cellOf(std::min(pa.x, end.x) - reach, std::min(pa.y, end.y) - reach,
-                               std::max(pa.x, end.x) + reach, std::max(pa.y, end.y) + reach);
-  const std::uint32_t* cellPosts =
-      cell < 0 ? nullptr : grid.postItems.data() + grid.postStart[cell];
-  const std::uint32_t* cellBoxes = cell < 0 ? nullptr : grid.boxItems.data() + grid.boxStart[cell];
-  const std::size_t postCount =
-      cell < 0 ? posts.size() : grid.postStart[cell + 1] - grid.postStart[cell];
-  const std::size_t boxCount =
-      cell < 0 ? boxes.size() : grid.boxStart[cell + 1] - grid.boxStart[cell];
-  for (std::size_t k = 0; k < postCount; ++k) {
-    const StaticSphere& post = posts[cellPosts ? cellPosts[k] : k];
-    if (!config.layers.collides(a.desc.layer, post.entry->desc.layer)) continue;
-    const geom::V3 c = g3(post.center);
-    const double rho = ra + post.radius;
-    const geom::V3 dp = c - pa;
+  // Ball i against ball j > i (at least one of them moving) when their boxes meet.
+  auto ballPair = [&](std::size_t i, std::size_t j) {
+    Entry& a = *balls[i];
+    Entry& b = *balls[j];
+    if (!config.layers.collides(a.desc.layer, b.desc.layer)) return;
+    const geom::V3 pa = a.p0;
+    const geom::V3 dp = b.p0 - pa;
+    const double rho = a.desc.shapes[0].radius + b.desc.shapes[0].radius;
     const double len = geom::length(dp);
     if (len - rho <= 0) {
-      if (geom::dot(dp, va0) >= minSpeed * len) s.contactNow = true;
-      continue;
+      const geom::V3 va0 = a.sleeping ? geom::V3{} : geom::V3{a.m0.v.x, a.m0.v.y, 0};
+      const geom::V3 vb0 = b.sleeping ? geom::V3{} : geom::V3{b.m0.v.x, b.m0.v.y, 0};
+      if (-geom::dot(dp, vb0 - va0) >= minSpeed * len) s.contactNow = true;
+      return;
     }
-    const double tc =
-        geom::dot(va, va) > 0 ? std::clamp(geom::dot(dp, va) / geom::dot(va, va), 0.0, h) : 0.0;
-    if (geom::length(dp - va * tc) > rho + bend) continue;
-    auto gap = [&](double t) { return geom::length(c - pathAt(a, t)) - (rho - overlap); };
-    const double t = firstTouch(gap, h);
-    if (t < 0) continue;
-    geom::V3 w;
-    const geom::V3 n = c - pathAt(a, t, &w);
-    if (geom::dot(n, w) >= minSpeed * geom::length(n)) s.consider(t);
-  }
-  for (std::size_t k = 0; k < boxCount; ++k) {
-    const StaticBox& box = boxes[cellBoxes ? cellBoxes[k] : k];
-    if (sweepMax.x() < box.aabbMin.x() || sweepMin.x() > box.aabbMax.x() ||
-        sweepMax.y() < box.aabbMin.y() || sweepMin.y() > box.aabbMax.y() ||
-        sweepMax.z() < box.aabbMin.z() || sweepMin.z() > box.aabbMax.z())
-      continue;
-    if (!config.layers.collides(a.desc.layer, box.entry->desc.layer)) continue;
-    const geom::Q q = gq(box.rotation);
-    const geom::V3 bc = g3(box.center);
-    const geom::V3 e = g3(box.core);
-    const double rho = ra + box.margin;
-    auto local = [&](geom::V3 world) { return geom::inverseRotate(q, world - bc); };
-    geom::V3 closest;
-    const geom::V3 p = local(pa);
-    const double dist = geom::boxDistance(p, e, &closest);
-    if (dist <= rho) {
-      const geom::V3 d0 = geom::inverseRotate(q, va0);
-      if (dist > 0 && -geom::dot(p - closest, d0) >= minSpeed * dist) s.contactNow = true;
-      continue;
-    }
-    if (geom::sweepRoundedBox(p, geom::inverseRotate(q, va), e, rho + bend, h) < 0) continue;
+    // Cheap reject on the chords, allowing for the bend of both paths.
+    const geom::V3 dv = plannedVelocity(b) - plannedVelocity(a);
+    const double dv2 = geom::dot(dv, dv);
+    const double tc = dv2 > 0 ? std::clamp(-geom::dot(dp, dv) / dv2, 0.0, h) : 0.0;
+    if (geom::length(dp + dv * tc) > rho + 2 * bend) return;
     auto gap = [&](double t) {
-      return geom::boxDistance(local(pathAt(a, t)), e, nullptr) - (rho - overlap);
+      return geom::length(pathAt(b, t) - pathAt(a, t)) - (rho - overlap);
     };
     const double t = firstTouch(gap, h);
-    if (t < 0) continue;
-    geom::V3 w;
-    const geom::V3 at = local(pathAt(a, t, &w));
-    const double qd = geom::boxDistance(at, e, &closest);
-    if (qd > 0 && -geom::dot(at - closest, geom::inverseRotate(q, w)) >= minSpeed * qd)
-      s.consider(t);
+    if (t < 0) return;
+    geom::V3 wa, wb;
+    const geom::V3 n = pathAt(b, t, &wb) - pathAt(a, t, &wa);
+    if (-geom::dot(n, wb - wa) >= minSpeed * geom::length(n)) s.consider(t);
+  };
+  // Pairs of two still balls cannot meet: each moving ball is paired with every ball after
+  // it and with the still ones before it (the earliest impact is the same in any order).
+  for (std::uint32_t m : unstill) {
+    const Sweep& x = sweeps[m];
+    for (std::size_t i = 0; i < m; ++i)
+      if (stills[i] && !Sweep::apart(x, sweeps[i])) ballPair(i, m);
+    for (std::size_t j = m + 1; j < balls.size(); ++j)
+      if (!Sweep::apart(x, sweeps[j])) ballPair(m, j);
   }
+  if (!unstill.empty()) grid.scanned(boxes, posts);
+  for (std::uint32_t m : unstill) {
+    Entry& a = *balls[m];
+    const geom::V3 pa = a.p0;
+    const geom::V3 va = plannedVelocity(a);
+    const geom::V3 va0 = a.sleeping ? geom::V3{} : geom::V3{a.m0.v.x, a.m0.v.y, 0};
+    const double ra = a.desc.shapes[0].radius;
+    const geom::V3 end = pa + va * h;
+    const double reach = ra + bend;
+    const btVector3 sweepMin(static_cast<btScalar>(std::min(pa.x, end.x) - reach),
+                             static_cast<btScalar>(std::min(pa.y, end.y) - reach),
+                             static_cast<btScalar>(std::min(pa.z, end.z) - reach));
+    const btVector3 sweepMax(static_cast<btScalar>(std::max(pa.x, end.x) + reach),
+                             static_cast<btScalar>(std::max(pa.y, end.y) + reach),
+                             static_cast<btScalar>(std::max(pa.z, end.z) + reach));
+    const int cell = grid.cellOf(std::min(pa.x, end.x) - reach, std::min(pa.y, end.y) - reach,
+                                 std::max(pa.x, end.x) + reach, std::max(pa.y, end.y) + reach);
+    const std::uint32_t* cellPosts =
+        cell < 0 ? nullptr : grid.postItems.data() + grid.postStart[cell];
+    const std::uint32_t* cellBoxes =
+        cell < 0 ? nullptr : grid.boxItems.data() + grid.boxStart[cell];
+    const std::size_t postCount =
+        cell < 0 ? posts.size() : grid.postStart[cell + 1] - grid.postStart[cell];
+    const std::size_t boxCount =
+        cell < 0 ? boxes.size() : grid.boxStart[cell + 1] - grid.boxStart[cell];
+    for (std::size_t k = 0; k < postCount; ++k) {
+      const StaticSphere& post = posts[cellPosts ? cellPosts[k] : k];
+      if (!config.layers.collides(a.desc.layer, post.entry->desc.layer)) continue;
+      const geom::V3 c = g3(post.center);
+      const double rho = ra + post.radius;
+      const geom::V3 dp = c - pa;
+      const double len = geom::length(dp);
+      if (len - rho <= 0) {
+        if (geom::dot(dp, va0) >= minSpeed * len) s.contactNow = true;
+        continue;
+      }
+      const double tc =
+          geom::dot(va, va) > 0 ? std::clamp(geom::dot(dp, va) / geom::dot(va, va), 0.0, h) : 0.0;
+      if (geom::length(dp - va * tc) > rho + bend) continue;
+      auto gap = [&](double t) { return geom::length(c - pathAt(a, t)) - (rho - overlap); };
+      const double t = firstTouch(gap, h);
+      if (t < 0) continue;
+      geom::V3 w;
+      const geom::V3 n = c - pathAt(a, t, &w);
+      if (geom::dot(n, w) >= minSpeed * geom::length(n)) s.consider(t);
+    }
+    for (std::size_t k = 0; k < boxCount; ++k) {
+      const StaticBox& box = boxes[cellBoxes ? cellBoxes[k] : k];
+      if (sweepMax.x() < box.aabbMin.x() || sweepMin.x() > box.aabbMax.x() ||
+          sweepMax.y() < box.aabbMin.y() || sweepMin.y() > box.aabbMax.y() ||
+          sweepMax.z() < box.aabbMin.z() || sweepMin.z() > box.aabbMax.z())
+        continue;
+      if (!config.layers.collides(a.desc.layer, box.entry->desc.layer)) continue;
+      const geom::Q q = gq(box.rotation);
+      const geom::V3 bc = g3(box.center);
+      const geom::V3 e = g3(box.core);
+      const double rho = ra + box.margin;
+      auto local = [&](geom::V3 world) { return geom::inverseRotate(q, world - bc); };
+      geom::V3 closest;
+      const geom::V3 p = local(pa);
+      const double dist = geom::boxDistance(p, e, &closest);
+      if (dist <= rho) {
+        const geom::V3 d0 = geom::inverseRotate(q, va0);
+        if (dist > 0 && -geom::dot(p - closest, d0) >= minSpeed * dist) s.contactNow = true;
+        continue;
+      }
+      if (geom::sweepRoundedBox(p, geom::inverseRotate(q, va), e, rho + bend, h) < 0) continue;
+      auto gap = [&](double t) {
+        return geom::boxDistance(local(pathAt(a, t)), e, nullptr) - (rho - overlap);
+      };
+      const double t = firstTouch(gap, h);
+      if (t < 0) continue;
+      geom::V3 w;
+      const geom::V3 at = local(pathAt(a, t, &w));
+      const double qd = geom::boxDistance(at, e, &closest);
+      if (qd > 0 && -geom::dot(at - closest, geom::inverseRotate(q, w)) >= minSpeed * qd)
+        s.consider(t);
+    }
+  }
+  return s;
 }
 
 }  // namespace p8

@@ -19,7 +19,7 @@ void Impl::postTick(btDynamicsWorld* w, btScalar h) {
 
 // The lists a step walks, made again only after bodies were added, removed, rebuilt, moved
 // by hand or given other constraints.
-void Impl::collectStepLists() {
+inline void Impl::collectStepLists() {
   if (!listsDirty) return;
   listsDirty = false;
   balls.clear();
@@ -65,7 +65,7 @@ void Impl::collectStepLists() {
   grid.update(boxes, posts);
 }
 
-void Impl::afterSubstep(btScalar) {
+inline void Impl::afterSubstep(btScalar) {
   const double t0 = substepStart, h = substepLength;
   for (Entry* mover : movers) {
     Entry& e = *mover;
@@ -112,7 +112,7 @@ void Impl::afterSubstep(btScalar) {
 }
 
 // Nothing can move: every body static, asleep, or kinematic with no travel and no carrier.
-bool Impl::allAtRest() const {
+inline bool Impl::allAtRest() const {
   for (const auto& up : entries)
     if (up->used && up->object && !up->restful()) return false;
   return true;

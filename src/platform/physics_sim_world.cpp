@@ -47,7 +47,7 @@ void Impl::World::updateActivationState(btScalar timeStep) {
       return btDiscreteDynamicsWorld::updateActivationState(timeStep);
 }
 
-const std::vector<btCollisionObject*>& Impl::World::awakeObjects() {
+inline const std::vector<btCollisionObject*>& Impl::World::awakeObjects() {
   if (objectsChanged) {
     objectsChanged = false;
     awake.clear();
@@ -81,7 +81,7 @@ void Impl::World::saveKinematicState(btScalar timeStep) {
 
 // A collision object's bounds as Bullet's pass makes them: the shape's box grown by the
 // contact threshold. A sphere's box is its centre plus and minus its radius (its margin).
-void Impl::World::boundsOf(const btCollisionObject& o, btVector3& lo, btVector3& hi) {
+inline void Impl::World::boundsOf(const btCollisionObject& o, btVector3& lo, btVector3& hi) {
   const btCollisionShape* shape = o.getCollisionShape();
   if (shape->getShapeType() == SPHERE_SHAPE_PROXYTYPE) {
     const btScalar r = static_cast<const btSphereShape*>(shape)->getRadius();
@@ -197,7 +197,7 @@ void Impl::World::integrateTransforms(btScalar timeStep) {
 }
 
 // Everything the integration reads and writes matches what it read and wrote last time.
-bool Impl::World::sameAsStandstill(const Entry& e, const btRigidBody& body) {
+inline bool Impl::World::sameAsStandstill(const Entry& e, const btRigidBody& body) {
   const Entry::Standstill& st = e.standstill;
   return same(body.getLinearVelocity(), st.v) && same(body.getAngularVelocity(), st.w) &&
          same(body.getWorldTransform(), st.transform) &&
@@ -213,7 +213,7 @@ bool Impl::World::sameAsStandstill(const Entry& e, const btRigidBody& body) {
 // them), and the writes that bypass it are the integration itself, damping (which leaves
 // zero velocities as they are) and the inertia, whose changes we count ourselves. A body
 // that was set anew is compared field by field, and then counted as seen.
-bool Impl::World::standsStill(Entry& e, const btRigidBody& body) {
+inline bool Impl::World::standsStill(Entry& e, const btRigidBody& body) {
   Entry::Standstill& st = e.standstill;
   if (!st.valid) return false;
   if (body.getUpdateRevisionInternal() == st.revision && e.inertiaRevision == st.inertiaRevision) {
@@ -226,7 +226,7 @@ bool Impl::World::standsStill(Entry& e, const btRigidBody& body) {
   return true;
 }
 
-bool Impl::World::solverHasWork() {
+inline bool Impl::World::solverHasWork() {
   if (getNumConstraints() > 0) return true;
   btDispatcher* d = getDispatcher();
   for (int i = 0; i < d->getNumManifolds(); ++i) {
