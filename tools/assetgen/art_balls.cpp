@@ -33,6 +33,8 @@ Rgba ballColor(int n) {
 
 // The number as it is printed inside a circle: a text mask plus the scale that maps circle
 // units (radius 1) to mask pixels.
+constexpr float kDigitHeight = 1.25f;  // circle units (its radius is 1)
+
 struct NumberPrint {
   Mask text;
   float pxPerUnit = 1;
@@ -45,9 +47,11 @@ NumberPrint makeNumberPrint(int n) {
   p.text = renderText(std::to_string(n), 160, true);
   p.underline = (n == 6 || n == 9);  // tells 6 from 9 on a rolling ball
   if (p.text.height() == 0) return p;
-  // Digits 1.05 units tall; two-digit numbers kept inside 1.45 units of width.
-  p.pxPerUnit = p.text.height() / 1.05f;
-  p.pxPerUnit = std::max(p.pxPerUnit, p.text.width() / 1.45f);
+  // Digits 1.25 units tall; two-digit numbers kept inside 1.6 units of width (their corners
+  // stay inside the circle). On the ball that is about half its diameter for one digit and
+  // over 40 % for two, seen face on.
+  p.pxPerUnit = p.text.height() / kDigitHeight;
+  p.pxPerUnit = std::max(p.pxPerUnit, p.text.width() / 1.6f);
   return p;
 }
 
@@ -90,13 +94,18 @@ class BallSurface {
     float py =
         v * print_.pxPerUnit + t.height() * .5f + (print_.underline ? 0.1f * print_.pxPerUnit : 0);
     if (t.sample(px, py) > 0.5f) return true;
-    if (print_.underline && std::fabs(u) < 0.36f && v > 0.58f && v < 0.71f) return true;
+    // The bar under a 6 or a 9, placed and sized with the digits.
+    const float k = kDigitHeight / 1.05f;
+    if (print_.underline && std::fabs(u) < 0.36f * k && v > 0.58f * k && v < 0.71f * k)
+      return true;
     return false;
   }
 
  private:
   static constexpr float kStripeHalf = 0.47f;    // |z| of the band edges
-  static constexpr float kCircleRadius = 0.37f;  // radians, white number circle
+  // Radians, white number circle: as wide as the face allows, about 70 % of the ball's
+  // diameter seen face on, so the digits can be read on a phone.
+  static constexpr float kCircleRadius = 0.78f;
   static constexpr float kDotRadius = 0.085f;    // radians, cue-ball dot
   int n_;
   NumberPrint print_;
