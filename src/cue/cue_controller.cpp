@@ -220,8 +220,8 @@ void CueController::liftOff() {
   }
   trail_.clear();
   const float travel = std::max(pressTravel_, (Input::mousePosition() - pressAt_).length());
-  const bool tap = tapEligible_ && now - pressTime_ <= kTapSeconds + 1e-9 &&
-                   travel < kDragThreshold;
+  const bool tap =
+      tapEligible_ && now - pressTime_ <= kTapSeconds + 1e-9 && travel < kDragThreshold;
   tapEligible_ = false;
   if (!tap || !cam || !canAim() || GameManager::Instance().hasCueInHand) return;
   const Vec2 s = Input::mousePosition();

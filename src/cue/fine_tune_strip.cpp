@@ -47,11 +47,9 @@ void FineTuneStrip::layoutRidges() {
     if (!r) continue;
     const float a = -kPi * 0.5f + phase + step * float(i);
     const float depth = std::cos(a);
-    if (depth <= 0.02f) {
-      r->setEnabled(false);
-      continue;
-    }
-    r->setEnabled(true);
+    const bool shown = depth > 0.02f;
+    if (r->enabled() != shown) r->setEnabled(shown);
+    if (!shown) continue;
     r->transform().setPosition({c.x, c.y + half * std::sin(a), r->transform().position().z});
     r->setSize({ridgeWidth * (0.8f + 0.2f * depth), 0.07f * depth + 0.01f});
     const float g = 0.35f + 0.6f * depth;

@@ -1,5 +1,6 @@
 // The cue-and-shot part of the game scene: the cue ball's controller, the power control, the
-// spin panel, the fine-tune wheel and the first run's tutorial popup, wired onto the objects the game scene built.
+// spin panel, the fine-tune wheel and the first run's tutorial popup, wired onto the objects the
+// game scene built.
 #pragma once
 
 #include <vector>

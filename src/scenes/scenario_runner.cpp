@@ -17,6 +17,7 @@
 #include "platform/camera.h"
 #include "platform/input.h"
 #include "platform/invoke.h"
+#include "platform/physics.h"
 #include "platform/render.h"
 #include "platform/time.h"
 #include "platform/ui_canvas.h"
@@ -524,6 +525,12 @@ int ScenarioRunner::tickSpin(const Step& s) {
       return kRunning;
     case 2:  // the panel opens over a quarter of a second
       if (Time::time() - startGame_ < CueSpinController::kOpenSeconds + 0.1) return kRunning;
+      if (!cc->spinShowed) {
+        // The icon did not take the touch: a press on the table now would be a tap that
+        // aims. The strike point stays where it is.
+        std::printf("scenario: the spin panel did not open; the spin stays as it was\n");
+        return kDoneNow;
+      }
       pointer_ = toScreen({s.args["offset"][0].get<float>(), s.args["offset"][1].get<float>(), 0});
       Input::get().injectPointerDown(pointer_);
       phase_ = 3;

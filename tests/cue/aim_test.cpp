@@ -135,7 +135,9 @@ TEST_F(AimTest, WheelTurnsByDistanceOnly) {
     float points;  // up positive
     int moves;
   };
-  const Case cases[] = {{"fast, up", 200, 5}, {"slow, up", 200, 200}, {"fast, down", -200, 4},
+  const Case cases[] = {{"fast, up", 200, 5},
+                        {"slow, up", 200, 200},
+                        {"fast, down", -200, 4},
                         {"slow, down", -200, 100}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -154,8 +156,9 @@ TEST_F(AimTest, WheelTurnsByDistanceOnly) {
   }
   // During a shot the wheel turns nothing.
   readyToAim();
-  ASSERT_EQ(play(R"([{"do":"aim","degrees":90},{"do":"pull","power":10},{"do":"wait","frames":3}])"),
-            ScenarioRunner::kPassed);
+  ASSERT_EQ(
+      play(R"([{"do":"aim","degrees":90},{"do":"pull","power":10},{"do":"wait","frames":3}])"),
+      ScenarioRunner::kPassed);
   ASSERT_TRUE(cue().ballsInMovement);
   const float rolling = cue().cueAngle();
   press(wheelCentre());

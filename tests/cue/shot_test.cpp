@@ -9,9 +9,9 @@
 #include <cstdio>
 #include <vector>
 
-#include "cue_fixture.h"
 #include "cue/cue_controller.h"
 #include "cue/shot_power_script.h"
+#include "cue_fixture.h"
 #include "platform/app.h"
 #include "platform/camera.h"
 #include "platform/input.h"
@@ -308,6 +308,7 @@ TEST_F(ShotTest, PressAfterAJumpTurnsNothing) {
       in.injectPointerMove(at, c.touch);
       app->runFrames(1);
     }
+    app->runFrames(6);  // held still: the lift takes nothing back
     const float before = cc.cueAngle();
     const Vec2 next{s.x + 300, s.y + 200};
     GameController& gc = *GameController::instance;
