@@ -658,9 +658,11 @@ void buildGameScene() {
     gc.cues.push_back(Sprite::load("cue_" + std::to_string(i)));
 
   std::vector<Rect> clothAreas;
-  for (const TableLayoutData& l : layouts)
-    clothAreas.push_back({l.clothCenter.x - l.clothSize.x * 0.5f,
-                          l.clothCenter.y - l.clothSize.y * 0.5f, l.clothSize.x, l.clothSize.y});
+  for (const auto& l : layouts)  // a refused layout keeps its index with no cloth
+    clothAreas.push_back(l ? Rect{l->clothCenter.x - l->clothSize.x * 0.5f,
+                                  l->clothCenter.y - l->clothSize.y * 0.5f, l->clothSize.x,
+                                  l->clothSize.y}
+                           : Rect{});
   buildCueAndShot(gc, cam, cvObj, {tablesPots, &hand, &wrong, clothAreas});
 
   gcObj.setActive(true);
