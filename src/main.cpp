@@ -17,6 +17,7 @@
 #include "platform/app.h"
 #include "platform/audio.h"
 #include "platform/input.h"
+#include "platform/json_text.h"
 #include "platform/log_file.h"
 #include "platform/render.h"
 #include "platform/resources.h"
@@ -102,10 +103,11 @@ bool parseNumber(std::string_view s, std::uint64_t& out) {
 
 // A finite number of seconds >= 0: "inf" would never end a run that asked to end, and NaN
 // fails the comparison.
+// Decimal only: no leading space, no hexadecimal ("0x10" is not 16 seconds).
 bool parseSeconds(const std::string& s, double& out) {
-  char* end = nullptr;
-  out = std::strtod(s.c_str(), &end);
-  return end && *end == '\0' && !s.empty() && std::isfinite(out) && out >= 0;
+  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out, std::chars_format::general);
+  return ec == std::errc() && p == s.data() + s.size() && !s.empty() && std::isfinite(out) &&
+         out >= 0;
 }
 
 // Where this run would read and write, for --help.
@@ -160,6 +162,11 @@ int parse(int argc, char** argv, CommandLine& cl) {
     } else if (a == "--screenshot") {
       const char* v = value("a file name");
       if (!v) return 2;
+      // An empty name would write nothing and still end the run as a success.
+      if (!*v) {
+        std::fprintf(stderr, "pocket-eight: --screenshot needs a file name, not an empty one\n");
+        return 2;
+      }
       cl.screenshot = v;
     } else if (a == "--store") {
       const char* v = value("a file name");
@@ -198,7 +205,8 @@ int parse(int argc, char** argv, CommandLine& cl) {
     } else if (int r = parseGameAutomation(argc, argv, i, cl.game); r != 0) {
       if (r < 0) return 2;
     } else {
-      std::fprintf(stderr, "pocket-eight: unknown option '%s' (see --help)\n", argv[i]);
+      std::fprintf(stderr, "pocket-eight: unknown option '%s' (see --help)\n",
+                   textExcerpt(argv[i], 40).c_str());
       return 2;
     }
   }
@@ -369,7 +377,7 @@ int runApp(const CommandLine& cl, Drivers& d) {
   const std::string gameScene = applyGameAutomation(cl.game);
   const std::string scene = cl.scene.empty() && !gameScene.empty() ? gameScene : firstScene(cl);
   if (!SceneManager::hasScene(scene)) {
-    std::fprintf(stderr, "pocket-eight: no scene named '%s'\n", scene.c_str());
+    std::fprintf(stderr, "pocket-eight: no scene named '%s'\n", textExcerpt(scene, 40).c_str());
     return 2;
   }
   if (cl.mode != RunMode::Headless) RenderSystem::get().ensureTarget();
@@ -381,6 +389,8 @@ int runApp(const CommandLine& cl, Drivers& d) {
 
   int exitCode = 0;
   const FrameRecord r = runFrames(app, cl, d, exitCode);
+  // The player closed the window: what could not be saved is said before it goes.
+  if (app.quitRequested() && cl.mode == RunMode::Window) finishSaving(app);
   return finishRun(cl, d, r, exitCode);
 }
 

@@ -223,6 +223,10 @@ bool GameController::levelFitsScene(std::string* why) const {
            std::to_string(layouts) + " table layouts";
     return false;
   }
+  if (!tableObject[static_cast<std::size_t>(l.tableMeshNumb)]) {
+    *why = "table layout " + std::to_string(l.tableMeshNumb) + " could not be read";
+    return false;
+  }
   if (firstGameRun && layouts <= 9) {
     *why = "the tutorial's table layout 9 is missing";
     return false;
@@ -719,8 +723,8 @@ void GameController::gameBtn(const std::string& btn) {
       return;
     }
     // Unlock from the level the map showed as reached; the stored value never goes down.
-    if (levelNumber == GlobalVariable::reachedLevel && levelNumber + 1 > stored::reachLevel())
-      stored::setReachLevel(levelNumber + 1);
+    if (levelNumber == GlobalVariable::reachedLevel)
+      stored::raiseReachLevel(stored::levelAfter(levelNumber));
     if (cupGlow) cupGlow->object().setActive(false);
     for (ParticleSystem* s : winStars)
       if (s) s->object().setActive(false);
@@ -764,25 +768,7 @@ void GameController::showPrivacy() {
 
 void GameController::setNotfication(const std::string& msg, const SpriteRef& notIcon,
                                     bool playSound, int notfSound) {
-  if (!messageObj) return;
-  SceneObject& clone = instantiate(messageObj->object(), parent ? &parent->object() : nullptr);
-  clone.setActive(true);
-  auto* toast = clone.getComponent<NotficationManager>();
-  if (!toast) return;
-  if (toast->Message) toast->Message->setText(msg);
-  if (toast->icon && notIcon) toast->icon->setSprite(notIcon);
-  if (toast->NotfObj) tween::fade(*toast->NotfObj, 1.f, 1.f);
-  tween::scaleTo(clone.transform(), kShown, 1.f);
-  if (playSound) toast->playNotfSound(notfSound);
-  Weak<SceneObject> handle = &clone;
-  Weak<NotficationManager> t = toast;
-  tween::moveY(clone.transform(), clone.transform().position().y + 3.f, 1.5f).then([handle, t] {
-    if (!handle) return;
-    if (t && t->NotfObj) tween::fade(*t->NotfObj, 0.f, 0.3f);
-    tween::scaleTo(handle->transform(), kHidden, 0.3f).then([handle] {
-      if (handle) destroy(*handle.get());
-    });
-  });
+  if (messageObj) NotficationManager::show(*messageObj, parent, msg, notIcon, playSound, notfSound);
 }
 
 }  // namespace p8

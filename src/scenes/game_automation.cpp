@@ -50,6 +50,10 @@ int parseGameAutomation(int argc, char** argv, int& i, GameAutomation& out) {
       return -1;
     }
     (a == "--level" ? out.level : out.wonLevel) = n;
+  } else if (v.empty()) {
+    // An empty name would write nothing and still end the run as a success.
+    std::fprintf(stderr, "pocket-eight: %s needs a file name, not an empty one\n", argv[i - 1]);
+    return -1;
   } else if (a == "--level-file") {
     out.levelFile = std::string(v);
   } else {
@@ -64,7 +68,7 @@ std::string applyGameAutomation(const GameAutomation& a) {
   if (a.wonLevel && !a.level && !a.levelFile) {
     // What the win window's Next stores and hands over.
     const int n = *a.wonLevel;
-    if (n == stored::reachLevel()) stored::setReachLevel(n + 1);
+    if (n == stored::reachLevel()) stored::raiseReachLevel(stored::levelAfter(n));
     stored::markTutorialStarted();
     GlobalVariable::gameIsWin = true;
     return "MenuScene";

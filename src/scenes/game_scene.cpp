@@ -21,6 +21,7 @@
 #include "platform/ui_widgets.h"
 #include "play/game_content.h"
 #include "play/game_controller.h"
+#include "play/global_game_handler.h"
 #include "play/global_variable.h"
 #include "play/notfication_manager.h"
 #include "play/star_controller.h"
@@ -242,7 +243,7 @@ void buildGameScene() {
   gc.Bg = &bgQuad;
 
   // Table: the shared cloth and one object per layout.
-  const std::vector<TableLayoutData> layouts = loadAllLayouts();
+  const auto layouts = loadAllLayouts();
   SceneObject& table = at("Table", nullptr, {0, -0.8f, 0});
   SceneObject& clothObj = at("Cloth", &table, {0, -0.8f, kClothZ});
   for (std::string_view t : content::kTableSprites) gc.tablesSprite.push_back(Sprite::load(t));
@@ -290,7 +291,9 @@ void buildGameScene() {
 
   std::vector<SceneObject*> tablesPots, landings;
   for (std::size_t i = 0; i < layouts.size(); ++i) {
-    BuiltTable b = buildTable(layouts[i], static_cast<int>(i), table, tray, cloth);
+    // A layout that could not be read keeps its place, empty: the levels on it are refused.
+    BuiltTable b{};
+    if (layouts[i]) b = buildTable(*layouts[i], static_cast<int>(i), table, tray, cloth);
     gc.tableObject.push_back(b.layout);
     gc.Triangle.push_back(b.triangle);
     tablesPots.push_back(b.pots);
@@ -486,6 +489,13 @@ void buildGameScene() {
     t.setActive(false);
     gc.messageObj = &nm;
   }
+  // What the store had to say waits for a quiet table: no shot rolling or being judged, no
+  // level ending.
+  noticeToasts(cvObj, [&gc] {
+    const CueController* cue = CueController::instance;
+    return !GlobalGameHandler::isShoot && !gc.gameOver && !gc.leavingLevel &&
+           !(cue && cue->ballsInMovement);
+  });
   RectTransform& flying = node("FlyingStars", cvObj, {0.5f, 0.5f}, {10, 10});
   gc.Cv = &flying.transform();
 
@@ -648,9 +658,11 @@ void buildGameScene() {
     gc.cues.push_back(Sprite::load("cue_" + std::to_string(i)));
 
   std::vector<Rect> clothAreas;
-  for (const TableLayoutData& l : layouts)
-    clothAreas.push_back({l.clothCenter.x - l.clothSize.x * 0.5f,
-                          l.clothCenter.y - l.clothSize.y * 0.5f, l.clothSize.x, l.clothSize.y});
+  for (const auto& l : layouts)  // a refused layout keeps its index with no cloth
+    clothAreas.push_back(l ? Rect{l->clothCenter.x - l->clothSize.x * 0.5f,
+                                  l->clothCenter.y - l->clothSize.y * 0.5f, l->clothSize.x,
+                                  l->clothSize.y}
+                           : Rect{});
   buildCueAndShot(gc, cam, cvObj, {tablesPots, &hand, &wrong, clothAreas});
 
   gcObj.setActive(true);

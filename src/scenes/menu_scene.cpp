@@ -18,6 +18,7 @@
 #include "platform/ui_text.h"
 #include "platform/ui_widgets.h"
 #include "play/game_content.h"
+#include "play/global_variable.h"
 #include "play/level.h"
 #include "play/notfication_manager.h"
 #include "scenes/back_key.h"
@@ -452,6 +453,8 @@ void buildMenuScene() {
       mm.SnapTo(rectOf(picker.bgTransf[static_cast<std::size_t>(bg)]->object()));
   });
   buildFlyingCoins(mm, cvObj);
+  // Not while a page changes or the coins of a win fly in.
+  noticeToasts(cvObj, [&mm] { return !mm.fadeinbool && !GlobalVariable::gameIsWin; });
   const Wipe cover = wipe(cvObj);
   mm.fadeInObj = cover.fills;
   mm.Ball = cover.ball;

@@ -195,7 +195,7 @@ void BallController::disableMeshRenderer() {
   invoke(*this, "movePosition", gc ? gc->timeBetweenPoted : kTraySlot);
   // While the cue ball is down in the same shot, potted balls pay nothing.
   if (gc && !gc->whiteBallIsPoted) {
-    stored::setScore(stored::score() + 1);
+    stored::addScore(1);
     if (gc->messageObj && gc->messageObj->NotficationIcons.size() > 1)
       gc->setNotfication("+1", gc->messageObj->NotficationIcons[1], true, 0);
   }

@@ -78,6 +78,12 @@ TEST_F(CommandLineTest, RefusesValuesThatWouldRunForeverOrPickAnotherStore) {
       {{"--headless", "--frames", "300", "--seconds", "nan"}, "--seconds takes a finite number"},
       {{"--headless", "--frames", "1", "--store", ""}, "--store needs a file name"},
       {{"--headless", "--frames", "1", "--data-dir", ""}, "--data-dir needs a folder name"},
+      // An empty name writes nothing: the run must not end as a success.
+      {{"--headless", "--frames", "1", "--screenshot", ""}, "--screenshot needs a file name"},
+      {{"--headless", "--frames", "1", "--dump-state", ""}, "--dump-state needs a file name"},
+      // Seconds are decimal: not hexadecimal, no leading space.
+      {{"--headless", "--frames", "300", "--seconds", "0x10"}, "--seconds takes a finite number"},
+      {{"--headless", "--frames", "300", "--seconds", " 3"}, "--seconds takes a finite number"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args.back());
@@ -85,6 +91,35 @@ TEST_F(CommandLineTest, RefusesValuesThatWouldRunForeverOrPickAnotherStore) {
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
   }
+}
+
+// A long unknown scene or option name is quoted by its start, not printed whole.
+TEST_F(CommandLineTest, UnknownNamesAreQuotedCutShort) {
+  const std::string longName(100000, 'S');
+  for (const auto& args : {std::vector<std::string>{"--headless", "--scene", longName},
+                           std::vector<std::string>{"--headless", "--" + longName}}) {
+    const Outcome r = run(args);
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.err.find(std::string(100, 'S')), std::string::npos) << r.err.substr(0, 400);
+    EXPECT_NE(r.err.find("SSSS..."), std::string::npos) << r.err.substr(0, 400);
+  }
+}
+
+// --won-level at the int limit, on a store already there, neither overflows (the reached level
+// stays at the limit: every level open) nor touches the coins.
+TEST_F(CommandLineTest, WonLevelAtTheIntLimitKeepsTheLimit) {
+  const std::string store = (dir_ / "store.db").string(), dump = (dir_ / "dump.json").string();
+  {
+    auto s = Store::open(store);
+    s->setInt("ReachLevel", 2147483647);
+    s->setInt("Score", 100);
+  }
+  const Outcome r = run({"--headless", "--frames", "3", "--store", store, "--won-level",
+                         "2147483647", "--dump-state", dump});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  const std::string text = readFile(dump);
+  EXPECT_NE(text.find("\"ReachLevel\": 2147483647"), std::string::npos) << text.substr(0, 2000);
+  EXPECT_NE(text.find("\"coins\": 100"), std::string::npos);
 }
 
 // /dev/full takes the open and fails only when the data is flushed: that failure used to be
