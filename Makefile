@@ -13,7 +13,7 @@ export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
 endif
 
-.PHONY: all deps build run test test-fast test-asan bench prove-levels install package clean
+.PHONY: all deps build run test test-fast test-asan bench web-bench prove-levels install package clean
 
 all: build
 
@@ -46,6 +46,12 @@ prove-levels: build
 
 bench: build
 	@for b in $(BUILD)/bench_*; do echo "== $$b"; $$b; done
+
+# The browser build's figures beside the desktop build's, from one run: the site's bytes, load
+# times, a level's frame times and memory, the same level at four times slower CPU, the bot's
+# tutorial in both builds. Written to build-web/bench/web-bench.json.
+web-bench: build web
+	@node bench/web/bench.mjs --site build-web/site --desktop $(BUILD)/pocket-eight --data data
 
 # The game, its data, desktop entry, icons and metainfo under PREFIX (DESTDIR is honoured).
 install: deps

@@ -80,7 +80,8 @@ export function toPage(box, [x, y]) {
   return [box.left + x * box.scale, box.top + (DESIGN.height - y) * box.scale];
 }
 
-// One finger on the screen, moved by touch events only, at design-frame points.
+// One finger on the screen, moved by touch events only, at design-frame points. The frame's
+// place is read again at every press (the first touch takes the page to full screen).
 export class Finger {
   constructor(page, box) {
     this.page = page;
@@ -88,6 +89,7 @@ export class Finger {
     this.down = false;
   }
   async press(pt) {
+    this.box = await frameBox(this.page);
     const [x, y] = toPage(this.box, pt);
     await this.page.touchscreen.touchStart(x, y);
     this.down = true;
