@@ -431,5 +431,6 @@ int main(int argc, char** argv) {
                           const int code = run->end();
                           shutDown();
                           return code;
-                        });
+                        },
+                        !run->app->headless());
 }

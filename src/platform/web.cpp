@@ -21,6 +21,7 @@ struct WebState {
   std::function<int()> finish;
   std::function<std::string()> dump;
   std::function<FrameFigures()> figures;
+  bool paced = true;
   bool storageRefused = false;
   Uint64 lastRetry = 0;
 };
@@ -44,7 +45,14 @@ namespace {
 void browserFrame() {
   WebState& s = state();
   if (!s.frame) return;
-  if (s.frame()) return;
+  // A run on the virtual clock takes as many frames as fit in a slice of the page's time; a
+  // paced run takes one per animation frame.
+  const double until = emscripten_get_now() + (s.paced ? 0 : 12);
+  bool more = true;
+  do {
+    more = s.frame();
+  } while (more && emscripten_get_now() < until);
+  if (more) return;
   emscripten_cancel_main_loop();
   s.frame = nullptr;
   const int code = s.finish ? s.finish() : 0;
@@ -60,12 +68,20 @@ std::string& scratch() {
 }
 }  // namespace
 
-int Web::runFrames(std::function<bool()> frame, std::function<int()> finish) {
+int Web::runFrames(std::function<bool()> frame, std::function<int()> finish, bool paced) {
   WebState& s = state();
   s.frame = std::move(frame);
   s.finish = std::move(finish);
-  // 0 frames a second: the browser's animation callback paces the frames (the display's rate).
-  emscripten_set_main_loop(browserFrame, 0, 0);
+  s.paced = paced;
+  // The last argument leaves main here for good (the page keeps running), so its return can
+  // never be taken for the run's end. Paced: the browser's animation callback (the display's
+  // rate); else as soon as the page is free again.
+  if (!paced) {
+    emscripten_set_main_loop(browserFrame, 0, 0);
+    emscripten_set_main_loop_timing(EM_TIMING_SETIMMEDIATE, 0);
+    emscripten_exit_with_live_runtime();
+  }
+  emscripten_set_main_loop(browserFrame, 0, 1);
   return 0;
 }
 
@@ -128,7 +144,7 @@ EMSCRIPTEN_KEEPALIVE void p8_storage_refused() {
 
 #else
 
-int Web::runFrames(std::function<bool()> frame, std::function<int()> finish) {
+int Web::runFrames(std::function<bool()> frame, std::function<int()> finish, bool) {
   while (frame()) {
   }
   return finish();

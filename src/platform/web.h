@@ -28,10 +28,12 @@ class Web {
 
   // Runs `frame` until it returns false, then `finish`, whose result is the exit status. On the
   // desktop a plain loop, returning that status. In the browser a page must never block, so
-  // this returns 0 at once and the frames run from the page's animation callback; the status
-  // goes to the page (window.p8.exitCode) when the last frame has run. Both callables own what
-  // they use: the caller's stack is gone by then.
-  static int runFrames(std::function<bool()> frame, std::function<int()> finish);
+  // this leaves main without returning (nothing after the call runs) and the frames run from the
+  // page's animation callback; the status goes to the page (window.p8.exitCode) when the last
+  // frame has run. Both callables own what they use.
+  // `paced`: one frame per display refresh (a window); else frames as fast as they come (a
+  // run on the virtual clock), with the page still answering between slices of them.
+  static int runFrames(std::function<bool()> frame, std::function<int()> finish, bool paced);
 
   // After each frame: the page's frame count and, after the first, its ready flag.
   static void frameDone(long frames);
