@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,16 +24,17 @@
 #include "platform/scenes.h"
 #include "platform/services.h"
 #include "platform/store.h"
+#include "platform/web.h"
 #include "scenes/game_automation.h"
 #include "shell/screen_capt.h"
 
 #ifndef P8_VERSION
 #define P8_VERSION "unknown"
 #endif
-#include "scenes/run_services.h"
-#include "shell/ad_manager.h"
 #include "scenes/level_bot.h"
+#include "scenes/run_services.h"
 #include "scenes/scenario_runner.h"
+#include "shell/ad_manager.h"
 
 namespace p8 {
 // Scene builders (src/scenes/). Each registers its scenes by name in the current app.
@@ -217,69 +219,30 @@ double percentile(std::vector<double> v, double p) {
   return v[i];
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// One run of the game from its first frame to its last: the app, the scripted drivers and the
+// frame-time record. Its frames are driven by Web::runFrames.
+struct Run {
   CommandLine cl;
-  if (int rc = parse(argc, argv, cl); rc == 3) {
-    std::printf("pocket-eight %s\n", P8_VERSION);
-    return 0;
-  } else if (rc != 0) {
-    std::fputs(kUsage, rc == 1 ? stdout : stderr);
-    std::fputs(kGameAutomationUsage, rc == 1 ? stdout : stderr);
-    if (rc == 1) printFolders();
-    return rc == 1 ? 0 : 2;
-  }
-
-  // Runs without a window never touch the display or the sound card.
-  if (cl.mode != RunMode::Window) {
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
-    SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
-  }
-  if (SDL_Init(SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
-    std::fprintf(stderr, "pocket-eight: SDL cannot start: %s\n", SDL_GetError());
-    return 1;
-  }
-  LogFile::open(LogFile::defaultPath());
-  IMG_Init(IMG_INIT_PNG);
-  if (!cl.store.empty()) PlayerPrefs::open(cl.store);
-
   std::optional<ScenarioRunner> scenario;
-  if (!cl.scenario.empty()) {
-    std::string why;
-    scenario = ScenarioRunner::load(cl.scenario, &why);
-    if (!scenario) {
-      std::fprintf(stderr, "pocket-eight: scenario %s: %s\n", cl.scenario.c_str(), why.c_str());
-      PlayerPrefs::close();
-      SDL_Quit();
-      return 2;
-    }
-    // The scenario's own level, unless the command line names one.
-    if (!cl.game.level && !cl.game.levelFile) {
-      cl.game.level = scenario->level();
-      cl.game.levelFile = scenario->levelFile();
-    }
-    if (cl.scene.empty() && scenario->scene()) cl.scene = *scenario->scene();
-  }
-
   std::optional<LevelBot> bot;
-  if (cl.bot) {
-    if (!cl.game.level && !cl.game.levelFile) {
-      std::fprintf(stderr, "pocket-eight: --bot needs --level or --level-file\n");
-      PlayerPrefs::close();
-      SDL_Quit();
-      return 2;
-    }
-    bot.emplace(*cl.bot, cl.seed);
-  }
-
+  std::unique_ptr<App> app;
   int exitCode = 0;
-  {
+  bool started = false;
+  std::vector<double> work;  // seconds of work per frame, sleeps excluded
+  double freq = 1;
+  Uint64 begin = 0;
+  long frame = 0;
+  double nextDue = 0;
+
+  double wall() const { return double(SDL_GetPerformanceCounter() - begin) / freq; }
+
+  // Opens the app and the first scene; false (exitCode set) when there is nothing to run.
+  bool start() {
     AppOptions opts;
     opts.mode = cl.mode;
     opts.dataDir = cl.dataDir;
     opts.seed = cl.seed;
-    App app(opts);
+    app = std::make_unique<App>(opts);
     SDL_Log("pocket-eight %s, data in %s", P8_VERSION, Resources::dataDir().c_str());
     Resources::checkDataDir();
     registerShowcaseScene();
@@ -290,51 +253,66 @@ int main(int argc, char** argv) {
     if (!SceneManager::hasScene(scene)) {
       std::fprintf(stderr, "pocket-eight: no scene named '%s'\n", scene.c_str());
       exitCode = 2;
-    } else {
-      if (cl.mode != RunMode::Headless) RenderSystem::get().ensureTarget();
-      Input::get().setPumpSdl(cl.mode == RunMode::Window);
-      AudioSystem::get();
-      createRunServices();
-      if (cl.banner && AdManager::instance) AdManager::instance->ShowBanner();
-      SceneManager::loadScene(scene);
+      return false;
+    }
+    if (cl.mode != RunMode::Headless) RenderSystem::get().ensureTarget();
+    Input::get().setPumpSdl(cl.mode == RunMode::Window);
+    AudioSystem::get();
+    createRunServices();
+    if (cl.banner && AdManager::instance) AdManager::instance->ShowBanner();
+    SceneManager::loadScene(scene);
+    Web::setStateDump(gameStateText);
+    Web::setFigures([this] {
+      return FrameFigures{frame, percentile(work, 0.5) * 1000, percentile(work, 0.99) * 1000};
+    });
+    started = true;
+    freq = double(SDL_GetPerformanceFrequency());
+    begin = SDL_GetPerformanceCounter();
+    return true;
+  }
 
-      std::vector<double> work;  // seconds of work per frame, sleeps excluded
-      const double freq = double(SDL_GetPerformanceFrequency());
-      const Uint64 begin = SDL_GetPerformanceCounter();
-      auto wall = [&] { return double(SDL_GetPerformanceCounter() - begin) / freq; };
-      long frame = 0;
-      double nextDue = 0;
-      while (!app.quitRequested()) {
-        if (cl.frames >= 0 && frame >= cl.frames) break;
-        if (cl.seconds >= 0) {
-          const double t = app.headless() ? app.clocks().unscaledTime : wall();
-          if (t >= cl.seconds - 1e-9) break;
-        }
-        if (bot) {
-          if (auto rc = bot->beforeFrame()) {
-            exitCode = *rc;
-            break;
-          }
-        }
-        if (scenario) {
-          if (auto rc = scenario->beforeFrame()) {
-            exitCode = *rc;
-            break;
-          }
-        }
-        const double t0 = wall();
-        app.frame();
-        ++frame;
-        const double t1 = wall();
-        if (frame > 1) work.push_back(t1 - t0);  // the first frame builds the scene
-        // Pace real-time runs to the target frame rate (vsync also paces a window).
-        const int fps = Application::targetFrameRate();
-        if (!app.headless() && fps > 0) {
-          nextDue = std::max(nextDue + 1.0 / fps, t1 - 0.5 / fps);
-          const double wait = nextDue - wall();
-          if (wait > 0.0005) SDL_Delay(Uint32(wait * 1000));
-        }
+  // Runs one frame; false once the run is over.
+  bool step() {
+    if (app->quitRequested()) return false;
+    if (cl.frames >= 0 && frame >= cl.frames) return false;
+    if (cl.seconds >= 0) {
+      const double t = app->headless() ? app->clocks().unscaledTime : wall();
+      if (t >= cl.seconds - 1e-9) return false;
+    }
+    if (bot) {
+      if (auto rc = bot->beforeFrame()) {
+        exitCode = *rc;
+        return false;
       }
+    }
+    if (scenario) {
+      if (auto rc = scenario->beforeFrame()) {
+        exitCode = *rc;
+        return false;
+      }
+    }
+    const double t0 = wall();
+    app->frame();
+    ++frame;
+    const double t1 = wall();
+    if (frame > 1) work.push_back(t1 - t0);  // the first frame builds the scene
+    Web::frameDone(frame);
+    Web::pumpBackgroundWork();
+    // Pace real-time runs to the target frame rate (vsync also paces a window; the browser's
+    // animation callback paces its frames).
+    const int fps = Application::targetFrameRate();
+    if (!Web::kBrowser && !app->headless() && fps > 0) {
+      nextDue = std::max(nextDue + 1.0 / fps, t1 - 0.5 / fps);
+      const double wait = nextDue - wall();
+      if (wait > 0.0005) SDL_Delay(Uint32(wait * 1000));
+    }
+    return true;
+  }
+
+  // After the last frame: the scripted drivers' verdicts, the dump, the screenshot and the
+  // figures; closes the app. Returns the exit status.
+  int end() {
+    if (started) {
       if (bot && !bot->finished()) {
         std::fprintf(stderr, "pocket-eight: the run ended before the bot finished the level\n");
         std::printf("bot: %s\n", bot->report().dump().c_str());
@@ -371,10 +349,88 @@ int main(int argc, char** argv) {
             double(ru.ru_maxrss) / 1024.0);
       }
     }
+    Web::setStateDump(nullptr);
+    Web::setFigures(nullptr);
+    app.reset();
+    return exitCode;
   }
+};
+
+void shutDown() {
   PlayerPrefs::close();
   IMG_Quit();
   LogFile::close();
   SDL_Quit();
-  return exitCode;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // The run lives on the heap: in the browser main returns before the first frame runs.
+  auto run = std::make_shared<Run>();
+  CommandLine& cl = run->cl;
+  if (int rc = parse(argc, argv, cl); rc == 3) {
+    std::printf("pocket-eight %s\n", P8_VERSION);
+    return 0;
+  } else if (rc != 0) {
+    std::fputs(kUsage, rc == 1 ? stdout : stderr);
+    std::fputs(kGameAutomationUsage, rc == 1 ? stdout : stderr);
+    if (rc == 1) printFolders();
+    return rc == 1 ? 0 : 2;
+  }
+
+  // Runs without a window never touch the display or the sound card.
+  if (cl.mode != RunMode::Window) {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+    SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
+  }
+  if (SDL_Init(SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
+    std::fprintf(stderr, "pocket-eight: SDL cannot start: %s\n", SDL_GetError());
+    return 1;
+  }
+  LogFile::open(LogFile::defaultPath());
+  IMG_Init(IMG_INIT_PNG);
+  if (!cl.store.empty()) PlayerPrefs::open(cl.store);
+
+  std::optional<ScenarioRunner>& scenario = run->scenario;
+  if (!cl.scenario.empty()) {
+    std::string why;
+    scenario = ScenarioRunner::load(cl.scenario, &why);
+    if (!scenario) {
+      std::fprintf(stderr, "pocket-eight: scenario %s: %s\n", cl.scenario.c_str(), why.c_str());
+      PlayerPrefs::close();
+      SDL_Quit();
+      return 2;
+    }
+    // The scenario's own level, unless the command line names one.
+    if (!cl.game.level && !cl.game.levelFile) {
+      cl.game.level = scenario->level();
+      cl.game.levelFile = scenario->levelFile();
+    }
+    if (cl.scene.empty() && scenario->scene()) cl.scene = *scenario->scene();
+  }
+
+  std::optional<LevelBot>& bot = run->bot;
+  if (cl.bot) {
+    if (!cl.game.level && !cl.game.levelFile) {
+      std::fprintf(stderr, "pocket-eight: --bot needs --level or --level-file\n");
+      PlayerPrefs::close();
+      SDL_Quit();
+      return 2;
+    }
+    bot.emplace(*cl.bot, cl.seed);
+  }
+
+  if (!run->start()) {
+    const int code = run->end();
+    shutDown();
+    return code;
+  }
+  return Web::runFrames([run] { return run->step(); },
+                        [run] {
+                          const int code = run->end();
+                          shutDown();
+                          return code;
+                        },
+                        !run->app->headless());
 }

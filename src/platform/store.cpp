@@ -12,6 +12,8 @@
 #include <limits>
 #include <system_error>
 
+#include "platform/web.h"
+
 namespace p8 {
 namespace {
 
@@ -249,6 +251,7 @@ std::string moveAside(const std::string& path) {
 
 std::string Store::defaultPath() {
   if (const char* env = std::getenv("P8_STORE"); env && *env) return env;
+  if (const std::string web = Web::storeFolder(); !web.empty()) return web + "/store.db";
   char* dir = SDL_GetPrefPath("PocketEight", "PocketEight");
   if (!dir) {
     SDL_Log("store: no per-user data folder (%s)", SDL_GetError());
@@ -600,10 +603,13 @@ bool Store::writeLocked() {
     loggedFailure_ = 0;
   }
   pending_.clear();
+  Web::storeCommitted();
   return true;
 }
 
 void Store::startRetries() {
+  // The browser has no threads: its frames retry instead (Web::pumpBackgroundWork).
+  if (Web::kBrowser) return;
   if (retrying_ || stopping_) return;
   // A retrier that found nothing left has cleared retrying_ and is only returning.
   if (retrier_.joinable()) retrier_.join();
