@@ -261,7 +261,13 @@ struct Run {
     createRunServices();
     if (cl.banner && AdManager::instance) AdManager::instance->ShowBanner();
     SceneManager::loadScene(scene);
-    Web::setStateDump(gameStateText);
+    // The page's dump is the scenario runner's: what --dump-state writes, plus the cue and the
+    // tutorial's popups, so a script driving the page by touch can see where the cue points.
+    Web::setStateDump([] {
+      return ScenarioRunner::dumpJson().dump(2, ' ', false,
+                                             nlohmann::json::error_handler_t::replace) +
+             "\n";
+    });
     Web::setFigures([this] {
       return FrameFigures{frame, percentile(work, 0.5) * 1000, percentile(work, 0.99) * 1000};
     });

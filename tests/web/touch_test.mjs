@@ -126,20 +126,25 @@ async function main() {
     say('pot the balls, the eight ball last');
     let d = await dump(page);
     for (let shot = 1; !d.gameOver; shot++) {
-      if (shot > d.remainingLives + 8) throw new Error('the tutorial is not won after many shots');
+      if (shot > 15) throw new Error(`the tutorial is not won after ${shot - 1} shots`);
       const plan = planShot(d, tutorialPockets);
-      if (!plan) throw new Error(`no shot to plan: ${JSON.stringify(d.balls)}`);
+      if (!plan) throw new Error(`no ball to play: ${JSON.stringify(d.balls)}`);
       const angle = await aim(page, finger, plan.degrees);
       if (shot === 1) await screenshot(page, 'tutorial-aimed');
       await pull(page, finger, plan.power);
-      const after = await shotEnded(page);
-      if (after.cue.steps !== plan.power && after.cue.steps !== undefined)
-        console.log(`   (the power control says ${after.cue.steps})`);
-      console.log(`   shot ${shot}: ball ${plan.ball} to pocket ${plan.pocket} at ${angle.toFixed(3)} ` +
-        `degrees, power ${plan.power} (cut ${plan.cut.toFixed(1)}): ${after.potedBalls}/${after.totalBalls} potted, ` +
-        `${after.remainingLives} lives`);
-      d = after;
-      await sleep(400);
+      d = await shotEnded(page);
+      console.log(`   shot ${shot}: ball ${plan.ball} to ${plan.pocket === null ? "no pocket (a safety)" : `pocket ${plan.pocket}`} at ${angle.toFixed(3)} ` +
+        `degrees, power ${plan.power} (cut ${plan.cut.toFixed(1)}): ${d.potedBalls}/${d.totalBalls} potted, ` +
+        `${d.remainingLives} lives`);
+      if (d.cue.steps !== plan.power)
+        throw new Error(`the pull set power ${d.cue.steps}, not ${plan.power}`);
+      // The cue comes back (or the result window opens) a moment after the balls rest.
+      if (d.potedBalls === d.totalBalls || d.remainingLives <= 0)
+        d = await waitFor(page, 'the end of the level', async () => {
+          const x = await dump(page);
+          return x.gameOver ? x : null;
+        }, { timeout: 10_000 });
+      await sleep(600);
       d = await dump(page);
     }
     if (d.potedBalls !== d.totalBalls || !d.EightBallPoted || d.levelFailed)
@@ -161,7 +166,7 @@ async function main() {
       const x = await dump(page);
       return x.menu && x.menu.page ? x : null;
     });
-    await sleep(2000);
+    await sleep(4000);  // the wipe opens
     await screenshot(page, 'after-next');
     console.log(`   coins ${after.coins}, menu page ${after.menu.page}, store ${JSON.stringify(after.store)}`);
     if (!(after.coins > 0) || after.coins !== won.coins)

@@ -1,7 +1,8 @@
 // A player's plan for a straight pot, from the ball positions of the state dump: the object
-// ball that goes in along the clearest line with the thinnest cut, aimed by the ghost ball
-// (the cue ball's centre at contact), and a power that grows with the distances. The eight
-// ball is only played when it is the last one on the table.
+// ball and pocket with a clear line, the fullest hit and the shortest runs, aimed by the ghost
+// ball (the cue ball's centre at contact), and a power that grows with the distances. The
+// eight ball is only played when it is the last one on the table. With no pot in reach, a
+// soft hit on the nearest ball moves the cue ball somewhere new.
 const GHOST = 0.38;  // centre distance of two touching balls (radius 0.19)
 
 const sub = (a, b) => [a[0] - b[0], a[1] - b[1]];
@@ -37,7 +38,7 @@ export function planShot(dump, pockets) {
       const cueRun = len(toGhost), ballRun = len(sub(P, B));
       const d = unit(toGhost);
       const cut = (Math.acos(Math.max(-1, Math.min(1, d[0] * u[0] + d[1] * u[1]))) * 180) / Math.PI;
-      if (cut > 60) continue;
+      if (cut > 80) continue;
       if (others.some((o) => segmentDistance(o, C, ghost) < GHOST + 0.03)) continue;
       if (others.some((o) => segmentDistance(o, B, P) < GHOST + 0.03)) continue;
       const score = cut / 60 + (cueRun + ballRun) / 12;
@@ -54,5 +55,13 @@ export function planShot(dump, pockets) {
       }
     }
   }
-  return best;
+  if (best) return best;
+  let near = null;
+  for (const ball of targets) {
+    const to = sub(ball.position.slice(0, 2), C);
+    if (!near || len(to) < len(near.to)) near = { ball, to };
+  }
+  if (!near) return null;
+  return { ball: near.ball.name, pocket: null, degrees: (Math.atan2(near.to[1], near.to[0]) * 180) / Math.PI,
+    power: 8, cut: 0, score: Infinity };
 }
