@@ -77,7 +77,7 @@ bench: build
 # times, a level's frame times and memory, the same level at four times slower CPU, the bot's
 # tutorial in both builds. Written to build-web/bench/web-bench.json.
 web-bench: build web
-	@node bench/web/bench.mjs --site build-web/site --desktop $(BUILD)/pocket-eight --data data
+	@node bench/web/bench.mjs --site $(WEB_BUILD)/site --desktop $(BUILD)/pocket-eight --data data
 
 # The game, its data, desktop entry, icons and metainfo under PREFIX (DESTDIR is honoured).
 install: deps
