@@ -48,11 +48,14 @@ test-asan: deps
 
 # The browser build (docs/web.md): the site in $(WEB_BUILD)/site/. The art comes from the desktop
 # build's assetgen; the libraries from scripts/web-libs (built once into a cache outside the
-# clone). emcc starts Python for every compile: the system's interpreter starts fastest.
+# clone). emcc starts Python for every compile: the system's interpreter starts fastest. Its
+# JavaScript tools need Debian's node modules (node-acorn), which a node of another origin
+# does not look for by itself.
 web: deps-web
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(LAUNCHER) $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS) --target assets
 	@export EMSDK_PYTHON=$${EMSDK_PYTHON:-$$(test -x /usr/bin/python3 && echo /usr/bin/python3 || echo python3)}; \
+	export NODE_PATH=$${NODE_PATH:+$$NODE_PATH:}/usr/share/nodejs EMCC_SKIP_SANITY_CHECK=1; \
 	libs=$$(JOBS=$(JOBS) bash scripts/web-libs) && \
 	emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release -DP8_WEB_LIBS=$$libs >/dev/null && \
 	cmake --build $(WEB_BUILD) -j $(JOBS)

@@ -22,6 +22,8 @@ add_dependencies(pocket-eight web_data)
 # The scenarios and their levels, at /scenarios in the page's file system.
 file(GLOB_RECURSE P8_SCENARIO_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/scenarios/*)
 
+target_compile_definitions(pocket-eight PRIVATE P8_VERSION="${PROJECT_VERSION}")
+
 set(P8_WEB_EXPORTS _main _p8_dump_state _p8_stats _p8_back _p8_storage_refused)
 string(REPLACE ";" "," P8_WEB_EXPORTS "${P8_WEB_EXPORTS}")
 target_link_options(pocket-eight PRIVATE
@@ -31,6 +33,9 @@ target_link_options(pocket-eight PRIVATE
   "SHELL:-s FORCE_FILESYSTEM=1"
   "SHELL:-s EXPORTED_FUNCTIONS=${P8_WEB_EXPORTS}"
   "SHELL:-s EXPORTED_RUNTIME_METHODS=UTF8ToString"
+  # SDL2's Web Audio code calls two of emscripten's JavaScript helpers that nothing else pulls
+  # in (the names start with '$', which no shell or make line would keep: they sit in a file).
+  "SHELL:-s DEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_SOURCE_DIR}/web/library-funcs.json"
   -lidbfs.js
   "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/web/shell.js"
   "SHELL:--preload-file ${P8_WEB_DATA}@/data"

@@ -53,4 +53,6 @@ add_library(nlohmann_json::nlohmann_json ALIAS p8_web_json)
 # The game throws and catches (the level and table readers report a malformed file's first
 # problem that way), so exceptions stay on, as on the desktop.
 add_compile_options(-fexceptions)
+# The coroutine types come from libc++'s experimental header (platform/coroutine.h).
+add_compile_options(-Wno-deprecated-experimental-coroutine)
 add_link_options(-fexceptions)

@@ -219,24 +219,116 @@ double percentile(std::vector<double> v, double p) {
   return v[i];
 }
 
-// One run of the game from its first frame to its last: the app, the scripted drivers and the
-// frame-time record. Its frames are driven by Web::runFrames.
-struct Run {
-  CommandLine cl;
+// What a command line that asks for no run gets (rc from parse): the version, or the usage
+// on stdout for --help and on stderr after a bad option.
+int answerWithoutRun(int rc) {
+  if (rc == 3) {
+    std::printf("pocket-eight %s\n", P8_VERSION);
+    return 0;
+  }
+  std::fputs(kUsage, rc == 1 ? stdout : stderr);
+  std::fputs(kGameAutomationUsage, rc == 1 ? stdout : stderr);
+  if (rc == 1) printFolders();
+  return rc == 1 ? 0 : 2;
+}
+
+// What drives a run besides the player: a scripted scenario, the level bot.
+struct Drivers {
   std::optional<ScenarioRunner> scenario;
   std::optional<LevelBot> bot;
+};
+
+// Loads the scenario and makes the bot the command line asks for; false after a message when
+// one of them cannot run. A scenario's level and scene apply unless the command line names
+// its own.
+bool makeDrivers(CommandLine& cl, Drivers& d) {
+  if (!cl.scenario.empty()) {
+    std::string why;
+    d.scenario = ScenarioRunner::load(cl.scenario, &why);
+    if (!d.scenario) {
+      std::fprintf(stderr, "pocket-eight: scenario %s: %s\n", cl.scenario.c_str(), why.c_str());
+      return false;
+    }
+    // The scenario's own level, unless the command line names one.
+    if (!cl.game.level && !cl.game.levelFile) {
+      cl.game.level = d.scenario->level();
+      cl.game.levelFile = d.scenario->levelFile();
+    }
+    if (cl.scene.empty() && d.scenario->scene()) cl.scene = *d.scenario->scene();
+  }
+  if (cl.bot) {
+    if (!cl.game.level && !cl.game.levelFile) {
+      std::fprintf(stderr, "pocket-eight: --bot needs --level or --level-file\n");
+      return false;
+    }
+    d.bot.emplace(*cl.bot, cl.seed);
+  }
+  return true;
+}
+
+// The frames of a run and the seconds of work of each but the first (sleeps excluded).
+struct FrameRecord {
+  long frames = 0;
+  std::vector<double> work;
+};
+
+// After the last frame: a driver that did not finish, the state dump, the screenshot and the
+// figures the command line asks for. Returns the exit code, exitCode unless one of them fails.
+int finishRun(const CommandLine& cl, const Drivers& d, const FrameRecord& r, int exitCode) {
+  if (d.bot && !d.bot->finished()) {
+    std::fprintf(stderr, "pocket-eight: the run ended before the bot finished the level\n");
+    std::printf("bot: %s\n", d.bot->report().dump().c_str());
+    exitCode = LevelBot::kStuck;
+  }
+  if (d.scenario && !d.scenario->finished()) {
+    std::fprintf(stderr, "pocket-eight: the run ended at step %zu of the scenario\n",
+                 d.scenario->stepIndex() + 1);
+    exitCode = 1;
+  }
+  if (!cl.game.dumpState.empty() && !writeGameState(cl.game.dumpState)) {
+    std::fprintf(stderr, "pocket-eight: could not write the state to %s\n",
+                 cl.game.dumpState.c_str());
+    exitCode = 1;
+  }
+  if (!cl.screenshot.empty()) {
+    if (RenderSystem::get().renderToFile(cl.screenshot)) {
+      std::printf("screenshot: %s\n", cl.screenshot.c_str());
+    } else {
+      std::fprintf(stderr, "pocket-eight: could not write the screenshot %s\n",
+                   cl.screenshot.c_str());
+      exitCode = 1;
+    }
+  }
+  if (cl.stats) {
+    rusage ru{};
+    getrusage(RUSAGE_SELF, &ru);
+    std::printf(
+        "frames: %ld\nframe time: median %.3f ms, 99th percentile %.3f ms\n"
+        "drawables: %d, triangles: %lld\npeak memory: %.1f MiB\n",
+        r.frames, percentile(r.work, 0.5) * 1000, percentile(r.work, 0.99) * 1000,
+        RenderSystem::get().stats().drawables,
+        static_cast<long long>(RenderSystem::get().stats().triangles),
+        double(ru.ru_maxrss) / 1024.0);
+  }
+  return exitCode;
+}
+
+// One run from its first frame to its last: the app, the drivers and the frame record. It lives
+// on the heap, since in the browser main returns before the first frame runs.
+struct Run {
+  CommandLine cl;
+  Drivers drivers;
   std::unique_ptr<App> app;
+  FrameRecord record;
   int exitCode = 0;
-  bool started = false;
-  std::vector<double> work;  // seconds of work per frame, sleeps excluded
   double freq = 1;
   Uint64 begin = 0;
-  long frame = 0;
   double nextDue = 0;
 
   double wall() const { return double(SDL_GetPerformanceCounter() - begin) / freq; }
 
-  // Opens the app and the first scene; false (exitCode set) when there is nothing to run.
+  // Opens the app, registers the scenes and loads the first one; false (exitCode set) when
+  // there is nothing to run.
   bool start() {
     AppOptions opts;
     opts.mode = cl.mode;
@@ -269,40 +361,41 @@ struct Run {
              "\n";
     });
     Web::setFigures([this] {
-      return FrameFigures{frame, percentile(work, 0.5) * 1000, percentile(work, 0.99) * 1000};
+      return FrameFigures{record.frames, percentile(record.work, 0.5) * 1000,
+                          percentile(record.work, 0.99) * 1000};
     });
-    started = true;
     freq = double(SDL_GetPerformanceFrequency());
     begin = SDL_GetPerformanceCounter();
     return true;
   }
 
-  // Runs one frame; false once the run is over.
+  // Runs one frame unless the app quits, a limit of the command line is reached or a driver
+  // ends the run (its exit code goes into exitCode); false once the run is over.
   bool step() {
     if (app->quitRequested()) return false;
-    if (cl.frames >= 0 && frame >= cl.frames) return false;
+    if (cl.frames >= 0 && record.frames >= cl.frames) return false;
     if (cl.seconds >= 0) {
       const double t = app->headless() ? app->clocks().unscaledTime : wall();
       if (t >= cl.seconds - 1e-9) return false;
     }
-    if (bot) {
-      if (auto rc = bot->beforeFrame()) {
+    if (drivers.bot) {
+      if (auto rc = drivers.bot->beforeFrame()) {
         exitCode = *rc;
         return false;
       }
     }
-    if (scenario) {
-      if (auto rc = scenario->beforeFrame()) {
+    if (drivers.scenario) {
+      if (auto rc = drivers.scenario->beforeFrame()) {
         exitCode = *rc;
         return false;
       }
     }
     const double t0 = wall();
     app->frame();
-    ++frame;
+    ++record.frames;
     const double t1 = wall();
-    if (frame > 1) work.push_back(t1 - t0);  // the first frame builds the scene
-    Web::frameDone(frame);
+    if (record.frames > 1) record.work.push_back(t1 - t0);  // the first frame builds the scene
+    Web::frameDone(record.frames);
     Web::pumpBackgroundWork();
     // Pace real-time runs to the target frame rate (vsync also paces a window; the browser's
     // animation callback paces its frames).
@@ -315,75 +408,27 @@ struct Run {
     return true;
   }
 
-  // After the last frame: the scripted drivers' verdicts, the dump, the screenshot and the
-  // figures; closes the app. Returns the exit status.
-  int end() {
-    if (started) {
-      if (bot && !bot->finished()) {
-        std::fprintf(stderr, "pocket-eight: the run ended before the bot finished the level\n");
-        std::printf("bot: %s\n", bot->report().dump().c_str());
-        exitCode = LevelBot::kStuck;
-      }
-      if (scenario && !scenario->finished()) {
-        std::fprintf(stderr, "pocket-eight: the run ended at step %zu of the scenario\n",
-                     scenario->stepIndex() + 1);
-        exitCode = 1;
-      }
-      if (!cl.game.dumpState.empty() && !writeGameState(cl.game.dumpState)) {
-        std::fprintf(stderr, "pocket-eight: could not write the state to %s\n",
-                     cl.game.dumpState.c_str());
-        exitCode = 1;
-      }
-      if (!cl.screenshot.empty()) {
-        if (RenderSystem::get().renderToFile(cl.screenshot)) {
-          std::printf("screenshot: %s\n", cl.screenshot.c_str());
-        } else {
-          std::fprintf(stderr, "pocket-eight: could not write the screenshot %s\n",
-                       cl.screenshot.c_str());
-          exitCode = 1;
-        }
-      }
-      if (cl.stats) {
-        rusage ru{};
-        getrusage(RUSAGE_SELF, &ru);
-        std::printf(
-            "frames: %ld\nframe time: median %.3f ms, 99th percentile %.3f ms\n"
-            "drawables: %d, triangles: %lld\npeak memory: %.1f MiB\n",
-            frame, percentile(work, 0.5) * 1000, percentile(work, 0.99) * 1000,
-            RenderSystem::get().stats().drawables,
-            static_cast<long long>(RenderSystem::get().stats().triangles),
-            double(ru.ru_maxrss) / 1024.0);
-      }
-    }
+  // After the last frame (or a start that found nothing to run): closes the app and everything
+  // main opened. Returns the exit code.
+  int end(bool started) {
+    if (started) exitCode = finishRun(cl, drivers, record, exitCode);
     Web::setStateDump(nullptr);
     Web::setFigures(nullptr);
     app.reset();
+    PlayerPrefs::close();
+    IMG_Quit();
+    LogFile::close();
+    SDL_Quit();
     return exitCode;
   }
 };
 
-void shutDown() {
-  PlayerPrefs::close();
-  IMG_Quit();
-  LogFile::close();
-  SDL_Quit();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The run lives on the heap: in the browser main returns before the first frame runs.
   auto run = std::make_shared<Run>();
   CommandLine& cl = run->cl;
-  if (int rc = parse(argc, argv, cl); rc == 3) {
-    std::printf("pocket-eight %s\n", P8_VERSION);
-    return 0;
-  } else if (rc != 0) {
-    std::fputs(kUsage, rc == 1 ? stdout : stderr);
-    std::fputs(kGameAutomationUsage, rc == 1 ? stdout : stderr);
-    if (rc == 1) printFolders();
-    return rc == 1 ? 0 : 2;
-  }
+  if (int rc = parse(argc, argv, cl); rc != 0) return answerWithoutRun(rc);
 
   // Runs without a window never touch the display or the sound card.
   if (cl.mode != RunMode::Window) {
@@ -398,45 +443,12 @@ int main(int argc, char** argv) {
   IMG_Init(IMG_INIT_PNG);
   if (!cl.store.empty()) PlayerPrefs::open(cl.store);
 
-  std::optional<ScenarioRunner>& scenario = run->scenario;
-  if (!cl.scenario.empty()) {
-    std::string why;
-    scenario = ScenarioRunner::load(cl.scenario, &why);
-    if (!scenario) {
-      std::fprintf(stderr, "pocket-eight: scenario %s: %s\n", cl.scenario.c_str(), why.c_str());
-      PlayerPrefs::close();
-      SDL_Quit();
-      return 2;
-    }
-    // The scenario's own level, unless the command line names one.
-    if (!cl.game.level && !cl.game.levelFile) {
-      cl.game.level = scenario->level();
-      cl.game.levelFile = scenario->levelFile();
-    }
-    if (cl.scene.empty() && scenario->scene()) cl.scene = *scenario->scene();
+  if (!makeDrivers(cl, run->drivers)) {
+    PlayerPrefs::close();
+    SDL_Quit();
+    return 2;
   }
-
-  std::optional<LevelBot>& bot = run->bot;
-  if (cl.bot) {
-    if (!cl.game.level && !cl.game.levelFile) {
-      std::fprintf(stderr, "pocket-eight: --bot needs --level or --level-file\n");
-      PlayerPrefs::close();
-      SDL_Quit();
-      return 2;
-    }
-    bot.emplace(*cl.bot, cl.seed);
-  }
-
-  if (!run->start()) {
-    const int code = run->end();
-    shutDown();
-    return code;
-  }
-  return Web::runFrames([run] { return run->step(); },
-                        [run] {
-                          const int code = run->end();
-                          shutDown();
-                          return code;
-                        },
+  if (!run->start()) return run->end(false);
+  return Web::runFrames([run] { return run->step(); }, [run] { return run->end(true); },
                         !run->app->headless());
 }
