@@ -105,10 +105,10 @@ const FRAME_CLOCK = `(() => {
   requestAnimationFrame(tick);
 })();`;
 
-async function freshPage({ throttle = 1 } = {}) {
+async function freshPage({ throttle = 1, dpr = PHONE.viewport.deviceScaleFactor } = {}) {
   const context = await browser.createBrowserContext();
   const page = await context.newPage();
-  await page.emulate(PHONE);
+  await page.emulate({ ...PHONE, viewport: { ...PHONE.viewport, deviceScaleFactor: dpr } });
   page.lines = [];
   page.errors = [];
   page.on('console', (m) => page.lines.push(m.text()));
@@ -155,18 +155,22 @@ async function processMemory() {
     } catch {
       continue;  // gone, or not ours to read
     }
-    byType[p.type] = Math.max(byType[p.type] || 0, kb * 1024);
+    const type = p.type.toLowerCase();
+    byType[type] = Math.max(byType[type] || 0, kb * 1024);
   }
   return byType;
 }
 
-// A level played in the page for a while: the game's frame work (p8.stats), the page's frame
-// intervals after the first second, and the memory at the end.
-async function levelRun({ throttle = 1, seconds = levelSeconds } = {}) {
-  const page = await freshPage({ throttle });
-  await page.goto(server.origin + '/' + argsQuery(['--level', '1', '--store', ':memory:', '--seconds', String(seconds)]));
+// A level played in the page for a while: the game's frame work (p8.stats) and the page's
+// frame intervals after the first second, the longest of them with when they came, and the
+// memory at the end.
+async function levelRun({ throttle = 1, dpr, seconds = levelSeconds } = {}) {
+  const page = await freshPage({ throttle, dpr });
+  await page.goto(server.origin + '/' + argsQuery(['--level', '1', '--store', ':memory:']));
   await waitFor(page, 'the level', () => page.evaluate(() => window.p8 && window.p8.ready), { timeout: 120_000 });
-  await sleep((seconds - 1.5) * 1000);
+  const begin = await page.evaluate(() => performance.now());
+  await sleep(seconds * 1000);
+  const stats = await page.evaluate(() => window.p8.stats());
   const metrics = Object.fromEntries((await page.cdp.send('Performance.getMetrics')).metrics.map((m) => [m.name, m.value]));
   const wasm = await page.evaluate(() => {
     const m = window.Module;
@@ -174,21 +178,17 @@ async function levelRun({ throttle = 1, seconds = levelSeconds } = {}) {
     return heap ? heap.length : null;
   });
   const proc = await processMemory();
-  const stats = await page.evaluate(() => window.p8.stats());
-  await exited(page, 120_000);
-  const finalStats = await page.evaluate(() => window.p8.stats());
-  const times = await page.evaluate(() => window.__frameTimes);
-  const start = await page.evaluate(() => {
-    const t = window.__frameTimes;
-    return t.length ? t[0] : 0;
-  });
+  const times = (await page.evaluate(() => window.__frameTimes)).filter((t) => t >= begin);
   const intervals = [];
-  for (let i = 1; i < times.length; i++) if (times[i - 1] - start >= 1000) intervals.push(times[i] - times[i - 1]);
+  for (let i = 1; i < times.length; i++)
+    if (times[i - 1] - begin >= 1000) intervals.push({ at: times[i - 1] - begin, ms: times[i] - times[i - 1] });
+  const ms = intervals.map((v) => v.ms);
   await page.done();
   return {
-    stats: finalStats || stats,
-    intervals: { count: intervals.length, p50_ms: percentile(intervals, 0.5), p99_ms: percentile(intervals, 0.99),
-      over16_7: intervals.filter((v) => v > 16.7).length },
+    stats,
+    intervals: { count: ms.length, p50_ms: percentile(ms, 0.5), p99_ms: percentile(ms, 0.99),
+      over16_7: ms.filter((v) => v > 16.7).length, fps: ms.length / (ms.reduce((a, b) => a + b, 0) / 1000 || 1),
+      longest: [...intervals].sort((x, y) => y.ms - x.ms).slice(0, 5) },
     memory: { jsHeapUsed: metrics.JSHeapUsedSize, jsHeapTotal: metrics.JSHeapTotalSize, wasmHeap: wasm,
       renderer: proc.renderer, gpu: proc.gpu },
   };
@@ -198,13 +198,20 @@ async function levelRun({ throttle = 1, seconds = levelSeconds } = {}) {
 async function botRun({ window = false, throttle = 1 } = {}) {
   const page = await freshPage({ throttle });
   const args = [...(window ? [] : ['--headless']), '--store', ':memory:', '--level-file', tutorialInSite,
-    '--bot', 'strong', '--seed', '1'];
+    '--bot', 'strong', '--seed', '1', '--dump-state', '/tmp/bot-state.json'];
   await page.goto(server.origin + '/' + argsQuery(args));
   const { code } = await exited(page, 600_000);
-  const state = JSON.parse(await page.evaluate(() => window.p8.dumpState()));
+  // --dump-state wrote into the page's own file system (emscripten's FS).
+  const text = await page.evaluate(() => {
+    try {
+      return window.FS.readFile('/tmp/bot-state.json', { encoding: 'utf8' });
+    } catch (e) {
+      return null;
+    }
+  });
   const bot = botLine(page.lines.join('\n'));
   await page.done();
-  return { code, bot, state };
+  return { code, bot, state: text ? JSON.parse(text) : {} };
 }
 
 // The tutorial's level file in the site's file system (the data tree is packed at /data).
@@ -263,7 +270,12 @@ try {
       last = n;
     }
     figures.firstVisit.transfer = server.totals();
-    figures.firstVisit.byPath = Object.fromEntries([...server.sent.entries()].sort((a, b) => b[1].bytes - a[1].bytes));
+    figures.firstVisit.byPath = Object.fromEntries(
+      [...server.sent.entries()].map(([k, v]) => [k, { ...v }]).sort((a, b) => b[1].bytes - a[1].bytes));
+    // When the game's code and data had arrived (resource timing, from navigation).
+    figures.firstVisit.fetched = await page.evaluate(() => Object.fromEntries(performance.getEntriesByType('resource')
+      .filter((e) => /\.(wasm|data|js)$/.test(new URL(e.name).pathname))
+      .map((e) => [new URL(e.name).pathname, Math.round(e.responseEnd)])));
     figures.firstVisit.serviceWorker = await page.evaluate(() => !!navigator.serviceWorker?.controller);
     await page.done();
   }
@@ -284,8 +296,11 @@ try {
   const d = desktop(['--level', '1', '--seconds', String(levelSeconds), '--stats'], { window: true });
   figures.desktopLevel = desktopStats(d.stdout) || { error: (d.stderr || '').slice(-400) };
 
-  // 4. The same level with the CPU slowed four times.
+  // 4. The same level with the CPU slowed four times; and at one device pixel a point, to
+  // tell the software rasteriser's share (SwiftShader draws every pixel on the CPU).
   figures.throttled = await levelRun({ throttle: 4 });
+  figures.levelDpr1 = await levelRun({ dpr: 1 });
+  figures.load = os.loadavg();
 
   // 5. The strong bot's tutorial: headless in both builds (the virtual clock: exact), and in
   // the page at four times slower CPU on the real clock against the desktop window.
@@ -320,6 +335,7 @@ row('site, gzip -6 of its files', `${mb(f.site.gzip6)} MB (${mb(f.site.bytes)} M
 for (const [k, v] of Object.entries(f.site.parts))
   row(`  ${k}`, `${mb(v.gzip6)} MB (${mb(v.bytes)} plain, ${v.files} files)`, '-');
 row('first visit transfers', `${mb(f.firstVisit.transfer.bytes)} MB in ${f.firstVisit.transfer.requests} requests`, '-');
+row('  code and data arrived', Object.entries(f.firstVisit.fetched || {}).map(([k, v]) => `${k} ${v} ms`).join(', '), '-');
 row('navigation to first frame (splash)', `${ms(f.firstVisit.firstFrameMs)} ms`, '-');
 row('navigation to menu, through the splash', `${ms(f.firstVisit.menuThroughSplashMs)} ms`, '-');
 row('navigation to first menu frame (--scene MenuScene)', `${ms(f.firstVisit.menuMs)} ms`, '-', `<= 3000 ms: ${goal(f.firstVisit.menuMs <= 3000)}`);
@@ -327,12 +343,13 @@ row('navigation to first level frame (--level 1)', `${ms(f.firstVisit.levelMs)} 
 row('level frame work p50 / p99', `${ms(f.level.stats?.p50_ms)} / ${ms(f.level.stats?.p99_ms)} ms`,
   `${ms(f.desktopLevel.p50_ms)} / ${ms(f.desktopLevel.p99_ms)} ms`,
   `p50 within 2x: ${goal(f.level.stats?.p50_ms <= 2 * f.desktopLevel.p50_ms)}`);
-row('level frame interval p50 / p99 (after 1 s)', `${ms(f.level.intervals.p50_ms)} / ${ms(f.level.intervals.p99_ms)} ms`, '-');
+row('level frame interval p50 / p99 (after 1 s)', `${ms(f.level.intervals.p50_ms)} / ${ms(f.level.intervals.p99_ms)} ms, ${f.level.intervals.fps.toFixed(1)} fps`, '-');
+row('  the same at 1 device pixel a point', `${ms(f.levelDpr1.intervals.p50_ms)} / ${ms(f.levelDpr1.intervals.p99_ms)} ms, ${f.levelDpr1.intervals.fps.toFixed(1)} fps; work ${ms(f.levelDpr1.stats?.p50_ms)} / ${ms(f.levelDpr1.stats?.p99_ms)} ms`, '-');
 row('page memory in a level (renderer own pages)', `${mb(f.level.memory.renderer || 0)} MB`,
   f.desktopLevel.peakMiB ? `${f.desktopLevel.peakMiB} MiB peak RSS` : '-', `< 150 MB: ${goal((f.level.memory.renderer || 0) < 150 * MB)}`);
 row('  wasm heap / JS heap used / GPU process', `${mb(f.level.memory.wasmHeap || 0)} / ${mb(f.level.memory.jsHeapUsed || 0)} / ${mb(f.level.memory.gpu || 0)} MB`, '-');
 row('4x throttle: frame work p50 / p99', `${ms(f.throttled.stats?.p50_ms)} / ${ms(f.throttled.stats?.p99_ms)} ms`, '-');
-row('4x throttle: frame interval p99 after 1 s', `${ms(f.throttled.intervals.p99_ms)} ms (${f.throttled.intervals.over16_7} of ${f.throttled.intervals.count} over 16.7)`, '-',
+row('4x throttle: frame interval p99 after 1 s', `${ms(f.throttled.intervals.p99_ms)} ms (${f.throttled.intervals.over16_7} of ${f.throttled.intervals.count} over 16.7, ${f.throttled.intervals.fps.toFixed(1)} fps)`, '-',
   `< 16.7 ms: ${goal(f.throttled.intervals.p99_ms < 16.7)}`);
 for (const [k, c] of [['headless, 4x', f.bot.headless], ['window, 4x', f.bot.window4x]]) {
   if (!c.comparable) {
@@ -346,6 +363,9 @@ for (const [k, c] of [['headless, 4x', f.bot.headless], ['window, 4x', f.bot.win
 const w = [0, 1, 2].map((i) => Math.max(...rows.map((r) => r[i].length), ['', 'browser', 'desktop'][i].length));
 console.log(`\n${'figure'.padEnd(w[0])} | ${'browser'.padEnd(w[1])} | ${'desktop'.padEnd(w[2])} | goal`);
 for (const r of rows) console.log(`${r[0].padEnd(w[0])} | ${r[1].padEnd(w[1])} | ${r[2].padEnd(w[2])} | ${r[3]}`);
+console.log(`\nmachine load (1, 5, 15 min): ${f.load.map((v) => v.toFixed(1)).join(', ')} on ${os.cpus().length} cores`);
+console.log(`longest level frames (ms after the level's first frame: interval): ` +
+  f.level.intervals.longest.map((v) => `${v.at.toFixed(0)}: ${v.ms.toFixed(0)}`).join(', '));
 console.log(`\nfirst visit, largest transfers:`);
 for (const [p, v] of Object.entries(f.firstVisit.byPath).slice(0, 8))
   console.log(`  ${p}: ${mb(v.bytes)} MB in ${v.requests} request(s) (${mb(v.plain)} MB plain)`);
