@@ -428,7 +428,7 @@ struct Run {
 int main(int argc, char** argv) {
   auto run = std::make_shared<Run>();
   CommandLine& cl = run->cl;
-  if (int rc = parse(argc, argv, cl); rc != 0) return answerWithoutRun(rc);
+  if (int rc = parse(argc, argv, cl); rc != 0) return Web::endedEarly(answerWithoutRun(rc));
 
   // Runs without a window never touch the display or the sound card.
   if (cl.mode != RunMode::Window) {
@@ -437,7 +437,7 @@ int main(int argc, char** argv) {
   }
   if (SDL_Init(SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
     std::fprintf(stderr, "pocket-eight: SDL cannot start: %s\n", SDL_GetError());
-    return 1;
+    return Web::endedEarly(1);
   }
   LogFile::open(LogFile::defaultPath());
   IMG_Init(IMG_INIT_PNG);
@@ -446,9 +446,9 @@ int main(int argc, char** argv) {
   if (!makeDrivers(cl, run->drivers)) {
     PlayerPrefs::close();
     SDL_Quit();
-    return 2;
+    return Web::endedEarly(2);
   }
-  if (!run->start()) return run->end(false);
+  if (!run->start()) return Web::endedEarly(run->end(false));
   return Web::runFrames([run] { return run->step(); }, [run] { return run->end(true); },
                         !run->app->headless());
 }

@@ -87,6 +87,13 @@ int Web::runFrames(std::function<bool()> frame, std::function<int()> finish, boo
 
 void Web::frameDone(long frames) { p8PageFrameDone(double(frames)); }
 
+int Web::endedEarly(int code) {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  p8PageExit(code);
+  return code;
+}
+
 void Web::storeCommitted() { p8PageStoreCommitted(); }
 
 std::string Web::storeFolder() { return p8PageStorePersistent() ? "/store" : ""; }
@@ -151,6 +158,7 @@ int Web::runFrames(std::function<bool()> frame, std::function<int()> finish, boo
 }
 
 void Web::frameDone(long) {}
+int Web::endedEarly(int code) { return code; }
 void Web::storeCommitted() {}
 std::string Web::storeFolder() { return {}; }
 void Web::pumpBackgroundWork() {}
@@ -160,11 +168,6 @@ void Web::pumpBackgroundWork() {}
 void Web::setStateDump(std::function<std::string()> dump) { state().dump = std::move(dump); }
 void Web::setFigures(std::function<FrameFigures()> figures) {
   state().figures = std::move(figures);
-}
-
-bool Web::takeStorageRefused() {
-  WebState& s = state();
-  return std::exchange(s.storageRefused, false);
 }
 
 }  // namespace p8

@@ -35,6 +35,10 @@ class Web {
   // run on the virtual clock), with the page still answering between slices of them.
   static int runFrames(std::function<bool()> frame, std::function<int()> finish, bool paced);
 
+  // A run that ends before its frames (a bad command line, --help): the page gets the exit
+  // status too. Returns `code`.
+  static int endedEarly(int code);
+
   // After each frame: the page's frame count and, after the first, its ready flag.
   static void frameDone(long frames);
 
@@ -47,9 +51,6 @@ class Web {
   static void storeCommitted();
   // Where the persistent store lives in the page's file system; empty on the desktop.
   static std::string storeFolder();
-  // True (once) when the browser refused its storage since the last call: the game tells the
-  // player that progress will not be kept.
-  static bool takeStorageRefused();
   // Work the desktop does on a thread (the store's retries) done a little at a time from the
   // frame instead; nothing on the desktop.
   static void pumpBackgroundWork();
