@@ -93,13 +93,22 @@ export class Finger {
     const [x, y] = toPage(this.box, pt);
     await this.page.touchscreen.touchStart(x, y);
     this.down = true;
+    this.pressedAt = this.movedAt = Date.now();
   }
   async move(pt) {
     const [x, y] = toPage(this.box, pt);
     await this.page.touchscreen.touchMove(x, y);
+    this.movedAt = Date.now();
   }
-  async lift() {
+  // steady: first hold still past the game's lift-off window (the turn or pull of the last
+  // 60 ms before a lift is taken back) and past a tap's 0.3 s (a short touch on the cloth aims).
+  async lift({ steady = false } = {}) {
     if (!this.down) return;
+    if (steady) {
+      const until = Math.max(this.movedAt + 200, this.pressedAt + 450);
+      if (until > Date.now()) await sleep(until - Date.now());
+      await frames(this.page, 1);
+    }
     this.down = false;
     await this.page.touchscreen.touchEnd();
   }
@@ -153,7 +162,7 @@ export async function aim(page, finger, degrees, { tolerance = 0.03, timeout = 6
       await finger.move([x, row]);
       await frames(page, 1);
     }
-    await finger.lift();
+    await finger.lift({ steady: true });
     await frames(page, 2);
     d = await dump(page);
     if (d.gamePaused || d.gameOver) return d.cue.angle;
@@ -181,8 +190,7 @@ export async function pull(page, finger, power) {
     await finger.move([x, y + ((to - y) * i) / 4]);
     await frames(page, 1);
   }
-  await frames(page, 1);
-  await finger.lift();
+  await finger.lift({ steady: true });
 }
 
 // Once a struck shot has rolled out: the balls rest and the cue is back, or the level is over.
