@@ -13,6 +13,7 @@
 #include "platform/draw_queue.h"
 #include "platform/input.h"
 #include "platform/resources.h"
+#include "platform/web.h"
 #include "platform/window.h"
 
 namespace p8 {
@@ -174,8 +175,11 @@ void Texture::decode(std::span<Texture* const> textures) {
   auto work = [&] {
     for (std::size_t i; (i = next++) < todo.size();) out[i] = todo[i]->readFile();
   };
-  const unsigned n = std::min<unsigned>(unsigned(todo.size()),
-                                        std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+  // The browser build has no threads: there every picture is decoded here, one after another.
+  const unsigned n =
+      Web::kBrowser ? 1u
+                    : std::min<unsigned>(unsigned(todo.size()),
+                                         std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
   std::vector<std::thread> pool;
   for (unsigned k = 1; k < n; ++k) pool.emplace_back(work);
   work();

@@ -17,6 +17,7 @@
 
 #include "platform/notice.h"
 #include "platform/saturate.h"
+#include "platform/web.h"
 
 namespace p8 {
 namespace {
@@ -266,6 +267,7 @@ std::string moveAside(const std::string& path) {
 
 std::string Store::defaultPath() {
   if (const char* env = std::getenv("P8_STORE"); env && *env) return env;
+  if (const std::string web = Web::storeFolder(); !web.empty()) return web + "/store.db";
   char* dir = SDL_GetPrefPath("PocketEight", "PocketEight");
   if (!dir) {
     SDL_Log("store: no per-user data folder (%s)", SDL_GetError());
@@ -902,10 +904,13 @@ bool Store::writeLocked() {
   }
   for (auto& [key, v] : landed_) fresh_.insert_or_assign(key, v);
   pending_.clear();
+  Web::storeCommitted();
   return true;
 }
 
 void Store::startRetries() {
+  // The browser has no threads: its frames retry instead (Web::pumpBackgroundWork).
+  if (Web::kBrowser) return;
   if (retrying_ || stopping_) return;
   // A retrier that found nothing left has cleared retrying_ and is only returning.
   if (retrier_.joinable()) retrier_.join();

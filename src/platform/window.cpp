@@ -7,6 +7,7 @@
 #include "platform/app.h"
 #include "platform/render.h"
 #include "platform/resources.h"
+#include "platform/web.h"
 
 namespace p8 {
 
@@ -139,6 +140,10 @@ void Window::handleEvent(const SDL_Event& e) {
           break;
         case SDL_WINDOWEVENT_MINIMIZED:
           minimized_ = true;
+          break;
+        case SDL_WINDOWEVENT_HIDDEN:
+          // The browser's tab went to the background (the page is hidden).
+          if (Web::kBrowser) minimized_ = true;
           break;
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_SHOWN:

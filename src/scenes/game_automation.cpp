@@ -170,11 +170,14 @@ nlohmann::json gameStateJson() {
   return j;
 }
 
-bool writeGameState(const std::string& path) {
+std::string gameStateText() {
   // Keys and texts come from the store as bytes; text that is not UTF-8 is written with U+FFFD
   // in place of each bad byte instead of stopping the dump.
-  const std::string text =
-      gameStateJson().dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+  return gameStateJson().dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+}
+
+bool writeGameState(const std::string& path) {
+  const std::string text = gameStateText();
   std::FILE* out = std::fopen(path.c_str(), "wb");
   if (!out) {
     SDL_Log("--dump-state: cannot write '%s': %s", path.c_str(), std::strerror(errno));

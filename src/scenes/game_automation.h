@@ -32,7 +32,9 @@ std::string applyGameAutomation(const GameAutomation& a);
 // the heads-up display, the rack's balls, the stored coins and every stored key with its value.
 // Null members when no game scene is loaded.
 nlohmann::json gameStateJson();
-// Writes gameStateJson() to the file; false (logged) on failure.
+// gameStateJson() as the text --dump-state writes.
+std::string gameStateText();
+// Writes gameStateText() to the file; false (logged) on failure.
 bool writeGameState(const std::string& path);
 
 }  // namespace p8

@@ -3,7 +3,6 @@
 #include <time.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <iterator>
 #include <map>
@@ -11,6 +10,7 @@
 #include <utility>
 
 #include "cue/cue_controller.h"
+#include "platform/number_text.h"
 #include "platform/physics_cloth.h"
 #include "platform/physics_config.h"
 #include "table/ball_controller.h"
@@ -181,9 +181,7 @@ std::optional<BotSkill> BotSkill::parse(std::string_view text) {
   const auto comma = text.find(',');
   if (comma == std::string_view::npos) return std::nullopt;
   auto number = [](std::string_view s, float& out) {
-    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-    return ec == std::errc() && p == s.data() + s.size() && std::isfinite(out) && out >= 0 &&
-           out <= 90;
+    return parseFloat(s, out) && std::isfinite(out) && out >= 0 && out <= 90;
   };
   BotSkill s;
   if (!number(text.substr(0, comma), s.aimNoiseDeg) ||
