@@ -29,10 +29,10 @@
 #ifndef P8_VERSION
 #define P8_VERSION "unknown"
 #endif
-#include "scenes/run_services.h"
-#include "shell/ad_manager.h"
 #include "scenes/level_bot.h"
+#include "scenes/run_services.h"
 #include "scenes/scenario_runner.h"
+#include "shell/ad_manager.h"
 
 namespace p8 {
 // Scene builders (src/scenes/). Each registers its scenes by name in the current app.
@@ -335,10 +335,12 @@ int main(int argc, char** argv) {
           if (wait > 0.0005) SDL_Delay(Uint32(wait * 1000));
         }
       }
-      if (bot && !bot->finished()) {
-        std::fprintf(stderr, "pocket-eight: the run ended before the bot finished the level\n");
+      if (bot) {
+        if (!bot->finished()) {
+          std::fprintf(stderr, "pocket-eight: the run ended before the bot finished the level\n");
+          exitCode = LevelBot::kStuck;
+        }
         std::printf("bot: %s\n", bot->report().dump().c_str());
-        exitCode = LevelBot::kStuck;
       }
       if (scenario && !scenario->finished()) {
         std::fprintf(stderr, "pocket-eight: the run ended at step %zu of the scenario\n",
