@@ -4,6 +4,8 @@ BUILD ?= build
 ASAN_BUILD ?= build-asan
 CMAKE_FLAGS ?=
 PREFIX ?= /usr/local
+# The build's own lines only: no "Entering directory" from the makes CMake runs underneath.
+MAKEFLAGS += --no-print-directory
 
 # A compiler cache, where one is installed, makes rebuilds across clones and build folders quick.
 LAUNCHER :=

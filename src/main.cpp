@@ -23,6 +23,7 @@
 #include "platform/scenes.h"
 #include "platform/services.h"
 #include "platform/store.h"
+#include "platform/window.h"
 #include "scenes/game_automation.h"
 #include "shell/screen_capt.h"
 
@@ -239,6 +240,17 @@ int main(int argc, char** argv) {
   if (SDL_Init(SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
     std::fprintf(stderr, "pocket-eight: SDL cannot start: %s\n", SDL_GetError());
     return 1;
+  }
+  // A window where no display is would run unseen until killed: say so and stop.
+  if (cl.mode == RunMode::Window) {
+    if (const std::string why = Window::whyNoDisplay(); !why.empty()) {
+      std::fprintf(stderr,
+                   "pocket-eight: %s; --offscreen draws without one, --headless runs without "
+                   "drawing\n",
+                   why.c_str());
+      SDL_Quit();
+      return 1;
+    }
   }
   LogFile::open(LogFile::defaultPath());
   IMG_Init(IMG_INIT_PNG);
