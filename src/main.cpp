@@ -359,6 +359,10 @@ int main(int argc, char** argv) {
                      scenario->stepIndex() + 1);
         exitCode = 1;
       }
+      if ((cl.game.level || cl.game.levelFile) && levelRefused() && exitCode == 0) {
+        std::fprintf(stderr, "pocket-eight: the level asked for could not be played\n");
+        exitCode = kLevelNotPlayable;
+      }
       if (!cl.game.dumpState.empty() && !writeGameState(cl.game.dumpState)) {
         std::fprintf(stderr, "pocket-eight: could not write the state to %s\n",
                      cl.game.dumpState.c_str());

@@ -141,7 +141,7 @@ std::shared_ptr<Texture> Texture::load(std::string_view name) {
   } else {
     SDL_Surface* s = path ? toRgba(IMG_Load(path->c_str())) : nullptr;
     static std::unordered_set<std::string> warned;  // once per name, also after a cache trim
-    if (path && !s && warned.insert(key).second)
+    if (path && !s && !Resources::dataDirUnusable() && warned.insert(key).second)
       SDL_Log("texture '%s': cannot load %s (%s); drawing a placeholder", key.c_str(),
               path->c_str(), IMG_GetError());
     const bool placeholder = !s;
