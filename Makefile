@@ -7,6 +7,8 @@ WEB_PORT ?= 8000
 WEB_HOST ?= 127.0.0.1
 CMAKE_FLAGS ?=
 PREFIX ?= /usr/local
+# The build's own lines only: no "Entering directory" from the makes CMake runs underneath.
+MAKEFLAGS += --no-print-directory
 
 # A compiler cache, where one is installed, makes rebuilds across clones and build folders quick.
 LAUNCHER :=

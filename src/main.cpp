@@ -26,6 +26,7 @@
 #include "platform/services.h"
 #include "platform/store.h"
 #include "platform/web.h"
+#include "platform/window.h"
 #include "scenes/game_automation.h"
 #include "shell/screen_capt.h"
 
@@ -283,15 +284,21 @@ struct FrameRecord {
 // After the last frame: a driver that did not finish, the state dump, the screenshot and the
 // figures the command line asks for. Returns the exit code, exitCode unless one of them fails.
 int finishRun(const CommandLine& cl, const Drivers& d, const FrameRecord& r, int exitCode) {
-  if (d.bot && !d.bot->finished()) {
-    std::fprintf(stderr, "pocket-eight: the run ended before the bot finished the level\n");
+  if (d.bot) {
+    if (!d.bot->finished()) {
+      std::fprintf(stderr, "pocket-eight: the run ended before the bot finished the level\n");
+      exitCode = LevelBot::kStuck;
+    }
     std::printf("bot: %s\n", d.bot->report().dump().c_str());
-    exitCode = LevelBot::kStuck;
   }
   if (d.scenario && !d.scenario->finished()) {
     std::fprintf(stderr, "pocket-eight: the run ended at step %zu of the scenario\n",
                  d.scenario->stepIndex() + 1);
     exitCode = 1;
+  }
+  if ((cl.game.level || cl.game.levelFile) && levelRefused() && exitCode == 0) {
+    std::fprintf(stderr, "pocket-eight: the level asked for could not be played\n");
+    exitCode = kLevelNotPlayable;
   }
   if (!cl.game.dumpState.empty() && !writeGameState(cl.game.dumpState)) {
     std::fprintf(stderr, "pocket-eight: could not write the state to %s\n",
@@ -450,6 +457,17 @@ int main(int argc, char** argv) {
   if (SDL_Init(SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
     std::fprintf(stderr, "pocket-eight: SDL cannot start: %s\n", SDL_GetError());
     return Web::endedEarly(1);
+  }
+  // A window where no display is would run unseen until killed: say so and stop.
+  if (!Web::kBrowser && cl.mode == RunMode::Window) {
+    if (const std::string why = Window::whyNoDisplay(); !why.empty()) {
+      std::fprintf(stderr,
+                   "pocket-eight: %s; --offscreen draws without one, --headless runs without "
+                   "drawing\n",
+                   why.c_str());
+      SDL_Quit();
+      return 1;
+    }
   }
   LogFile::open(LogFile::defaultPath());
   IMG_Init(IMG_INIT_PNG);

@@ -103,8 +103,9 @@ std::shared_ptr<AudioClip> AudioClip::load(std::string_view name) {
       break;
     }
   if (found.empty()) {
-    SDL_Log("audio clip '%s': no file in %s/sounds (wav or ogg); it stays silent", key.c_str(),
-            Resources::dataDir().c_str());
+    if (!Resources::dataDirUnusable())
+      SDL_Log("audio clip '%s': no file in %s/sounds (wav or ogg); it stays silent", key.c_str(),
+              Resources::dataDir().c_str());
     clip->missing_ = true;
   } else if (gMixerOpen) {
     clip->chunk_ = Mix_LoadWAV(found.c_str());

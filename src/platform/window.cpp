@@ -33,6 +33,25 @@ float Screen::dpi() {
   return 160.f;
 }
 
+std::string Window::whyNoDisplay() {
+  if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+    return std::string("no display to open a window on (") + SDL_GetError() + ")";
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const std::string name = driver ? driver : "";
+  if (name != "offscreen" && name != "dummy") return {};
+  const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+  if (asked && SDL_strcasestr(asked, name.c_str())) {
+    SDL_Log("window: SDL_VIDEODRIVER=%s asks for no display; nothing is shown", asked);
+    return {};
+  }
+  const char* x11 = SDL_getenv("DISPLAY");
+  const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+  if ((x11 && *x11) || (wayland && *wayland))
+    return std::string("cannot reach the display (DISPLAY=") + (x11 ? x11 : "") +
+           ", WAYLAND_DISPLAY=" + (wayland ? wayland : "") + ")";
+  return "no display to open a window on (DISPLAY and WAYLAND_DISPLAY are unset)";
+}
+
 std::unique_ptr<Window> Window::open(const char* title) {
   // The desktop matches the window to its menu entry (and so its icon) by its class (X11)
   // or app id (Wayland). SDL reads both from the environment when video starts; a value the

@@ -255,6 +255,7 @@ void GameController::failLevel(const std::string& why) {
   SDL_Log("GameScene: level %d cannot be played: %s; leaving the level", GlobalVariable::gameLevel,
           why.c_str());
   levelFailed = true;
+  ++refusedLevels;
   gameOver = true;
   pauseTime = true;
   levelData.reset();

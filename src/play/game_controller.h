@@ -111,6 +111,8 @@ class GameController : public Component {
   int starsCount = 0;
   // True when the level definition could not be used: play never starts.
   bool levelFailed = false;
+  // Levels refused in this process (failLevel): the command line tells automation by its exit.
+  static inline int refusedLevels = 0;
   // Home, Restart or Next was pressed: the scene is on its way out.
   bool leavingLevel = false;
 

@@ -25,7 +25,9 @@ const char* const kGameAutomationUsage =
     "  --level N           open the game scene on level N (N >= 1); the tutorial counts as\n"
     "                      started, so level N is played even on a fresh store\n"
     "  --level-file FILE   open the game scene with the level definition in FILE (played as\n"
-    "                      level N with --level, else as level 1)\n"
+    "                      level N with --level, else as level 1); a level that cannot be\n"
+    "                      played (no such level, a missing or malformed file) ends the run\n"
+    "                      with exit status 3\n"
     "  --won-level N       open the menu as Next after winning level N does: the reached\n"
     "                      level rises when N is the stored one, then the map opens with the\n"
     "                      coins since the level's start (Score - StartedCount) flying in\n"
@@ -61,6 +63,8 @@ int parseGameAutomation(int argc, char** argv, int& i, GameAutomation& out) {
   }
   return 1;
 }
+
+bool levelRefused() { return GameController::refusedLevels > 0; }
 
 std::string applyGameAutomation(const GameAutomation& a) {
   registerGameScene();

@@ -16,6 +16,14 @@ struct GameAutomation {
   std::optional<int> wonLevel;           // --won-level N
 };
 
+// The exit status of a run whose --level or --level-file could not be played (a number with
+// no level, a missing or malformed file): the game left it for the menu as it does any bad
+// level, and automation learns it from the status.
+constexpr int kLevelNotPlayable = 3;
+
+// Whether a level of this run was refused as unplayable.
+bool levelRefused();
+
 // The usage lines of these options.
 extern const char* const kGameAutomationUsage;
 

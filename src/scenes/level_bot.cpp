@@ -248,8 +248,6 @@ void LevelBot::noteShotEnd() {
 
 std::optional<int> LevelBot::finish(int status) {
   result_ = status;
-  std::printf("bot: %s\n", report().dump().c_str());
-  std::fflush(stdout);
   return result_;
 }
 

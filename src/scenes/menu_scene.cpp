@@ -12,6 +12,7 @@
 #include "menu/shop_manager.h"
 #include "platform/audio.h"
 #include "platform/camera.h"
+#include "platform/resources.h"
 #include "platform/scenes.h"
 #include "platform/ui_canvas.h"
 #include "platform/ui_graphic.h"
@@ -431,7 +432,8 @@ void buildMenuScene() {
   mm.cam = &cam;
 
   const int levels = countLevelFiles();
-  if (levels == 0) SDL_Log("MenuScene: no level files under Levels/; the map is empty");
+  if (levels == 0 && !Resources::dataDirUnusable())
+    SDL_Log("MenuScene: no level files under Levels/; the map is empty");
 
   SceneObject& cvObj = SceneObject::create("Canvas");
   cvObj.addComponent<Canvas>().setSortingOrder(0);
