@@ -11,6 +11,7 @@
 #include "platform/object.h"
 #include "platform/physics.h"
 #include "platform/render.h"
+#include "play/shot_rules.h"
 
 namespace p8 {
 
@@ -23,9 +24,7 @@ class ShotPowerScript;
 class CueController : public Component {
  public:
   // Impulse per power step: full power (50) gives 1.55.
-  static constexpr float kImpulsePerStep = 0.031f;
-  // Margin on the next step's travel when looking ahead for the first contact.
-  static constexpr float kContactLookahead = 1.25f;
+  static constexpr float kImpulsePerStep = shot_rules::kImpulsePerStep;
 
   // The controller of the current game scene; null when none is loaded.
   static CueController* instance;
@@ -66,13 +65,10 @@ class CueController : public Component {
   bool movingWhiteBall = false;
   bool ballsInMovement = false;
   bool spinShowed = false;
-  int steps = 0;
   bool opponentBallsStoped = false;
 
   // --- strike and resolution ---
-  bool shouldShot = false;
   Vec3 trickShotAdd;  // strike-point offset from the spin selector (x always 0)
-  Vec3 initShotPos, circleShotPos, shotDirection;
   bool shotMyTurnDone = false;
   bool dataSent = false;
   std::vector<AudioSource*> audioSources;  // the cue ball's own; the last is the strike
@@ -85,14 +81,16 @@ class CueController : public Component {
   void drawLine(Vec3 linePos);
   void HideAllControllers();
   void ShowAllControllers();
+  // The power control's release: a strike of that power (1 .. kMaxPower) at the next fixed
+  // step, along the cue, with the spin panel's offset. A new touch before it drops it.
+  void requestStrike(int power);
+  bool strikePending() const { return pendingPower_.has_value(); }
+  // The power of the power control's last release (0 from the next touch on).
+  int lastPower() const { return lastPower_; }
+  // The last strike's start, line and first contact (the guide's ring).
+  const shot_rules::FirstContact& contact() const { return contact_; }
   void shotMyTurn();
   void checkFirstCollision();
-  // Puts the aimed cue ball back on its layer when the next step can reach its first contact.
-  bool releaseBeforeContact();
-  // Whether a cue ball at `at` moving at `velocity`, struck from `start` towards its first
-  // contact on `ring`, can reach that contact within the next step of `step` seconds.
-  static bool reachesContact(Vec3 start, Vec3 ring, Vec3 at, Vec3 velocity, float step,
-                             float radius);
   void setTurnOffline();
   void checkShot();
 
@@ -125,7 +123,12 @@ class CueController : public Component {
   void setCueDrawing(bool on);
   void registerWithRack();
   SceneObject* tablePots() const;
+  // Puts the cue ball on the layer the first-contact rule says, and on the ring for a snap.
+  void applyContact(shot_rules::FirstContact::Act act);
   Rigidbody* rb = nullptr;
+  std::optional<int> pendingPower_;
+  int lastPower_ = 0;
+  shot_rules::FirstContact contact_;
 };
 
 }  // namespace p8

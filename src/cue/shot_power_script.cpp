@@ -104,9 +104,9 @@ void ShotPowerScript::onPointerUp() {
   invoke(*this, "deactivate", 0.5f);
   deactivateDone = true;
   if (cueScript) {
-    cueScript->steps = powerOfPull();
-    if (cueScript->steps >= 1) {
-      cueScript->shouldShot = true;
+    const int power = powerOfPull();
+    cueScript->requestStrike(power);
+    if (power >= 1) {
       if (cueMain)
         for (auto* d : cueMain->getComponentsInChildren<SpriteDrawer>(true)) d->setEnabled(false);
       GlobalGameHandler::isShoot = true;

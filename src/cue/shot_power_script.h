@@ -6,6 +6,7 @@
 #include "platform/math.h"
 #include "platform/object.h"
 #include "platform/render.h"
+#include "play/shot_rules.h"
 
 namespace p8 {
 
@@ -17,7 +18,7 @@ class ShotPowerScript : public Component {
  public:
   static ShotPowerScript* instance;
   // The power of a full pull.
-  static constexpr int kMaxPower = 50;
+  static constexpr int kMaxPower = shot_rules::kMaxPower;
 
   // --- scene references (set by the scene builder) ---
   Camera* cam = nullptr;
