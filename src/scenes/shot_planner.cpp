@@ -469,7 +469,7 @@ ShotPlanner::Outcome ShotPlanner::play(const PlanWorld& world, const Roles& role
     // path; or every ball so slow, and so far from a pocket, that nothing can drop any more
     // and none moves by more than a few hundredths (what the leave reads is where they
     // stand).
-    if (!eightLast && roles.world.eight && run.down(roles.world.eight)) {
+    if (record.eightEarly()) {
       o.cut = true;
       break;
     }
@@ -488,9 +488,7 @@ ShotPlanner::Outcome ShotPlanner::play(const PlanWorld& world, const Roles& role
   }
   o.scratch = record.cueDown();
   o.pots = record.potted();
-  // The planner's own reading of the eight ball early: down in a shot that started with other
-  // balls up (stricter than the game's record, which asks whether any was still up at its pot).
-  o.eightEarly = !eightLast && roles.world.eight && run.down(roles.world.eight);
+  o.eightEarly = record.eightEarly();
   o.cleared = !o.eightEarly && after.size() == 1;
   o.leave = o.cleared ? 1.0 : o.scratch ? 0.3 : leaveOf(after);
   if (o.eightEarly) {
