@@ -305,7 +305,19 @@ void CueController::fixedUpdate() {
 
 void CueController::requestStrike(int power) {
   lastPower_ = power;
-  if (power >= 1) pendingPower_ = power;
+  if (power >= 1 && takesPull()) pendingPower_ = power;
+}
+
+bool CueController::anyBallMoving() const {
+  for (const auto& b : GameManager::Instance().balls) {
+    if (!b) continue;
+    const auto* ball = b->getComponent<BallController>();
+    const auto* body = b->getComponent<Rigidbody>();
+    if (ball && ball->ballActive && body &&
+        !shot_rules::atRest(body->velocity(), body->angularVelocity()))
+      return true;
+  }
+  return false;
 }
 
 void CueController::shotMyTurn() {
@@ -313,6 +325,13 @@ void CueController::shotMyTurn() {
   BodyId id;
   PhysicsSim* sim = PhysicsWorld::current().liveBody(*rb, id);
   if (!sim) return;
+  if (!takesPull() || anyBallMoving()) {
+    SDL_Log("CueController: a strike while the balls move or a shot is resolved is dropped");
+    pendingPower_.reset();
+    return;
+  }
+  readyForShot_ = false;
+  GlobalGameHandler::isShoot = true;
   shotMyTurnDone = true;
   opponentBallsStoped = false;
   for (const auto& b : GameManager::Instance().balls)
@@ -375,6 +394,7 @@ void CueController::setTurnOffline() {
     if (auto* spin = cueSpinObject->getComponent<CueSpinController>()) spin->resetPositions();
   trickShotAdd = {};
   ballsInMovement = false;
+  judgementDue_ = true;
   invoke(*this, "ShowAllControllers", 0.25f);
 }
 
@@ -390,18 +410,20 @@ void CueController::checkShot() {
 
 void CueController::ShowAllControllers() {
   GameController* gc = GameController::instance;
-  if (!gc) return;
+  // Nothing to show while a strike rolls: the cue and the guide wait for its end.
+  if (!gc || dataSent || ballsInMovement) return;
   auto penalty = [&](int lives) {
     if (cam) cam->shake(1.f, {0.3f, 0.3f, 0.3f}, 10, 90.f);
     gc->setRaminingLives(-lives);
     if (SoundManager::instance) SoundManager::instance->playSound(7, 1);
   };
-  if (gc->whiteBallIsPoted) {
-    penalty(shot_rules::kLivesForCueDown);
+  // Every shot is judged once, by the first run after its end (the cue ball placed by hand
+  // before the pending one runs brings it here early; the pending one then only shows).
+  if (judgementDue_) {
+    judgementDue_ = false;
+    if (gc->shot.cueDown()) penalty(shot_rules::kLivesForCueDown);
+    if (!gc->shot.anyPocket()) penalty(shot_rules::kLivesForMiss);
     gc->whiteBallIsPoted = false;
-  }
-  if (GlobalGameHandler::isShoot) {
-    if (!GlobalGameHandler::isballPocket) penalty(shot_rules::kLivesForMiss);
     GlobalGameHandler::isballPocket = false;
     GlobalGameHandler::isShoot = false;
   }
@@ -425,6 +447,7 @@ void CueController::ShowAllControllers() {
     cue->transform().setPosition({b.x, b.y, cue->transform().position().z});
   }
   setCueDrawing(true);
+  readyForShot_ = true;
   if (!gc->firstGameRun) startRoutine(*this, gc->HidePotedBallObj());
 }
 

@@ -81,8 +81,12 @@ class CueController : public Component {
   void drawLine(Vec3 linePos);
   void HideAllControllers();
   void ShowAllControllers();
+  // Whether the power control takes a pull: from the moment the last shot's resolution has
+  // run (ShowAllControllers; at the level's start) until the next strike.
+  bool takesPull() const { return readyForShot_ && !dataSent && !ballsInMovement; }
   // The power control's release: a strike of that power (1 .. kMaxPower) at the next fixed
-  // step, along the cue, with the spin panel's offset. A new touch before it drops it.
+  // step, along the cue, with the spin panel's offset. A new touch before it drops it, and so
+  // does a ball that moves or a shot not yet resolved by then: no strike while either holds.
   void requestStrike(int power);
   bool strikePending() const { return pendingPower_.has_value(); }
   // The power of the power control's last release (0 from the next touch on).
@@ -126,8 +130,11 @@ class CueController : public Component {
   // Puts the cue ball on the layer the first-contact rule says, and on the ring for a snap.
   void applyContact(shot_rules::FirstContact::Act act);
   Rigidbody* rb = nullptr;
+  bool anyBallMoving() const;
   std::optional<int> pendingPower_;
   int lastPower_ = 0;
+  bool readyForShot_ = true;   // the last shot is resolved and the cue shown: a pull is taken
+  bool judgementDue_ = false;  // a shot has ended and awaits its one judgement
   shot_rules::FirstContact contact_;
 };
 

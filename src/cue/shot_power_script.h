@@ -1,6 +1,7 @@
 // The power control: a second cue beside the table that the player pulls down and lets go.
 // The pull gives the shot power 0..50; while it is held the table cue slides back from the
 // ball and the indicator grows lighter. A release with power of at least 1 arms the strike.
+// It takes a pull only while the cue does (CueController::takesPull).
 #pragma once
 
 #include "platform/math.h"
@@ -55,6 +56,7 @@ class ShotPowerScript : public Component {
  private:
   // The pointer's height on the screen in world units.
   float pointerHeight() const;
+  bool pullTaken_ = false;  // the press that began this pull was taken
 };
 
 }  // namespace p8

@@ -440,7 +440,8 @@ int ScenarioRunner::tickPull(const Step& s) {
   }
   switch (phase_) {
     case 0: {
-      if (gc && (!gc->canShoot || gc->gameOver || gc->gamePaused)) {
+      CueController* cc = CueController::instance;
+      if (!cc || !cc->takesPull() || (gc && (gc->gameOver || gc->gamePaused))) {
         if (frames_ <= 6000) return kRunning;
         fail("play never allowed a pull");
         return kDoneNow;

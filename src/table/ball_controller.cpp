@@ -151,6 +151,7 @@ void BallController::onTriggerEnter(Collider& other) {
       const bool eight = object().name() == "8";
       if (eight) gc->EightBallPoted = true;
       const shot_rules::ShotRecord::Pot pot = gc->shot.objectBall(eight);
+      paysCoin_ = pot.paysCoin;
       if (gc->remainingLives <= 0 || pot.eightEarly) {
         gc->gameOver = true;
         gc->showWindow("LoseWindow");
@@ -195,8 +196,8 @@ void BallController::disableMeshRenderer() {
     m->setEnabled(false);
   }
   invoke(*this, "movePosition", gc ? gc->timeBetweenPoted : kTraySlot);
-  // While the cue ball is down in the same shot, potted balls pay nothing.
-  if (gc && !gc->whiteBallIsPoted) {
+  // A pot after the cue ball went down in the same shot pays nothing.
+  if (gc && paysCoin_) {
     stored::setScore(stored::score() + 1);
     if (gc->messageObj && gc->messageObj->NotficationIcons.size() > 1)
       gc->setNotfication("+1", gc->messageObj->NotficationIcons[1], true, 0);

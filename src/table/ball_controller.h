@@ -73,6 +73,7 @@ class BallController : public Clonable<BallController> {
   void dropThroughTable();
   void settleInTray();
   static std::vector<BallController*>& potted();  // every potted object ball there is
+  bool paysCoin_ = true;   // decided at the pot, paid when the ball is hidden
   int traySlowSteps_ = 0;  // fixed steps in a row a potted ball has rested in the tray
   Vec3 trayRestAt_;        // where it rests
 };
