@@ -32,18 +32,6 @@ class ShotFlowTest : public test::GameSceneFixture {
     return gc;
   }
 
-  int play(const std::string& steps, int maxFrames = 20000) {
-    std::string why;
-    auto r = ScenarioRunner::parse(R"({"steps":)" + steps + "}", "", &why);
-    EXPECT_TRUE(r) << why;
-    if (!r) return -1;
-    for (int i = 0; i < maxFrames; ++i) {
-      if (auto rc = r->beforeFrame()) return *rc;
-      app->frame();
-    }
-    return -2;
-  }
-
   // A finger on the power cue, pulled down for `power` and let go, a frame a move, with no
   // wait for the game to allow it.
   void pullNow(int power) {
