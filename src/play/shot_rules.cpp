@@ -274,6 +274,30 @@ void ShotRun::zone(std::size_t i, BodyId zone, ContactPhase phase) {
     sim_.setVelocity(b, z.restore(i, phase == ContactPhase::Exit));
 }
 
+ShotWorld copyForShot(const PhysicsSim& world, PhysicsSim& into, const std::vector<BodyId>& balls,
+                      std::size_t eight, const std::vector<BodyId>& pockets,
+                      const std::vector<BodyId>& zones) {
+  ShotWorld w;
+  w.sim = &into;
+  w.eight = eight;
+  const std::vector<BodyId> map = world.copyInto(into);
+  auto copied = [&](BodyId b) {
+    return b.valid() && b.index <= map.size() ? map[b.index - 1] : BodyId{};
+  };
+  for (BodyId b : balls) w.balls.push_back(copied(b));
+  auto mark = [&](const std::vector<BodyId>& bodies, TriggerRole role) {
+    for (BodyId b : bodies) {
+      const BodyId c = copied(b);
+      if (!c.valid()) continue;
+      if (w.triggers.size() < c.index) w.triggers.resize(c.index, TriggerRole::None);
+      w.triggers[c.index - 1] = role;
+    }
+  };
+  mark(pockets, TriggerRole::Pocket);
+  mark(zones, TriggerRole::SpeedUp);
+  return w;
+}
+
 std::vector<Vec2> cueBallPathAfterContact(const ShotWorld& world, const ShotRequest& shot,
                                           std::size_t maxPoints) {
   std::vector<Vec2> path;

@@ -237,10 +237,17 @@ class ShotRun {
   int cueLayer_ = kLayerCueBall;
 };
 
+// Makes `into` (a new world with no bodies) a copy of `world` as it stands, and the ShotWorld
+// that plays on it: the balls, eight ball, pockets and speed-up zones named by their handles in
+// `world` (the cue ball first). Guide mask, cue radius, separate layers: the caller's to set.
+ShotWorld copyForShot(const PhysicsSim& world, PhysicsSim& into, const std::vector<BodyId>& balls,
+                      std::size_t eight, const std::vector<BodyId>& pockets,
+                      const std::vector<BodyId>& zones);
+
 // The cue ball's path after its first contact for a shot on `world`, which it steps: its
 // place after every fixed step from the step of the contact on, until it rests, drops, or
 // `maxPoints` places are taken. Empty when it meets nothing. For aiming aids: play it on a copy
-// of the game's world (PhysicsSim::copyInto).
+// of the game's world (copyForShot), never on the game's own.
 std::vector<Vec2> cueBallPathAfterContact(const ShotWorld& world, const ShotRequest& shot,
                                           std::size_t maxPoints = 500);
 

@@ -53,7 +53,7 @@ struct Table {
     if (eight) world.eight = world.balls.size() - 1;
     return world.balls.size() - 1;
   }
-  void trigger(Vec2 at, float radius, TriggerRole role) {
+  BodyId trigger(Vec2 at, float radius, TriggerRole role) {
     BodyDesc d;
     d.kind = BodyKind::Static;
     d.trigger = true;
@@ -64,6 +64,7 @@ struct Table {
     const BodyId id = sim.add(d);
     if (world.triggers.size() < id.index) world.triggers.resize(id.index, TriggerRole::None);
     world.triggers[id.index - 1] = role;
+    return id;
   }
   Vec2 at(std::size_t i) const { return sim.position(world.balls[i]).xy(); }
 };
@@ -284,6 +285,27 @@ TEST(ShotRules, CueBallPathStartsAtTheContactAndEndsWhereTheBallRests) {
   // Nothing on the line: no contact, no path.
   Table empty;
   EXPECT_TRUE(cueBallPathAfterContact(empty.world, shot).empty());
+}
+
+TEST(ShotRules, APathPlayedOnACopyLeavesTheWorldAsItWasAndMatchesTheWorldsOwnShot) {
+  // A cut with a pocket on the table: the copy names its bodies as the world does.
+  Table t;
+  t.objectBall({kR, 2});
+  const BodyId pocket = t.trigger({-1.2f, 4.2f}, 0.4f, TriggerRole::Pocket);
+  const ShotRequest shot = along({0, 1}, 12);
+  PhysicsSim copy(projectConfig());
+  ShotWorld onCopy = copyForShot(t.sim, copy, t.world.balls, 0, {pocket}, {});
+  onCopy.guideMask = kGuide;
+  const Vec2 before = t.at(0);
+  const std::vector<Vec2> path = cueBallPathAfterContact(onCopy, shot);
+  EXPECT_EQ(t.at(0).x, before.x);
+  EXPECT_EQ(t.at(0).y, before.y);
+  EXPECT_EQ(t.sim.time(), 0.0);
+  const std::vector<Vec2> own = cueBallPathAfterContact(t.world, shot);
+  ASSERT_FALSE(own.empty());
+  ASSERT_EQ(path.size(), own.size());
+  EXPECT_EQ(path.back().x, own.back().x);
+  EXPECT_EQ(path.back().y, own.back().y);
 }
 
 }  // namespace
