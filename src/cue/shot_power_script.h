@@ -4,6 +4,8 @@
 // It takes a pull only while the cue does (CueController::takesPull).
 #pragma once
 
+#include <deque>
+
 #include "platform/math.h"
 #include "platform/object.h"
 #include "platform/render.h"
@@ -14,6 +16,7 @@ namespace p8 {
 class Camera;
 class CueController;
 class SpriteDrawer;
+class Text;
 
 class ShotPowerScript : public Component {
  public:
@@ -28,6 +31,9 @@ class ShotPowerScript : public Component {
   SceneObject* cueMain = nullptr;        // the cue on the table
   SceneObject* cueMainMoveTo = nullptr;  // where the table cue slides while pulled
   SpriteDrawer* shotColorIndicator = nullptr;
+  Text* readout = nullptr;  // the power as a number beside the track while pulling
+  float readoutDx = 0;      // its place: this far right of the power cue (world units)...
+  float readoutDy = 0;      // ...and this far above the cue's centre (its tip)
 
   CueController* cueScript = nullptr;
   Color initColor;
@@ -42,6 +48,11 @@ class ShotPowerScript : public Component {
   // give now: that fraction times kMaxPower.
   float pullFraction() const;
   int powerOfPull() const;
+  // The same for the power cue standing at height y.
+  float pullFractionAt(float y) const;
+  // The power a release now gives: the pull the lift-off protection's window ago (the
+  // finger's jerk as it lifts changes nothing).
+  int powerAtRelease() const;
   void setIndicatorColor();
   void deactivate();
 
@@ -57,6 +68,12 @@ class ShotPowerScript : public Component {
   // The pointer's height on the screen in world units.
   float pointerHeight() const;
   bool pullTaken_ = false;  // the press that began this pull was taken
+  void showReadout();
+  struct PullSample {
+    double time;
+    float y;
+  };
+  std::deque<PullSample> trail_;  // the power cue's height at every frame of the pull
 };
 
 }  // namespace p8

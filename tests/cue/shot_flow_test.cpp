@@ -32,8 +32,8 @@ class ShotFlowTest : public test::GameSceneFixture {
     return gc;
   }
 
-  // A finger on the power cue, pulled down for `power` and let go, a frame a move, with no
-  // wait for the game to allow it.
+  // A finger on the power cue, pulled down for `power`, held and let go within nine frames
+  // (before the motion watch's next look), with no wait for the game to allow it.
   void pullNow(int power) {
     ShotPowerScript& ps = *ShotPowerScript::instance;
     const Vec3 at = ps.cam->worldToScreenPoint(ps.cue->transform().position());
@@ -42,7 +42,8 @@ class ShotFlowTest : public test::GameSceneFixture {
     Input::get().injectPointerDown(at.xy());
     app->runFrames(1);
     Input::get().injectPointerMove({at.x, at.y - down});
-    app->runFrames(2);
+    // Held still past the lift-off protection's 60 ms, so the release keeps the pull.
+    app->runFrames(7);
     Input::get().injectPointerUp({at.x, at.y - down});
     app->runFrames(1);
   }
@@ -124,7 +125,9 @@ TEST_F(ShotFlowTest, AStrikeAfterAReturnedCueBallGoesWhereTheCuePoints) {
     {"do":"aim","degrees":225},{"do":"pull","power":20}])"),
             ScenarioRunner::kPassed);
   ASSERT_TRUE(runUntil([&] { return gc.whiteBallIsPoted; }));
-  ASSERT_TRUE(runUntil([] { return GameController::instance->canShoot; }));
+  ASSERT_TRUE(runUntil([] {
+    return GameController::instance->canShoot && !CueController::instance->ballsInMovement;
+  }));
   // The earliest pull the game takes: tried every few frames from the watch's end on.
   ASSERT_TRUE(runUntil(
       [&] {
