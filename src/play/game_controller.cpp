@@ -206,6 +206,7 @@ void GameController::init() {
   tableMeshNumb = levelData->tableMeshNumb;
   timeRemaining = levelData->Time;
   totalBalls = levelData->totalBalls;
+  shot.start(totalBalls - potedBalls);
   if (ballsTxt) ballsTxt->setText(std::to_string(potedBalls) + "/" + std::to_string(totalBalls));
   // A level without balls cannot be won; its bar simply never moves.
   percentage = totalBalls > 0 ? 1.0f / static_cast<float>(totalBalls) : 0.f;

@@ -14,6 +14,7 @@
 #include "platform/routine.h"
 #include "platform/tween.h"
 #include "play/level.h"
+#include "play/shot_rules.h"
 
 namespace p8 {
 
@@ -100,6 +101,7 @@ class GameController : public Component {
   bool canShoot = true;
   bool whiteBallIsPoted = false;
   bool EightBallPoted = false;
+  shot_rules::ShotRecord shot;  // the shot in play (from the level's start to its first strike)
   std::vector<Weak<SceneObject>> potedBallsObj;
   float timeBetweenPoted = 0;
   bool timeIsRuningOut = false;

@@ -198,8 +198,7 @@ void buildBall(SceneObject& b, std::string_view texture, int layer, SceneObject&
   for (const char* clip : {"ball_click", "pocket_drop", "cushion_thud", "tray_roll"})
     b.addComponent<AudioSource>(AudioClip::load(clip));
   auto& ball = b.addComponent<BallController>();
-  ball.material.name = kBallMaterial;
-  ball.material.friction = 0.2f;
+  ball.material = shot_rules::pottedBallMaterial();
   ball.potedBallsPos = landings;
   b.addComponent<FakeShadowController>().shadowTemplate = &shadowTemplate;
 }

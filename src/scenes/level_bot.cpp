@@ -50,7 +50,8 @@ bool LevelBot::readyToShoot() const {
   CueController* cc = CueController::instance;
   if (!gc || !cc || !SpawnBalls::instnace) return false;
   if (gc->gameOver || gc->gamePaused || !gc->canShoot) return false;
-  if (cc->ballsInMovement || cc->shouldShot || cc->movingWhiteBall || cc->spinShowed) return false;
+  if (cc->ballsInMovement || cc->strikePending() || cc->movingWhiteBall || cc->spinShowed)
+    return false;
   if (!cc->targetLine || !cc->targetLine->activeSelf()) return false;
   return !isInvoking(*cc, "ShowAllControllers");
 }
@@ -218,9 +219,10 @@ void LevelBot::noteShotEnd() {
   last_["potted"] = gc->potedBalls - pottedBefore_;
   last_["livesLost"] = livesBefore_ - gc->remainingLives;
   if (CueController* cc = CueController::instance) {
-    const Vec3 p = cc->initShotPos;
+    const Vec3 p = cc->contact().start();
     last_["cueMovedBy"] = std::hypot(p.x - plannedCue_.x, p.y - plannedCue_.y);
-    last_["cueAngleStruck"] = std::atan2(cc->shotDirection.y, cc->shotDirection.x) * kRad2Deg;
+    last_["cueAngleStruck"] =
+        std::atan2(cc->contact().direction().y, cc->contact().direction().x) * kRad2Deg;
   }
   // How far the game's balls stopped from where the planner said they would.
   double worst = 0;

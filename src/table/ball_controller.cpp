@@ -97,7 +97,7 @@ void BallController::fixedUpdate() {
     if (poted) settleInTray();
     return;
   }
-  if (slowEnoughToSleep(v2, w, minVelocity, minAngularVelocity)) rigid->sleep();
+  if (shot_rules::slowEnoughToSleep(v2, w, minVelocity, minAngularVelocity)) rigid->sleep();
 }
 
 // The potted balls lying in the tray sleep until a ball rolls into them, once each has lain
@@ -148,8 +148,11 @@ void BallController::onTriggerEnter(Collider& other) {
     potted().push_back(this);
     if (gc) {
       gc->setPotedBalls(1);
-      if (object().name() == "8") gc->EightBallPoted = true;
-      if (gc->remainingLives <= 0 || (gc->EightBallPoted && gc->potedBalls < gc->totalBalls)) {
+      const bool eight = object().name() == "8";
+      if (eight) gc->EightBallPoted = true;
+      const shot_rules::ShotRecord::Pot pot = gc->shot.objectBall(eight);
+      paysCoin_ = pot.paysCoin;
+      if (gc->remainingLives <= 0 || pot.eightEarly) {
         gc->gameOver = true;
         gc->showWindow("LoseWindow");
         return;
@@ -157,6 +160,7 @@ void BallController::onTriggerEnter(Collider& other) {
       gc->setFillStars();
     }
   } else if (object().compareTag("WhiteBall")) {
+    if (gc) gc->shot.cueBall();
     DisableWhiteBall();
   }
   play(kPocket);
@@ -165,22 +169,21 @@ void BallController::onTriggerEnter(Collider& other) {
 void BallController::dropThroughTable() {
   if (!rigid) return;
   rigid->setConstraints(kFreezeNone);
-  const Vec3 v = rigid->velocity();
-  rigid->setVelocity({v.x, v.y, kDropSpeed});
+  rigid->setVelocity(shot_rules::dropVelocity(rigid->velocity()));
 }
 
 void BallController::DisableBall() {
   if (auto* c = getComponent<SphereCollider>()) c->setMaterial(material);
   ballActive = false;
   dropThroughTable();
-  invoke(*this, "disableMeshRenderer", 0.3f);
+  invoke(*this, "disableMeshRenderer", shot_rules::kHideAfter);
 }
 
 void BallController::DisableWhiteBall() {
   ballActive = false;
   dropThroughTable();
   if (GameController* gc = GameController::instance) gc->whiteBallIsPoted = true;
-  invoke(*this, "deactiveWhite", 1.f);
+  invoke(*this, "deactiveWhite", shot_rules::kCueGoneAfter);
 }
 
 void BallController::deactiveWhite() { object().setActive(false); }
@@ -193,8 +196,8 @@ void BallController::disableMeshRenderer() {
     m->setEnabled(false);
   }
   invoke(*this, "movePosition", gc ? gc->timeBetweenPoted : kTraySlot);
-  // While the cue ball is down in the same shot, potted balls pay nothing.
-  if (gc && !gc->whiteBallIsPoted) {
+  // A pot after the cue ball went down in the same shot pays nothing.
+  if (gc && paysCoin_) {
     stored::addScore(1);
     if (gc->messageObj && gc->messageObj->NotficationIcons.size() > 1)
       gc->setNotfication("+1", gc->messageObj->NotficationIcons[1], true, 0);
