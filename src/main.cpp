@@ -107,10 +107,13 @@ bool parseNumber(std::string_view s, std::uint64_t& out) {
 // A finite number of seconds >= 0: "inf" would never end a run that asked to end, and NaN
 // fails the comparison.
 // Decimal only: no leading space, no hexadecimal ("0x10" is not 16 seconds).
+// (strtod on a checked text: the browser's library has no floating-point from_chars.)
 bool parseSeconds(const std::string& s, double& out) {
-  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out, std::chars_format::general);
-  return ec == std::errc() && p == s.data() + s.size() && !s.empty() && std::isfinite(out) &&
-         out >= 0;
+  if (s.empty() || s.find_first_not_of("0123456789.eE+-") != std::string::npos) return false;
+  if (s[0] == '+' || s[0] == 'e' || s[0] == 'E') return false;
+  char* end = nullptr;
+  out = std::strtod(s.c_str(), &end);
+  return end == s.c_str() + s.size() && std::isfinite(out) && out >= 0;
 }
 
 // Where this run would read and write, for --help.

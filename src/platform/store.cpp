@@ -752,7 +752,9 @@ void Store::applyInMemory(const Change& c) {
 
 // Counters that another copy of the game may have moved on come back as the file held them.
 void Store::takeFreshLocked() {
-  for (auto& [key, v] : fresh_) {
+  for (const auto& entry : fresh_) {
+    const std::string& key = entry.first;  // a plain name: lambdas may not capture a binding
+    const auto& v = entry.second;
     const bool stillPending = std::any_of(pending_.begin(), pending_.end(), [&](const Change& p) {
       return p.kind == Change::EraseAll || p.key == key;
     });
