@@ -161,15 +161,58 @@ void MenuManager::stopWipeTweens() {
 
 // ------------------------------------------------------------------------------ buttons
 
-void MenuManager::leaveForPage(SceneObject* page) {
-  if (isActive(menuPanel)) {
-    menuPanel->setActive(false);
-    cashedPage = menuPanel;
-  } else if (isActive(mapPanel)) {
-    mapPanel->setActive(false);
-    cashedPage = mapPanel;
+SceneObject* MenuManager::pageObject(MenuPage page) const {
+  switch (page) {
+    case MenuPage::Main:
+      return menuPanel;
+    case MenuPage::Map:
+      return mapPanel;
+    case MenuPage::Settings:
+      return settingPanel;
+    case MenuPage::Shop:
+      return shopPanel;
+    case MenuPage::None:
+      break;
   }
-  setActive(page, true);
+  return nullptr;
+}
+
+MenuPage MenuManager::shownPage() const {
+  if (isActive(settingPanel)) return MenuPage::Settings;
+  if (isActive(shopPanel)) return MenuPage::Shop;
+  // Play opens the map under the main page a second before the main page goes.
+  if (isActive(Menu) && isActive(menuPanel)) return MenuPage::Main;
+  if (isActive(mapPanel)) return MenuPage::Map;
+  return MenuPage::None;
+}
+
+void MenuManager::showOnly(MenuPage page) {
+  for (MenuPage p : {MenuPage::Main, MenuPage::Map, MenuPage::Settings, MenuPage::Shop})
+    if (p != page) setActive(pageObject(p), false);
+  // The main page's panel shows only under its root, which a won level's entry switched off.
+  if (page == MenuPage::Main) setActive(Menu, true);
+  setActive(pageObject(page), true);
+}
+
+MenuPage MenuManager::backPage() const {
+  // The root of the main page (a won level's entry) stands for the main page too.
+  return cashedPage == mapPanel ? MenuPage::Map : MenuPage::Main;
+}
+
+void MenuManager::leaveForPage(MenuPage page) {
+  // Only the main page and the map are pages to come back to: a second page button pressed
+  // during the wipe of the first keeps the page from before both.
+  switch (shownPage()) {
+    case MenuPage::Main:
+      cashedPage = menuPanel;
+      break;
+    case MenuPage::Map:
+      cashedPage = mapPanel;
+      break;
+    default:
+      break;
+  }
+  showOnly(page);
 }
 
 void MenuManager::menuBtn(const std::string& btn) {
@@ -188,7 +231,7 @@ void MenuManager::menuBtn(const std::string& btn) {
     setActive(mapPanel, true);
     WaitExtantion::Wait(*this, 1.f, [this] {
       if (!mapIsSetup) setMap();
-      setActive(menuPanel, false);
+      showOnly(MenuPage::Map);
       cashedPage = menuPanel;
     });
   } else if (btn == "SettingsBtn") {
@@ -203,29 +246,31 @@ void MenuManager::menuBtn(const std::string& btn) {
     sound(6, 1);
     fadeIn();
     WaitExtantion::Wait(*this, 1.f, [this] {
-      leaveForPage(settingPanel);
+      leaveForPage(MenuPage::Settings);
       loadSettings();
     });
   } else if (btn == "ShopBtn") {
     sound(6, 1);
     fadeIn();
-    WaitExtantion::Wait(*this, 1.f, [this] { leaveForPage(shopPanel); });
+    WaitExtantion::Wait(*this, 1.f, [this] { leaveForPage(MenuPage::Shop); });
   } else if (btn == "BackBtn") {
     sound(6, 1);
     fadeIn();
     WaitExtantion::Wait(*this, 1.f, [this] {
-      if (isActive(settingPanel)) {
-        setActive(cashedPage, true);
-        settingPanel->setActive(false);
-      } else if (isActive(mapPanel)) {
-        setActive(cashedPage, true);
-        mapPanel->setActive(false);
-        setActive(menuPanel, true);
-      } else if (isActive(shopPanel)) {
-        setActive(cashedPage, true);
-        shopPanel->setActive(false);
-        // A purchase spent coins; the counter shown again must not show the old amount.
-        if (scoreTxt) scoreTxt->setText(std::to_string(stored::score()));
+      switch (shownPage()) {
+        case MenuPage::Settings:
+          showOnly(backPage());
+          break;
+        case MenuPage::Shop:
+          showOnly(backPage());
+          // A purchase spent coins; the counter shown again must not show the old amount.
+          if (scoreTxt) scoreTxt->setText(std::to_string(stored::score()));
+          break;
+        case MenuPage::Map:
+          showOnly(MenuPage::Main);
+          break;
+        default:
+          break;
       }
       WaitExtantion::Wait(*this, 1.f, [this] {
         if (!menuLogo.empty() && menuLogo[0]) menuLogo[0]->object().setActive(true);
@@ -418,11 +463,18 @@ Routine MenuManager::setAvatar(Transform* pos1, Transform* pos2) {
 // ------------------------------------------------------------------------------ automation
 
 std::string MenuManager::openPage() const {
-  if (isActive(settingPanel)) return "Settings";
-  if (isActive(shopPanel)) return "Shop";
-  // Play opens the map under the main page a second before the main page goes.
-  if (isActive(Menu) && isActive(menuPanel)) return "Menu";
-  if (isActive(mapPanel)) return "Map";
+  switch (shownPage()) {
+    case MenuPage::Main:
+      return "Menu";
+    case MenuPage::Map:
+      return "Map";
+    case MenuPage::Settings:
+      return "Settings";
+    case MenuPage::Shop:
+      return "Shop";
+    case MenuPage::None:
+      break;
+  }
   return "";
 }
 

@@ -26,6 +26,9 @@ class ScrollRect;
 class Slider;
 class Text;
 
+// The menu's pages; one of them is shown after every page switch.
+enum class MenuPage { None, Main, Map, Settings, Shop };
+
 class MenuManager : public Component {
  public:
   // The controller of the current menu scene; null when none is loaded.
@@ -98,6 +101,7 @@ class MenuManager : public Component {
   // --- state for automation ---
   // The active page: "Menu", "Map", "Settings" or "Shop" ("" during no page).
   std::string openPage() const;
+  MenuPage shownPage() const;
   // A wipe is closing over the screen or hides it: from a page button's press until the cover
   // starts to open again (the page it leads to has been switched by then).
   bool wipeCovering() const { return wipeCovering_; }
@@ -114,7 +118,12 @@ class MenuManager : public Component {
   // Stops the tweens of the wipe's images where they stand (a newer wipe takes over).
   void stopWipeTweens();
   // Settings and Shop: the page they replace becomes the one Back returns to.
-  void leaveForPage(SceneObject* page);
+  void leaveForPage(MenuPage page);
+  // Shows `page` and hides every other one.
+  void showOnly(MenuPage page);
+  SceneObject* pageObject(MenuPage page) const;
+  // The page Back from Settings or the Shop returns to (`cashedPage`).
+  MenuPage backPage() const;
   // The stored reached level, clamped to 1 .. one past the last entry (logged).
   int clampedReachLevel() const;
   Weak<SceneObject> flagOf_;  // the flag placed without a jump
