@@ -129,12 +129,9 @@ void GameController::start() {
   // 7. Music, when the menu did not leave it playing.
   if (SoundManager::instance && !SoundManager::instance->isPlaying(0))
     SoundManager::instance->playHeld(0);
-  // 8. First run: the tutorial, at full volume.
+  // 8. First run: the tutorial, at full volume unless the player chose one in the menu first.
   firstGameRun = stored::isFirstRun();
-  if (firstGameRun) {
-    stored::setSoundVolume(1.f);
-    stored::setMusicVolume(1.f);
-  }
+  if (firstGameRun) stored::fullVolumesUnlessSet();
   firstGameRun = playsTutorial();
   readLevel();  // before the replay flag is cleared: a restarted tutorial reads the tutorial
   GlobalVariable::replayTutorial = false;

@@ -76,8 +76,7 @@ std::string applyGameAutomation(const GameAutomation& a) {
   // Asked for a numbered level: the first run's tutorial is not forced on top of it.
   // Starting it writes what the tutorial's start writes: full volumes, tutorial started.
   if (stored::isFirstRun()) {
-    stored::setSoundVolume(1.f);
-    stored::setMusicVolume(1.f);
+    stored::fullVolumesUnlessSet();
     stored::markTutorialStarted();
   }
   return "GameScene";

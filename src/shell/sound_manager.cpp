@@ -118,10 +118,7 @@ void SoundManager::setMusicVolume(float volume) {
 }
 
 void SoundManager::loadSettings() {
-  if (stored::isFirstRun()) {
-    stored::setMusicVolume(1.f);
-    stored::setSoundVolume(1.f);
-  }
+  if (stored::isFirstRun()) stored::fullVolumesUnlessSet();
   setMusicVolume(stored::musicVolume());
   setAudioVolume(stored::soundVolume());
 }

@@ -577,9 +577,7 @@ TEST_F(GameSceneTest, FirstRunPlaysTheTutorialTableAtFullVolume) {
   // and table sprite 0 either way, the balls stand on the definition's markers.
   for (bool ownFile : {false, true}) {
     SCOPED_TRACE(ownFile);
-    PlayerPrefs::deleteAll();
-    PlayerPrefs::setFloat("SoundVolume", 0.2f);
-    PlayerPrefs::setFloat("MusicVolume", 0.3f);
+    PlayerPrefs::deleteAll();  // no volume chosen yet (a chosen one: the menu scene's test)
     GlobalVariable::gameLevel = 0;
     if (ownFile) GameController::levelFileOverride = writeLevel({5, 3, 60, 4});
     GameController& gc = open();

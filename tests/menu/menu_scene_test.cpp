@@ -629,6 +629,30 @@ TEST_F(MenuSceneTest, SlidersSetTheServiceAndTheStoreButNotTheHum) {
   EXPECT_FLOAT_EQ(mm.Electricity->volume(), hum);
 }
 
+// On a fresh store the tutorial starts at full volume, but not over a volume the player chose in
+// the settings before the first game.
+TEST_F(MenuSceneTest, AVolumeSetBeforeTheFirstGameIsKeptByTheTutorialsStart) {
+  PlayerPrefs::deleteKey(stored::kFirstGameRun);
+  MenuManager& mm = open();
+  runReal(6);
+  tap("Canvas/Menu/MenuPanel/SettingsBtn");
+  runReal(3);
+  ASSERT_EQ(mm.openPage(), "Settings");
+  tap(mm.soundSlider->transform());  // the middle of the track
+  const float chosen = mm.soundSlider->value();
+  ASSERT_NEAR(chosen, 0.5f, 0.05f);
+  tap("Canvas/SettingPanel/BackBtn");
+  runReal(3);
+  tap("Canvas/Menu/MenuPanel/PLayBtn");
+  runReal(1);
+  ASSERT_EQ(SceneManager::activeSceneName(), "GameScene");
+  ASSERT_NE(GameController::instance, nullptr);
+  EXPECT_TRUE(GameController::instance->firstGameRun) << "the tutorial";
+  EXPECT_FLOAT_EQ(stored::soundVolume(), chosen);
+  EXPECT_FLOAT_EQ(SoundManager::instance->AS[1]->volume(), chosen);
+  EXPECT_FLOAT_EQ(stored::musicVolume(), 1.f) << "never set: full";
+}
+
 // At full volume the knob stands half past the track's end; a finger on that half (and above the
 // track, where the knob is taller) grabs it like anywhere else.
 TEST_F(MenuSceneTest, TheKnobAtFullVolumeCanBeDraggedFromItsOuterHalf) {
