@@ -510,7 +510,17 @@ void GameController::levelEndSteps() {
   music(false);
 }
 
+void GameController::storeUnlock() {
+  // From the level the map showed as reached, never from the tutorial; the stored value never
+  // goes down.
+  if (firstGameRun) return;
+  if (levelNumber == GlobalVariable::reachedLevel && levelNumber + 1 > stored::reachLevel())
+    stored::setReachLevel(levelNumber + 1);
+}
+
 void GameController::openWin() {
+  // The unlock is the win's, whichever of the window's buttons follows.
+  storeUnlock();
   if (AdManager::instance) AdManager::instance->ShowInt();
   window[1]->setActive(true);
   activateControls(false);
@@ -713,9 +723,6 @@ void GameController::gameBtn(const std::string& btn) {
       WaitExtantion::Wait(*this, 0.5f, [this] { fadeOutTo("MenuScene", 0.25f); });
       return;
     }
-    // Unlock from the level the map showed as reached; the stored value never goes down.
-    if (levelNumber == GlobalVariable::reachedLevel && levelNumber + 1 > stored::reachLevel())
-      stored::setReachLevel(levelNumber + 1);
     if (cupGlow) cupGlow->object().setActive(false);
     for (ParticleSystem* s : winStars)
       if (s) s->object().setActive(false);

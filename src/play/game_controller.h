@@ -213,6 +213,8 @@ class GameController : public Component {
   void closePause();
   void hidePause();
   void openWin();
+  // Stores the next level as reached after a win of the reached one.
+  void storeUnlock();
   void closeWin();
   void openLose();
   void closeLose();
