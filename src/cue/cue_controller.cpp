@@ -147,7 +147,7 @@ void CueController::update() {
   // popup's button) ends it too.
   if (Input::getMouseButtonUp(0)) displayTouched = false;
   GameController* gc = GameController::instance;
-  if (!gc || !(gc->gameOver || gc->gamePaused)) {
+  if (!gc || !(gc->state.gameOver || gc->state.gamePaused)) {
     const bool powerHeld = ShotPowerScript::instance && ShotPowerScript::instance->mouseDown;
     if (!spinShowed && !powerHeld) rotateCue();
     if (Input::getMouseButtonDown(0)) {
@@ -241,9 +241,10 @@ void CueController::setCueDrawing(bool on) {
 
 SceneObject* CueController::tablePots() const {
   GameController* gc = GameController::instance;
-  if (!gc || gc->tableMeshNumb < 0 || std::size_t(gc->tableMeshNumb) >= TablesPots.size())
+  if (!gc || gc->state.tableMeshNumb < 0 ||
+      std::size_t(gc->state.tableMeshNumb) >= TablesPots.size())
     return nullptr;
-  return TablesPots[std::size_t(gc->tableMeshNumb)];
+  return TablesPots[std::size_t(gc->state.tableMeshNumb)];
 }
 
 void CueController::HideAllControllers() {
@@ -395,7 +396,7 @@ void CueController::checkShot() {
   // which passes through balls: it would go through them on the next shot.
   if (object().layer() == kLayerCueBallAimed) object().setLayer(kLayerCueBall);
   GameController* gc = GameController::instance;
-  if (gc && gc->whiteBallIsPoted) getNewWhiteBallPosition();
+  if (gc && gc->state.whiteBallIsPoted) getNewWhiteBallPosition();
   opponentBallsStoped = true;
 }
 
@@ -407,20 +408,20 @@ void CueController::ShowAllControllers() {
     gc->setRaminingLives(-lives);
     if (SoundManager::instance) SoundManager::instance->playSound(7, 1);
   };
-  if (gc->whiteBallIsPoted) {
+  if (gc->state.whiteBallIsPoted) {
     penalty(2);
-    gc->whiteBallIsPoted = false;
+    gc->state.whiteBallIsPoted = false;
   }
   if (GlobalGameHandler::isShoot) {
     if (!GlobalGameHandler::isballPocket) penalty(1);
     GlobalGameHandler::isballPocket = false;
     GlobalGameHandler::isShoot = false;
   }
-  if (gc->remainingLives <= 0) {
+  if (gc->state.remainingLives <= 0) {
     gc->showWindow("LoseWindow");
     return;
   }
-  if (gc->EightBallPoted && gc->potedBalls == gc->totalBalls) {
+  if (gc->state.EightBallPoted && gc->state.potedBalls == gc->state.totalBalls) {
     gc->setFillStars();
     gc->showWindow("WinWindow");
     return;
@@ -433,7 +434,7 @@ void CueController::ShowAllControllers() {
     cue->transform().setPosition({b.x, b.y, cue->transform().position().z});
   }
   setCueDrawing(true);
-  if (!gc->firstGameRun) startRoutine(*this, gc->HidePotedBallObj());
+  if (!gc->state.firstGameRun) startRoutine(*this, gc->HidePotedBallObj());
 }
 
 // ------------------------------------------------------------------ placement

@@ -80,7 +80,7 @@ void ShotPowerScript::onPointerDown() {
 
 void ShotPowerScript::update() {
   GameController* gc = GameController::instance;
-  if (!gc || !gc->canShoot || !mouseDown || deactivateDone || !cue || !posEnd) return;
+  if (!gc || !gc->state.canShoot || !mouseDown || deactivateDone || !cue || !posEnd) return;
   // The cue follows the finger down its track, from rest to the end mark.
   const float Y = initialPos.y + (pointerHeight() - initYPos);
   const float endY = posEnd->transform().position().y;

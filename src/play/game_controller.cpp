@@ -130,13 +130,13 @@ void GameController::start() {
   if (SoundManager::instance && !SoundManager::instance->isPlaying(0))
     SoundManager::instance->playHeld(0);
   // 8. First run: the tutorial, at full volume unless the player chose one in the menu first.
-  firstGameRun = stored::isFirstRun();
-  if (firstGameRun) stored::fullVolumesUnlessSet();
-  firstGameRun = playsTutorial();
+  state.firstGameRun = stored::isFirstRun();
+  if (state.firstGameRun) stored::fullVolumesUnlessSet();
+  state.firstGameRun = playsTutorial();
   readLevel();  // before the replay flag is cleared: a restarted tutorial reads the tutorial
   GlobalVariable::replayTutorial = false;
   // 9, 10. Star bar and level.
-  startedFillAmount = 0;
+  state.startedFillAmount = 0;
   init();
   // 11. Shot flags of the last scene.
   GlobalGameHandler::clearAll();
@@ -170,11 +170,11 @@ const std::optional<p8::Level>& GameController::readLevel() {
 
 void GameController::init() {
   const int N = GlobalVariable::gameLevel;
-  const std::string source = levelFileOverride.value_or(levelResourceName(firstGameRun, N));
+  const std::string source = levelFileOverride.value_or(levelResourceName(state.firstGameRun, N));
   readLevel();
   // Counted as played from its start, usable or not: a first run that never got past a bad
   // tutorial would otherwise bring every Play of the menu straight back to it.
-  if (firstGameRun) stored::markTutorialStarted();
+  if (state.firstGameRun) stored::markTutorialStarted();
   std::string why;
   if (!levelData) {
     failLevel("'" + source + "' is missing or malformed");
@@ -185,7 +185,7 @@ void GameController::init() {
     return;
   }
 
-  pauseTime = false;
+  state.pauseTime = false;
   SetBg();
   SetTable();
   WaitExtantion::Wait(*this, 1.f, [this] {
@@ -195,15 +195,16 @@ void GameController::init() {
     if (cuePositionCercle) cuePositionCercle->transform().setPosition(p);
   });
   if (Level) Level->setText(std::to_string(N));
-  levelNumber = N;
-  remainingLives = levelData->remainingLives;
+  state.levelNumber = N;
+  state.remainingLives = levelData->remainingLives;
   setRaminingLives(0);
-  tableMeshNumb = levelData->tableMeshNumb;
-  timeRemaining = levelData->Time;
-  totalBalls = levelData->totalBalls;
-  if (ballsTxt) ballsTxt->setText(std::to_string(potedBalls) + "/" + std::to_string(totalBalls));
+  state.tableMeshNumb = levelData->tableMeshNumb;
+  state.timeRemaining = levelData->Time;
+  state.totalBalls = levelData->totalBalls;
+  if (ballsTxt)
+    ballsTxt->setText(std::to_string(state.potedBalls) + "/" + std::to_string(state.totalBalls));
   // A level without balls cannot be won; its bar simply never moves.
-  percentage = totalBalls > 0 ? 1.0f / static_cast<float>(totalBalls) : 0.f;
+  state.percentage = state.totalBalls > 0 ? 1.0f / static_cast<float>(state.totalBalls) : 0.f;
   if (levelData->hasTriangle) {
     auto t = static_cast<std::size_t>(levelData->tableMeshNumb);
     if (t < Triangle.size() && Triangle[t]) Triangle[t]->setActive(true);
@@ -218,11 +219,11 @@ bool GameController::levelFitsScene(std::string* why) const {
            std::to_string(layouts) + " table layouts";
     return false;
   }
-  if (firstGameRun && layouts <= 9) {
+  if (state.firstGameRun && layouts <= 9) {
     *why = "the tutorial's table layout 9 is missing";
     return false;
   }
-  if (!firstGameRun &&
+  if (!state.firstGameRun &&
       (l.tableNumber < 0 || l.tableNumber >= static_cast<int>(tablesSprite.size()))) {
     *why = "tableNumber " + std::to_string(l.tableNumber) + " is not one of the " +
            std::to_string(tablesSprite.size()) + " table sprites";
@@ -245,9 +246,9 @@ bool GameController::levelFitsScene(std::string* why) const {
 void GameController::failLevel(const std::string& why) {
   SDL_Log("GameScene: level %d cannot be played: %s; leaving the level", GlobalVariable::gameLevel,
           why.c_str());
-  levelFailed = true;
-  gameOver = true;
-  pauseTime = true;
+  state.levelFailed = true;
+  state.gameOver = true;
+  state.pauseTime = true;
   levelData.reset();
   SceneManager::loadScene("MenuScene");
 }
@@ -261,7 +262,7 @@ void GameController::SetBg() {
 }
 
 void GameController::SetTable() {
-  if (firstGameRun) {
+  if (state.firstGameRun) {
     if (tableSprite && !tablesSprite.empty()) tableSprite->setSprite(tablesSprite[0]);
     for (SceneObject* t : tableObject)
       if (t) t->setActive(false);
@@ -288,7 +289,7 @@ void GameController::SetLevel() {
   for (int pos : levelData->ballPos) ballsPosition.push_back(container->child(pos));
   for (int i = 0; i < container->childCount(); ++i)
     if (auto* mesh = container->child(i)->getComponent<MeshDrawer>()) mesh->setEnabled(false);
-  ballsNumb = levelData->ballNumb;
+  state.ballsNumb = levelData->ballNumb;
 }
 
 void GameController::fadeIn() {
@@ -317,13 +318,14 @@ void GameController::setRaminingLives(int amount) {
     Transform* icon = remainingLivesIcon;
     tween::scaleTo(*icon, 3.f, 0.5f).then([icon] { tween::scaleTo(*icon, 1.f, 0.5f); });
   }
-  remainingLives += amount;
-  if (remainingLivesTxt) remainingLivesTxt->setText(std::to_string(remainingLives));
+  state.remainingLives += amount;
+  if (remainingLivesTxt) remainingLivesTxt->setText(std::to_string(state.remainingLives));
 }
 
 void GameController::setPotedBalls(int poted) {
-  potedBalls += poted;
-  if (ballsTxt) ballsTxt->setText(std::to_string(potedBalls) + "/" + std::to_string(totalBalls));
+  state.potedBalls += poted;
+  if (ballsTxt)
+    ballsTxt->setText(std::to_string(state.potedBalls) + "/" + std::to_string(state.totalBalls));
   if (BallsImg) {
     Transform* img = BallsImg;
     tween::scaleTo(*img, 5.f, 0.5f).then([img] { tween::scaleTo(*img, 1.f, 0.5f); });
@@ -333,10 +335,10 @@ void GameController::setPotedBalls(int poted) {
 }
 
 void GameController::update() {
-  if (timeRemaining > 0 && !pauseTime && !gameOver && !timerIscounting) {
+  if (state.timeRemaining > 0 && !state.pauseTime && !state.gameOver && !state.timerIscounting) {
     startRoutine(*this, setTimer());
-    if (timeRemaining <= 10 && !timeIsRuningOut) {
-      timeIsRuningOut = true;
+    if (state.timeRemaining <= 10 && !state.timeIsRuningOut) {
+      state.timeIsRuningOut = true;
       sound(1, 2);
       if (TimerIcon) tween::scaleTo(*TimerIcon, 1.5f, 1.f).setLoops(-1, Loop::Yoyo);
     }
@@ -345,17 +347,17 @@ void GameController::update() {
 
 // One displayed second: 2 s of game time.
 Routine GameController::setTimer() {
-  timerIscounting = true;
+  state.timerIscounting = true;
   co_await waitSeconds(2.f);
-  timeRemaining -= 1.f;
-  if (timeRemaining <= 0) {
-    gameOver = true;
-    pauseTime = true;
+  state.timeRemaining -= 1.f;
+  if (state.timeRemaining <= 0) {
+    state.gameOver = true;
+    state.pauseTime = true;
     stopSound(2);
     showWindow("LoseWindow");
   }
-  if (timerTxt) timerTxt->setText(formatCountdown(timeRemaining));
-  timerIscounting = false;
+  if (timerTxt) timerTxt->setText(formatCountdown(state.timeRemaining));
+  state.timerIscounting = false;
 }
 
 // ------------------------------------------------------------------------------ controls
@@ -459,13 +461,13 @@ void GameController::selectBg(std::size_t index) {
 
 void GameController::openPause() {
   // Once the level is decided only its result window opens.
-  if (gameOver) return;
+  if (state.gameOver) return;
   showStoredBgPreview();
   if (soundSlider) soundSlider->setValueWithoutNotify(stored::soundVolume());
   if (MusicSlider) MusicSlider->setValueWithoutNotify(stored::musicVolume());
   sound(2, 1);
-  pauseTime = true;
-  gamePaused = true;
+  state.pauseTime = true;
+  state.gamePaused = true;
   window[0]->setActive(true);
   if (CanvasGroup* g = popup[0]) {
     tween::fade(*g, 1.f, 1.2f);
@@ -483,8 +485,8 @@ void GameController::closePause() {
 }
 
 void GameController::hidePause() {
-  pauseTime = false;
-  gamePaused = false;
+  state.pauseTime = false;
+  state.gamePaused = false;
   for (Transform* b : pauseWindwBtn)
     if (b) tween::scaleTo(*b, kHidden, 0.3f);
   if (CanvasGroup* g = popup[0]) {
@@ -504,7 +506,7 @@ void GameController::levelEndSteps() {
   if (window[3] && window[3]->activeSelf()) closeBackground();
   if (window[0] && window[0]->activeSelf()) hidePause();
   GameManager::Instance().resetAllData();
-  gameOver = true;
+  state.gameOver = true;
   hideAllControls();
   if (SoundManager::instance && SoundManager::instance->isPlaying(2)) stopSound(2);
   music(false);
@@ -513,9 +515,10 @@ void GameController::levelEndSteps() {
 void GameController::storeUnlock() {
   // From the level the map showed as reached, never from the tutorial; the stored value never
   // goes down.
-  if (firstGameRun) return;
-  if (levelNumber == GlobalVariable::reachedLevel && levelNumber + 1 > stored::reachLevel())
-    stored::setReachLevel(levelNumber + 1);
+  if (state.firstGameRun) return;
+  if (state.levelNumber == GlobalVariable::reachedLevel &&
+      state.levelNumber + 1 > stored::reachLevel())
+    stored::setReachLevel(state.levelNumber + 1);
 }
 
 void GameController::openWin() {
@@ -527,7 +530,7 @@ void GameController::openWin() {
   startRoutine(*this, setWinVfx());
   levelEndSteps();
   WaitExtantion::Wait(*this, 3.f, [this] {
-    pauseTime = true;
+    state.pauseTime = true;
     WaitExtantion::Wait(*this, 3.f, [] { music(true); });
   });
 }
@@ -563,7 +566,7 @@ void GameController::closeWin() {
   activateControls(true);
   for (ParticleSystem* c : winConfetti)
     if (c) c->object().setActive(false);
-  gameOver = false;
+  state.gameOver = false;
   for (Transform* b : winWindBtn)
     if (b) tween::scaleTo(*b, kHidden, 0.25f);
   SceneObject* w = window[1];
@@ -578,7 +581,7 @@ void GameController::openLose() {
   sound(5, 3);
   WaitExtantion::Wait(*this, 1.f, [this] {
     sound(2, 1);
-    pauseTime = true;
+    state.pauseTime = true;
     window[2]->setActive(true);
     startRoutine(*this, setLoseVfx());
     WaitExtantion::Wait(*this, 1.f, [] { music(true); });
@@ -605,7 +608,7 @@ void GameController::closeLose() {
     loseParticle->object().setActive(false);
     loseParticle->stop();
   }
-  gameOver = false;
+  state.gameOver = false;
   sound(3, 1);
   for (Transform* b : loseWindBtn)
     if (b) tween::scaleTo(*b, kHidden, 0.3f);
@@ -648,8 +651,8 @@ void GameController::SnapTo(Transform& target) {
 // ------------------------------------------------------------------------------ stars
 
 void GameController::setFillStars() {
-  const float target = startedFillAmount + percentage;
-  startedFillAmount += percentage;
+  const float target = state.startedFillAmount + state.percentage;
+  state.startedFillAmount += state.percentage;
   if (Fill) {
     Image* fill = Fill;
     // The bar ends on the exact 32-bit sum the stars are judged on: the tween's last step,
@@ -661,22 +664,22 @@ void GameController::setFillStars() {
 
 // The checks read the bar as it is when they run.
 float GameController::starFill() const {
-  return Fill ? Fill->fillAmount() : std::min(startedFillAmount, 1.f);
+  return Fill ? Fill->fillAmount() : std::min(state.startedFillAmount, 1.f);
 }
 
 void GameController::starCheck() {
-  if (starFill() > 0.2f && starsCount == 0) awardStar(1);
+  if (starFill() > 0.2f && state.starsCount == 0) awardStar(1);
   WaitExtantion::Wait(*this, 0.1f, [this] {
-    if (starFill() > 0.58f && starsCount == 1) awardStar(2);
+    if (starFill() > 0.58f && state.starsCount == 1) awardStar(2);
   });
   WaitExtantion::Wait(*this, 0.1f, [this] {
-    if (starFill() > 0.8f && starsCount == 2) awardStar(3);
+    if (starFill() > 0.8f && state.starsCount == 2) awardStar(3);
   });
 }
 
 void GameController::awardStar(int k) {
-  starsCount = k;
-  if (k == 1) stored::markPlayedLevel(starsCount);
+  state.starsCount = k;
+  if (k == 1) stored::markPlayedLevel(state.starsCount);
   SceneObject* made = Prefabs::instantiate("Star", Cv ? &Cv->object() : nullptr);
   if (!made) return;
   made->transform().setLocalPosition({0, 0, 0});
@@ -711,15 +714,15 @@ void GameController::fadeOutTo(const std::string& scene, float seconds) {
 }
 
 void GameController::gameBtn(const std::string& btn) {
-  if (btn == "HomeBtn" || btn == "RestartBtn" || btn == "NextBtn") leavingLevel = true;
+  if (btn == "HomeBtn" || btn == "RestartBtn" || btn == "NextBtn") state.leavingLevel = true;
   if (btn == "HomeBtn" || btn == "RestartBtn") {
     showWindow(getActiveWindow());
-    if (btn == "RestartBtn" && firstGameRun) GlobalVariable::replayTutorial = true;
+    if (btn == "RestartBtn" && state.firstGameRun) GlobalVariable::replayTutorial = true;
     const std::string scene = btn == "HomeBtn" ? "MenuScene" : SceneManager::activeSceneName();
     WaitExtantion::Wait(*this, 0.5f, [this, scene] { fadeOutTo(scene, 0.25f); });
   } else if (btn == "NextBtn") {
     GlobalVariable::gameIsWin = true;
-    if (firstGameRun) {
+    if (state.firstGameRun) {
       WaitExtantion::Wait(*this, 0.5f, [this] { fadeOutTo("MenuScene", 0.25f); });
       return;
     }

@@ -14,6 +14,7 @@
 #include "platform/routine.h"
 #include "platform/tween.h"
 #include "play/level.h"
+#include "play/level_state.h"
 
 namespace p8 {
 
@@ -83,36 +84,13 @@ class GameController : public Component {
   void stopTrayLeaving();
 
   // --- run-time state (read by the rack, the balls and the cue) ---
+  // The level's counters and flags; the rules change them, the windows and the HUD show them.
+  LevelState state;
   std::optional<p8::Level> levelData;
-  int levelNumber = 0;
-  bool firstGameRun = false;
-  int remainingLives = 0;
-  int tableMeshNumb = 0;
-  float timeRemaining = 0;
-  bool pauseTime = false;
-  int totalBalls = 0;
-  int potedBalls = 0;
   std::vector<SceneObject*> ballsPosition;
-  std::vector<int> ballsNumb;
   std::vector<Weak<SceneObject>> balls;
-  bool gameOver = false;
-  bool gamePaused = false;
-  bool canShoot = true;
-  bool whiteBallIsPoted = false;
-  bool EightBallPoted = false;
   std::vector<Weak<SceneObject>> potedBallsObj;
-  float timeBetweenPoted = 0;
-  bool timeIsRuningOut = false;
-  bool timerIscounting = false;
   SceneObject* White_Ball_Pos = nullptr;
-  // Star progress.
-  float startedFillAmount = 0;
-  float percentage = 0;
-  int starsCount = 0;
-  // True when the level definition could not be used: play never starts.
-  bool levelFailed = false;
-  // Home, Restart or Next was pressed: the scene is on its way out.
-  bool leavingLevel = false;
 
   // --- scene references (set by the scene builder) ---
   // Table.

@@ -23,7 +23,7 @@ void MenuBackKey::update() {
 }
 
 void gameBack(GameController& gc) {
-  if (gc.levelFailed || gc.leavingLevel) return;
+  if (gc.state.levelFailed || gc.state.leavingLevel) return;
   if (isOpen(gc.window[3])) {
     gc.showWindow("ChangeBackground");  // the picker's close button
     return;
@@ -36,7 +36,7 @@ void gameBack(GameController& gc) {
     return;
   }
   if (isOpen(gc.window[0])) {
-    if (gc.gamePaused) gc.showWindow("PauseWindow");  // the resume button
+    if (gc.state.gamePaused) gc.showWindow("PauseWindow");  // the resume button
     return;
   }
   if (tutorialAn* t = tutorialAn::instance; t && isOpen(t->tutWindow)) return;

@@ -119,23 +119,23 @@ nlohmann::json gameStateJson() {
   json j;
   GameController* gc = GameController::instance;
   if (gc) {
-    j["level"] = gc->levelNumber;
-    j["remainingLives"] = gc->remainingLives;
-    j["potedBalls"] = gc->potedBalls;
-    j["totalBalls"] = gc->totalBalls;
-    j["timeRemaining"] = gc->timeRemaining;
-    j["starsCount"] = gc->starsCount;
-    j["gameOver"] = gc->gameOver;
-    j["pauseTime"] = gc->pauseTime;
-    j["gamePaused"] = gc->gamePaused;
-    j["levelFailed"] = gc->levelFailed;
+    j["level"] = gc->state.levelNumber;
+    j["remainingLives"] = gc->state.remainingLives;
+    j["potedBalls"] = gc->state.potedBalls;
+    j["totalBalls"] = gc->state.totalBalls;
+    j["timeRemaining"] = gc->state.timeRemaining;
+    j["starsCount"] = gc->state.starsCount;
+    j["gameOver"] = gc->state.gameOver;
+    j["pauseTime"] = gc->state.pauseTime;
+    j["gamePaused"] = gc->state.gamePaused;
+    j["levelFailed"] = gc->state.levelFailed;
     json open = json::array();
     for (SceneObject* w : gc->window)
       if (w && w->activeSelf()) open.push_back(w->name());
     j["openWindows"] = open;
-    j["whiteBallIsPoted"] = gc->whiteBallIsPoted;
-    j["EightBallPoted"] = gc->EightBallPoted;
-    j["canShoot"] = gc->canShoot;
+    j["whiteBallIsPoted"] = gc->state.whiteBallIsPoted;
+    j["EightBallPoted"] = gc->state.EightBallPoted;
+    j["canShoot"] = gc->state.canShoot;
     j["hud"] = {{"level", textOf(gc->Level)},
                 {"lives", textOf(gc->remainingLivesTxt)},
                 {"balls", textOf(gc->ballsTxt)},

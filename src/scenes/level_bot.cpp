@@ -49,7 +49,7 @@ bool LevelBot::readyToShoot() const {
   GameController* gc = GameController::instance;
   CueController* cc = CueController::instance;
   if (!gc || !cc || !SpawnBalls::instnace) return false;
-  if (gc->gameOver || gc->gamePaused || !gc->canShoot) return false;
+  if (gc->state.gameOver || gc->state.gamePaused || !gc->state.canShoot) return false;
   if (cc->ballsInMovement || cc->shouldShot || cc->movingWhiteBall || cc->spinShowed) return false;
   if (!cc->targetLine || !cc->targetLine->activeSelf()) return false;
   return !isInvoking(*cc, "ShowAllControllers");
@@ -90,8 +90,8 @@ ShotPlanner plannerFor(const TableLayoutData& layout) {
 
 void LevelBot::startShot() {
   GameController* gc = GameController::instance;
-  if (!planner_ || layout_ != gc->tableMeshNumb) {
-    layout_ = gc->tableMeshNumb;
+  if (!planner_ || layout_ != gc->state.tableMeshNumb) {
+    layout_ = gc->state.tableMeshNumb;
     auto data = TableLayoutData::load(layout_);
     if (!data) {
       SDL_Log("bot: the level's table layout %d cannot be read", layout_);
@@ -101,10 +101,10 @@ void LevelBot::startShot() {
     planner_ = std::make_unique<ShotPlanner>(plannerFor(*data));
   }
   const PlanWorld world = planWorldOfGame();
-  pottedBefore_ = gc->potedBalls;
-  livesBefore_ = gc->remainingLives;
+  pottedBefore_ = gc->state.potedBalls;
+  livesBefore_ = gc->state.remainingLives;
   plannedCue_ = world.balls.empty() ? Vec2{} : world.balls[0].pos;
-  plan_ = planner_->plan(world, skill_, rng_, gc->remainingLives);
+  plan_ = planner_->plan(world, skill_, rng_, gc->state.remainingLives);
   planCpuMs_ += plan_.cpuMs;
   simulated_ += plan_.simulated;
   if (plan_.expectsPot()) ++plannedPots_;
@@ -215,8 +215,8 @@ void LevelBot::noteShotEnd() {
   GameController* gc = GameController::instance;
   if (!awaiting_ || !gc) return;
   awaiting_ = false;
-  last_["potted"] = gc->potedBalls - pottedBefore_;
-  last_["livesLost"] = livesBefore_ - gc->remainingLives;
+  last_["potted"] = gc->state.potedBalls - pottedBefore_;
+  last_["livesLost"] = livesBefore_ - gc->state.remainingLives;
   if (CueController* cc = CueController::instance) {
     const Vec3 p = cc->initShotPos;
     last_["cueMovedBy"] = std::hypot(p.x - plannedCue_.x, p.y - plannedCue_.y);
@@ -257,10 +257,10 @@ std::optional<int> LevelBot::beforeFrame() {
   if (result_) return result_;
   ++frames_;
   GameController* gc = GameController::instance;
-  if (awaiting_ && gc && gc->whiteBallIsPoted) cueDown_ = true;
-  if (gc && startLives_ == 0 && !gc->gameOver && gc->levelData) {
-    startLives_ = gc->remainingLives;
-    startTime_ = gc->timeRemaining;
+  if (awaiting_ && gc && gc->state.whiteBallIsPoted) cueDown_ = true;
+  if (gc && startLives_ == 0 && !gc->state.gameOver && gc->levelData) {
+    startLives_ = gc->state.remainingLives;
+    startTime_ = gc->state.timeRemaining;
     startGameTime_ = Time::time();
   }
   // A tutorial popup pauses play: the bot closes it as a player does, with its button, and
@@ -359,7 +359,7 @@ std::optional<int> LevelBot::beforeFrame() {
     noteShotEnd();
     return finish(w == "WinWindow" ? kWon : kLost);
   }
-  if (gc && gc->gameOver) {
+  if (gc && gc->state.gameOver) {
     if (++idleFrames_ > kGiveUpFrames) return finish(kStuck);
     return std::nullopt;
   }
@@ -396,16 +396,17 @@ json LevelBot::report() const {
   j["gameSeconds"] = Time::time() - startGameTime_;
   j["frames"] = frames_;
   if (gc) {
-    j["level"] = gc->levelNumber;
-    j["layout"] = gc->tableMeshNumb;
-    j["balls"] = gc->totalBalls;
-    j["potted"] = gc->potedBalls;
+    j["level"] = gc->state.levelNumber;
+    j["layout"] = gc->state.tableMeshNumb;
+    j["balls"] = gc->state.totalBalls;
+    j["potted"] = gc->state.potedBalls;
     j["startLives"] = startLives_;
-    j["livesLeft"] = gc->remainingLives;
-    j["livesUsed"] = startLives_ - gc->remainingLives;
+    j["livesLeft"] = gc->state.remainingLives;
+    j["livesUsed"] = startLives_ - gc->state.remainingLives;
     j["timeLimit"] = startTime_;
-    j["timeLeft"] = gc->timeRemaining;
-    j["timeUsed"] = startTime_ > 0 ? startTime_ - gc->timeRemaining : Time::time() - startGameTime_;
+    j["timeLeft"] = gc->state.timeRemaining;
+    j["timeUsed"] =
+        startTime_ > 0 ? startTime_ - gc->state.timeRemaining : Time::time() - startGameTime_;
   }
   j["shotLog"] = log_;
   return j;

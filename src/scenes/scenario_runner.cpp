@@ -382,7 +382,7 @@ int ScenarioRunner::tickAim(const Step& s) {
   const float diff = wrapSigned(target_ - cc->cueAngle());
   switch (phase_) {
     case 0: {  // press in a row below the ball (above it when the ball is low)
-      if (gc && (gc->gameOver || gc->gamePaused)) return kRunning;
+      if (gc && (gc->state.gameOver || gc->state.gamePaused)) return kRunning;
       if (cc->ballsInMovement || cc->movingWhiteBall || cc->spinShowed) return kRunning;
       if (std::fabs(diff) <= tolerance) return kDoneNow;
       const Vec2 b = toScreen(ball);
@@ -403,7 +403,7 @@ int ScenarioRunner::tickAim(const Step& s) {
       return kRunning;
     default: {
       // A popup that pauses play (the tutorial's) ends the drag where the cue stands.
-      const bool interrupted = gc && (gc->gameOver || gc->gamePaused);
+      const bool interrupted = gc && (gc->state.gameOver || gc->state.gamePaused);
       if (interrupted)
         std::printf("scenario: aim stopped at %.3f degrees: play paused or over\n",
                     static_cast<double>(cc->cueAngle()));
@@ -440,7 +440,7 @@ int ScenarioRunner::tickPull(const Step& s) {
   }
   switch (phase_) {
     case 0: {
-      if (gc && (!gc->canShoot || gc->gameOver || gc->gamePaused)) {
+      if (gc && (!gc->state.canShoot || gc->state.gameOver || gc->state.gamePaused)) {
         if (frames_ <= 6000) return kRunning;
         fail("play never allowed a pull");
         return kDoneNow;
@@ -522,10 +522,10 @@ int ScenarioRunner::tickUntil(const Step& s) {
   if (a.contains("shotEnded")) {
     met = met && cc && gc && sawShot_ && !cc->ballsInMovement && !cc->shouldShot &&
           !isInvoking(*cc, "ShowAllControllers") &&
-          (gc->gameOver || (cc->targetLine && cc->targetLine->activeSelf()));
+          (gc->state.gameOver || (cc->targetLine && cc->targetLine->activeSelf()));
   }
   if (a.contains("window")) met = met && windowOpen(a["window"].get<std::string>());
-  if (a.contains("gameOver")) met = met && gc && gc->gameOver;
+  if (a.contains("gameOver")) met = met && gc && gc->state.gameOver;
   if (met) return kDoneNow;
   if (Time::time() - startGame_ >= timeout) {
     if (!hasCondition) return kDoneNow;

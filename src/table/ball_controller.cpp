@@ -137,7 +137,7 @@ void BallController::onTriggerEnter(Collider& other) {
   GlobalGameHandler::isballPocket = true;
   if (object().compareTag("Ball")) {
     if (gc) {
-      gc->timeBetweenPoted += kTraySlot;
+      gc->state.timeBetweenPoted += kTraySlot;
       gc->potedBallsObj.push_back(&object());
     }
     object().setTag("Untagged");
@@ -148,9 +148,10 @@ void BallController::onTriggerEnter(Collider& other) {
     potted().push_back(this);
     if (gc) {
       gc->setPotedBalls(1);
-      if (object().name() == "8") gc->EightBallPoted = true;
-      if (gc->remainingLives <= 0 || (gc->EightBallPoted && gc->potedBalls < gc->totalBalls)) {
-        gc->gameOver = true;
+      if (object().name() == "8") gc->state.EightBallPoted = true;
+      if (gc->state.remainingLives <= 0 ||
+          (gc->state.EightBallPoted && gc->state.potedBalls < gc->state.totalBalls)) {
+        gc->state.gameOver = true;
         gc->showWindow("LoseWindow");
         return;
       }
@@ -179,7 +180,7 @@ void BallController::DisableBall() {
 void BallController::DisableWhiteBall() {
   ballActive = false;
   dropThroughTable();
-  if (GameController* gc = GameController::instance) gc->whiteBallIsPoted = true;
+  if (GameController* gc = GameController::instance) gc->state.whiteBallIsPoted = true;
   invoke(*this, "deactiveWhite", 1.f);
 }
 
@@ -192,9 +193,9 @@ void BallController::disableMeshRenderer() {
     m->setSortingOrder(0);
     m->setEnabled(false);
   }
-  invoke(*this, "movePosition", gc ? gc->timeBetweenPoted : kTraySlot);
+  invoke(*this, "movePosition", gc ? gc->state.timeBetweenPoted : kTraySlot);
   // While the cue ball is down in the same shot, potted balls pay nothing.
-  if (gc && !gc->whiteBallIsPoted) {
+  if (gc && !gc->state.whiteBallIsPoted) {
     stored::setScore(stored::score() + 1);
     if (gc->messageObj && gc->messageObj->NotficationIcons.size() > 1)
       gc->setNotfication("+1", gc->messageObj->NotficationIcons[1], true, 0);
@@ -217,7 +218,7 @@ void BallController::movePosition() {
       if (!b || !g) return;
       b->object().setActive(true);
       if (g->ballpots) b->transform().setParent(g->ballpots, true);
-      const auto layout = static_cast<std::size_t>(g->tableMeshNumb);
+      const auto layout = static_cast<std::size_t>(g->state.tableMeshNumb);
       Vec3 at = b->transform().position();
       if (layout < b->potedBallsPos.size() && b->potedBallsPos[layout])
         at = b->potedBallsPos[layout]->transform().position();
@@ -229,7 +230,7 @@ void BallController::movePosition() {
         b->rigid->setAngularVelocity({});
       }
       if (MeshDrawer* m = b->mesh()) m->setEnabled(true);
-      g->timeBetweenPoted -= kTraySlot;
+      g->state.timeBetweenPoted -= kTraySlot;
     });
   });
 }

@@ -94,19 +94,19 @@ TEST_F(GameSceneTest, CountdownTicksEveryTwoGameSecondsAndWarnsAtTen) {
     SCOPED_TRACE(c.time);
     GameController& gc = play({5, 0, c.time, 3});
     const std::string shown = gc.timerTxt->text();
-    EXPECT_EQ(gc.timerIscounting, c.ticks);
-    EXPECT_EQ(gc.timeIsRuningOut, c.warnAtFirstTick);
+    EXPECT_EQ(gc.state.timerIscounting, c.ticks);
+    EXPECT_EQ(gc.state.timeIsRuningOut, c.warnAtFirstTick);
     runGame(1.9);
     EXPECT_EQ(gc.timerTxt->text(), shown) << "the display changes only when a tick ends";
     runGame(0.2);
     if (c.ticks) {
-      EXPECT_FLOAT_EQ(gc.timeRemaining, c.time - 1);
+      EXPECT_FLOAT_EQ(gc.state.timeRemaining, c.time - 1);
       EXPECT_EQ(gc.timerTxt->text(), formatCountdown(c.time - 1));
     } else {
       runGame(20);
       EXPECT_EQ(gc.timerTxt->text(), "00:00");
-      EXPECT_EQ(gc.timeRemaining, c.time);
-      EXPECT_FALSE(gc.gameOver) << "a level without time cannot be lost by time";
+      EXPECT_EQ(gc.state.timeRemaining, c.time);
+      EXPECT_FALSE(gc.state.gameOver) << "a level without time cannot be lost by time";
       EXPECT_EQ(gc.getActiveWindow(), "Empty");
     }
   }
@@ -151,7 +151,7 @@ TEST_F(GameSceneTest, LargeAndFractionalTimesShowWhatTheTicksCount) {
     runGame(2.1);
     EXPECT_EQ(gc.timerTxt->text(), c.afterOneTick);
     runGame(2.0);
-    EXPECT_EQ(gc.gameOver, c.lostAfterTwo);
+    EXPECT_EQ(gc.state.gameOver, c.lostAfterTwo);
     EXPECT_EQ(gc.timerTxt->text(), c.lostAfterTwo ? "00:00" : "99:59");
   }
 }
@@ -171,11 +171,11 @@ TEST_F(GameSceneTest, EachSceneStartReadsTheLevelFileOnce) {
 TEST_F(GameSceneTest, WarningStartsWithTheTickThatBeginsAtTenSeconds) {
   GameController& gc = play({5, 0, 12, 3});
   runGame(2.1);  // 11 left, the tick for 11 -> 10 has begun with 11 left
-  EXPECT_FALSE(gc.timeIsRuningOut);
+  EXPECT_FALSE(gc.state.timeIsRuningOut);
   EXPECT_FALSE(SoundManager::instance->isPlaying(2));
   runGame(2.0);  // 10 left: the next tick begins with 10 left
-  EXPECT_FLOAT_EQ(gc.timeRemaining, 10);
-  EXPECT_TRUE(gc.timeIsRuningOut);
+  EXPECT_FLOAT_EQ(gc.state.timeRemaining, 10);
+  EXPECT_TRUE(gc.state.timeIsRuningOut);
   EXPECT_TRUE(plays(2, 1));
   // The clock icon swells to 1.5 in a second and back, over and over: up, down, up again.
   std::vector<float> scales;
@@ -194,8 +194,8 @@ TEST_F(GameSceneTest, WarningStartsWithTheTickThatBeginsAtTenSeconds) {
 TEST_F(GameSceneTest, TimeOutLosesTheLevel) {
   GameController& gc = play({5, 0, 2, 3});
   runGame(4.1);
-  EXPECT_TRUE(gc.gameOver);
-  EXPECT_TRUE(gc.pauseTime);
+  EXPECT_TRUE(gc.state.gameOver);
+  EXPECT_TRUE(gc.state.pauseTime);
   EXPECT_EQ(gc.timerTxt->text(), "00:00");
   EXPECT_FALSE(SoundManager::instance->isPlaying(2)) << "the warning stops";
   EXPECT_TRUE(plays(3, 5)) << "the lose jingle";
@@ -203,7 +203,7 @@ TEST_F(GameSceneTest, TimeOutLosesTheLevel) {
   runReal(1.0);  // the lose window itself shows 1 s of real time after the loss
   EXPECT_EQ(gc.getActiveWindow(), "LoseWindow");
   runGame(10);
-  EXPECT_FLOAT_EQ(gc.timeRemaining, 0) << "no tick after the end";
+  EXPECT_FLOAT_EQ(gc.state.timeRemaining, 0) << "no tick after the end";
 }
 
 TEST_F(GameSceneTest, LevelOpensWithAZeroToastAndAPulsingLivesIcon) {
@@ -227,7 +227,7 @@ TEST_F(GameSceneTest, LivesGoBelowZero) {
   GameController& gc = play({1, 0, 60, 3});
   gc.setRaminingLives(-2);
   gc.setRaminingLives(-2);
-  EXPECT_EQ(gc.remainingLives, -3);
+  EXPECT_EQ(gc.state.remainingLives, -3);
   EXPECT_EQ(gc.remainingLivesTxt->text(), "-3");
   EXPECT_EQ(toastTexts(gc), (std::vector<std::string>{"0", "-2", "-2"}));
 }
@@ -247,26 +247,26 @@ TEST_F(GameSceneTest, StarsFollowThe32BitFillSums) {
     SCOPED_TRACE(c.balls);
     PlayerPrefs::deleteAll();
     GameController& gc = play({5, 0, 600, c.balls});
-    EXPECT_EQ(gc.percentage, 1.0f / static_cast<float>(c.balls));
+    EXPECT_EQ(gc.state.percentage, 1.0f / static_cast<float>(c.balls));
     float sum = 0;
     int before = 0;
     for (std::size_t i = 0; i < c.starsAfterPot.size(); ++i) {
       SCOPED_TRACE(i + 1);
       gc.setPotedBalls(1);
       gc.setFillStars();
-      sum += gc.percentage;
+      sum += gc.state.percentage;
       runReal(1.05);
-      EXPECT_EQ(gc.starsCount, before) << "the first check comes 1.1 s of real time later";
+      EXPECT_EQ(gc.state.starsCount, before) << "the first check comes 1.1 s of real time later";
       EXPECT_EQ(gc.Fill->fillAmount(), std::min(sum, 1.f)) << "the bar ends on the sum";
       runReal(0.1);
-      EXPECT_LE(gc.starsCount, before + 1) << "stars 2 and 3 are judged 0.1 s later";
+      EXPECT_LE(gc.state.starsCount, before + 1) << "stars 2 and 3 are judged 0.1 s later";
       runReal(0.1);
-      EXPECT_EQ(gc.starsCount, c.starsAfterPot[i]);
-      if (gc.starsCount > before) {
+      EXPECT_EQ(gc.state.starsCount, c.starsAfterPot[i]);
+      if (gc.state.starsCount > before) {
         EXPECT_GT(gc.Cv->childCount(), 0) << "a star flies";
       }
-      EXPECT_EQ(PlayerPrefs::getInt("PlayedLevel1", -1), gc.starsCount > 0 ? 1 : -1);
-      before = gc.starsCount;
+      EXPECT_EQ(PlayerPrefs::getInt("PlayedLevel1", -1), gc.state.starsCount > 0 ? 1 : -1);
+      before = gc.state.starsCount;
     }
     EXPECT_FALSE(PlayerPrefs::hasKey("PlayedLevel2") || PlayerPrefs::hasKey("PlayedLevel3"));
     EXPECT_EQ(gc.ballsTxt->text(), std::to_string(c.balls) + "/" + std::to_string(c.balls));
@@ -285,15 +285,15 @@ TEST_F(GameSceneTest, WinWindowEndsPlayAndBringsTheMusicBack) {
   ASSERT_TRUE(sm.isPlaying(0)) << "the game scene starts the music";
   gc.showWindow("WinWindow");
   EXPECT_TRUE(open(gc, 1));
-  EXPECT_TRUE(gc.gameOver);
+  EXPECT_TRUE(gc.state.gameOver);
   EXPECT_FALSE(GameManager::Instance().offlineMode);
   EXPECT_FALSE(sm.isPlaying(0));
   EXPECT_FALSE(gc.powerControl->activeSelf() || gc.targetLines->activeSelf());
   EXPECT_TRUE(plays(1, 8)) << "the first confetti";
   runReal(2.9);
-  EXPECT_FALSE(gc.pauseTime);
+  EXPECT_FALSE(gc.state.pauseTime);
   runReal(0.2);
-  EXPECT_TRUE(gc.pauseTime) << "3 s of real time after the window opened";
+  EXPECT_TRUE(gc.state.pauseTime) << "3 s of real time after the window opened";
   runReal(0.7);  // the effects take 6.4 s of game time
   for (ParticleSystem* s : gc.winStars) EXPECT_TRUE(s->object().activeSelf());
   EXPECT_NEAR(gc.winCup->alpha(), 1.f, 1e-3f);
@@ -337,16 +337,16 @@ TEST_F(GameSceneTest, LoseWindowShowsASecondAfterTheLoss) {
   GameController& gc = play({5, 0, 600, 3});
   const SoundManager& sm = *SoundManager::instance;
   gc.showWindow("LoseWindow");
-  EXPECT_TRUE(gc.gameOver);
+  EXPECT_TRUE(gc.state.gameOver);
   EXPECT_TRUE(plays(3, 5));
   EXPECT_TRUE(gc.loseParticle->object().activeSelf());
   EXPECT_FALSE(sm.isPlaying(0));
   runReal(0.9);
   EXPECT_FALSE(open(gc, 2));
-  EXPECT_FALSE(gc.pauseTime);
+  EXPECT_FALSE(gc.state.pauseTime);
   runReal(0.2);
   EXPECT_TRUE(open(gc, 2));
-  EXPECT_TRUE(gc.pauseTime);
+  EXPECT_TRUE(gc.state.pauseTime);
   EXPECT_TRUE(plays(1, 2));
   runReal(1.0);
   EXPECT_TRUE(sm.isPlaying(0)) << "music again 1 s after the window showed";
@@ -380,7 +380,7 @@ TEST_F(GameSceneTest, NextStoresTheReachedLevelOnlyFromTheReachedLevel) {
       GlobalVariable::gameLevel = c.level;
       GameController::levelFileOverride.reset();
       gc = &open();
-      ASSERT_TRUE(gc->firstGameRun);
+      ASSERT_TRUE(gc->state.firstGameRun);
     } else {
       gc = &play({5, 0, 600, 3}, c.level);
     }
@@ -412,7 +412,7 @@ TEST_F(GameSceneTest, HomeAndRestartCloseTheOpenWindowAndLoadTheirScene) {
       ASSERT_EQ(gc.getActiveWindow(), "LoseWindow");
       tap(*gc.loseWindBtn[c.button]);
       EXPECT_EQ(gc.getActiveWindow(), "Empty");
-      EXPECT_FALSE(gc.gameOver) << "closing the lose window clears gameOver";
+      EXPECT_FALSE(gc.state.gameOver) << "closing the lose window clears gameOver";
     } else {
       gc.gameBtn("HomeBtn");
     }
@@ -427,7 +427,7 @@ TEST_F(GameSceneTest, HomeAndRestartCloseTheOpenWindowAndLoadTheirScene) {
     } else {
       ASSERT_NE(GameController::instance, nullptr);
       EXPECT_NE(GameController::instance->object().id(), before) << "a fresh scene";
-      EXPECT_EQ(GameController::instance->levelNumber, 4);
+      EXPECT_EQ(GameController::instance->state.levelNumber, 4);
       EXPECT_EQ(PlayerPrefs::getInt("StartedCount"), 12) << "the new attempt counts from here";
     }
   }
@@ -455,16 +455,16 @@ TEST_F(GameSceneTest, PauseWindowCopiesTheStoredSettingsAndStopsTheCountdown) {
   EXPECT_FLOAT_EQ(gc.MusicSlider->value(), 0.75f);
   EXPECT_EQ(gc.showBgImg->sprite(), gc.bgImgs[2]);
   EXPECT_TRUE(plays(1, 2));
-  EXPECT_TRUE(gc.pauseTime && gc.gamePaused);
+  EXPECT_TRUE(gc.state.pauseTime && gc.state.gamePaused);
   runGame(1.0);
   EXPECT_NEAR(gc.popup[0]->transform().localScale().x, 1.f, 1e-3f);
   EXPECT_NEAR(gc.popup[0]->alpha(), 1.f, 0.05f);
   for (Transform* b : gc.pauseWindwBtn) EXPECT_NEAR(b->localScale().x, 1.f, 1e-3f);
   EXPECT_NEAR(gc.pauseWindowScroll->verticalNormalizedPosition(), 1.f, 1e-3f);
-  const float left = gc.timeRemaining;
+  const float left = gc.state.timeRemaining;
   runGame(6);
-  EXPECT_LE(gc.timeRemaining, left);
-  EXPECT_GE(gc.timeRemaining, left - 1) << "only a tick already waiting completes";
+  EXPECT_LE(gc.state.timeRemaining, left);
+  EXPECT_GE(gc.state.timeRemaining, left - 1) << "only a tick already waiting completes";
   gc.soundSlider->setValue(0.5f);
   gc.MusicSlider->setValue(0.125f);
   EXPECT_FLOAT_EQ(PlayerPrefs::getFloat("SoundVolume"), 0.5f);
@@ -472,13 +472,13 @@ TEST_F(GameSceneTest, PauseWindowCopiesTheStoredSettingsAndStopsTheCountdown) {
   for (int i = 1; i <= 3; ++i) EXPECT_FLOAT_EQ(SoundManager::instance->AS[i]->volume(), 0.5f);
   EXPECT_FLOAT_EQ(SoundManager::instance->AS[0]->volume(), 0.125f);
   tap(*gc.pauseWindwBtn[1]);  // resume
-  EXPECT_FALSE(gc.pauseTime || gc.gamePaused);
+  EXPECT_FALSE(gc.state.pauseTime || gc.state.gamePaused);
   EXPECT_TRUE(plays(1, 3));
   EXPECT_TRUE(open(gc, 0)) << "stays until its closing animation ends";
   runGame(0.8);
   EXPECT_FALSE(open(gc, 0));
   runGame(4.1);
-  EXPECT_LT(gc.timeRemaining, left - 1) << "the countdown runs again";
+  EXPECT_LT(gc.state.timeRemaining, left - 1) << "the countdown runs again";
 }
 
 // The back key (Escape on a desktop) steps back through the open windows as their buttons do.
@@ -546,9 +546,9 @@ TEST_F(GameSceneTest, BackKeyStepsBackThroughTheOpenWindows) {
        1, "Empty", false, "MenuScene", 0.1},
       {"the tutorial's popup: nothing",
        [&](GameController& gc) {
-         ASSERT_TRUE(gc.firstGameRun);
+         ASSERT_TRUE(gc.state.firstGameRun);
          runReal(2.2);
-         ASSERT_TRUE(gc.gamePaused) << "the aiming popup is open";
+         ASSERT_TRUE(gc.state.gamePaused) << "the aiming popup is open";
        },
        1, "Empty", true, "GameScene", 0.45, true},
   };
@@ -566,7 +566,7 @@ TEST_F(GameSceneTest, BackKeyStepsBackThroughTheOpenWindows) {
     }
     ASSERT_EQ(GameController::instance, &gc);
     EXPECT_EQ(gc.getActiveWindow(), c.window);
-    EXPECT_EQ(gc.gamePaused || gc.pauseTime, c.paused);
+    EXPECT_EQ(gc.state.gamePaused || gc.state.pauseTime, c.paused);
     runReal(1.0);
     EXPECT_EQ(SceneManager::activeSceneName(), c.scene);
   }
@@ -581,7 +581,7 @@ TEST_F(GameSceneTest, FirstRunPlaysTheTutorialTableAtFullVolume) {
     GlobalVariable::gameLevel = 0;
     if (ownFile) GameController::levelFileOverride = writeLevel({5, 3, 60, 4});
     GameController& gc = open();
-    EXPECT_TRUE(gc.firstGameRun);
+    EXPECT_TRUE(gc.state.firstGameRun);
     EXPECT_EQ(PlayerPrefs::getInt("firstGameRun"), 1) << "written when the tutorial starts";
     EXPECT_FLOAT_EQ(PlayerPrefs::getFloat("SoundVolume"), 1.f);
     EXPECT_FLOAT_EQ(PlayerPrefs::getFloat("MusicVolume"), 1.f);
@@ -592,9 +592,10 @@ TEST_F(GameSceneTest, FirstRunPlaysTheTutorialTableAtFullVolume) {
     ASSERT_NE(gc.White_Ball_Pos, nullptr);
     EXPECT_TRUE(gc.White_Ball_Pos->transform().isChildOf(gc.tableObject[9]->transform()));
     EXPECT_EQ(gc.White_Ball->transform().position(), gc.White_Ball_Pos->transform().position());
-    ASSERT_EQ(gc.ballsPosition.size(), static_cast<std::size_t>(gc.totalBalls));
-    SceneObject* markers = gc.tableObject[static_cast<std::size_t>(gc.tableMeshNumb)]->child(0);
-    EXPECT_EQ(gc.tableMeshNumb, ownFile ? 3 : 9);
+    ASSERT_EQ(gc.ballsPosition.size(), static_cast<std::size_t>(gc.state.totalBalls));
+    SceneObject* markers =
+        gc.tableObject[static_cast<std::size_t>(gc.state.tableMeshNumb)]->child(0);
+    EXPECT_EQ(gc.state.tableMeshNumb, ownFile ? 3 : 9);
     for (SceneObject* m : gc.ballsPosition) {
       EXPECT_EQ(m->parent(), markers);
       EXPECT_FALSE(m->getComponent<MeshDrawer>()->enabled()) << "markers are never seen";

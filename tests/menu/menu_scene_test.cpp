@@ -220,7 +220,7 @@ TEST_F(MenuSceneTest, PlayWindowShowsALevelAndItsStartButtonPlaysIt) {
   app->runFrames(3);
   ASSERT_EQ(SceneManager::activeSceneName(), "GameScene");
   ASSERT_NE(GameController::instance, nullptr);
-  EXPECT_EQ(GameController::instance->levelNumber, 4);
+  EXPECT_EQ(GameController::instance->state.levelNumber, 4);
 }
 
 TEST_F(MenuSceneTest, FirstRunPlayGoesStraightToTheTutorialAndStartGameBtnFadesFirst) {
@@ -647,7 +647,7 @@ TEST_F(MenuSceneTest, AVolumeSetBeforeTheFirstGameIsKeptByTheTutorialsStart) {
   runReal(1);
   ASSERT_EQ(SceneManager::activeSceneName(), "GameScene");
   ASSERT_NE(GameController::instance, nullptr);
-  EXPECT_TRUE(GameController::instance->firstGameRun) << "the tutorial";
+  EXPECT_TRUE(GameController::instance->state.firstGameRun) << "the tutorial";
   EXPECT_FLOAT_EQ(stored::soundVolume(), chosen);
   EXPECT_FLOAT_EQ(SoundManager::instance->AS[1]->volume(), chosen);
   EXPECT_FLOAT_EQ(stored::musicVolume(), 1.f) << "never set: full";

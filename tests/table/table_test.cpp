@@ -153,17 +153,17 @@ TEST_F(TableTest, WatchEndsTheShotOnceEveryBallInPlayRests) {
   strike(ball("1"), {0, 1, 0}, 2.f);
   app->runFrames(30);
   EXPECT_EQ(probe.offline, 0);
-  EXPECT_FALSE(gc.canShoot);
+  EXPECT_FALSE(gc.state.canShoot);
   for (int i = 0; i < 2000 && probe.offline == 0; ++i) app->runFrames(1);
   EXPECT_EQ(probe.offline, 1);
   EXPECT_EQ(probe.ends, 1);
-  EXPECT_TRUE(gc.canShoot);
+  EXPECT_TRUE(gc.state.canShoot);
   EXPECT_TRUE(body(ball("1")).isSleeping());
   // Resolved: the watch sleeps until the next strike and canShoot keeps its value.
-  gc.canShoot = false;
+  gc.state.canShoot = false;
   app->runFrames(40);
   EXPECT_EQ(probe.offline, 1);
-  EXPECT_FALSE(gc.canShoot);
+  EXPECT_FALSE(gc.state.canShoot);
 }
 
 TEST_F(TableTest, WatchSkipsBallsOutOfPlay) {
@@ -208,11 +208,11 @@ TEST_F(TableTest, StruckBallDropsPaysACoinAndRollsIntoTheTray) {
   EXPECT_EQ(b.tag(), "Untagged");
   EXPECT_EQ(b.layer(), BallController::kPottedLayer);
   EXPECT_TRUE(script(b).poted);
-  EXPECT_EQ(gc.potedBalls, 1);
+  EXPECT_EQ(gc.state.potedBalls, 1);
   EXPECT_TRUE(GlobalGameHandler::isballPocket);
   EXPECT_EQ(gc.potedBallsObj.size(), 1u);
-  EXPECT_FLOAT_EQ(gc.timeBetweenPoted, 0.3f);
-  EXPECT_FALSE(gc.gameOver);
+  EXPECT_FLOAT_EQ(gc.state.timeBetweenPoted, 0.3f);
+  EXPECT_FALSE(gc.state.gameOver);
   EXPECT_EQ(stored::score(), 0) << "the coin comes 0.3 s after the drop";
   EXPECT_TRUE(script(b).audioSources[BallController::kPocket]->isPlaying());
 
@@ -226,7 +226,7 @@ TEST_F(TableTest, StruckBallDropsPaysACoinAndRollsIntoTheTray) {
   EXPECT_TRUE(b.transform().isChildOf(*gc.ballpots));
   EXPECT_TRUE(b.getComponent<MeshDrawer>()->enabled());
   EXPECT_FALSE(body(b).isKinematic());
-  EXPECT_FLOAT_EQ(gc.timeBetweenPoted, 0.f);
+  EXPECT_FLOAT_EQ(gc.state.timeBetweenPoted, 0.f);
 
   // The dump says the same.
   const nlohmann::json s = gameStateJson();
@@ -256,8 +256,8 @@ TEST_F(TableTest, EightBallBeforeTheLastBallLosesAtOnce) {
   strike(ball("1"), {0, -1, 0}, 3.f);  // still rolling when the eight drops
   strike(white(), kDiagonal, 5.f);
   ASSERT_TRUE(runUntilPotted(eight));
-  EXPECT_TRUE(gc.EightBallPoted);
-  EXPECT_TRUE(gc.gameOver);
+  EXPECT_TRUE(gc.state.EightBallPoted);
+  EXPECT_TRUE(gc.state.gameOver);
   EXPECT_FALSE(rack().allBallsAtRest()) << "before the balls stop";
   EXPECT_FALSE(script(eight).audioSources[BallController::kPocket]->isPlaying());
   app->runSeconds(1.1);  // the lose window shows a second of real time later
@@ -270,7 +270,7 @@ TEST_F(TableTest, EightBallAsTheLastBallDoesNotLose) {
   setUpPot(ball("8"));
   strike(white(), kDiagonal, 5.f);
   ASSERT_TRUE(runUntilPotted(ball("8")));
-  EXPECT_FALSE(gc.gameOver);
+  EXPECT_FALSE(gc.state.gameOver);
   EXPECT_EQ(gc.getActiveWindow(), "Empty");
 }
 
@@ -297,7 +297,7 @@ TEST_F(TableTest, CoinDependsOnWhetherTheCueBallWentDownFirst) {
       ASSERT_TRUE(runUntilPotted(white()));
     }
     runGame(1.0);
-    EXPECT_TRUE(gc.whiteBallIsPoted);
+    EXPECT_TRUE(gc.state.whiteBallIsPoted);
     EXPECT_EQ(stored::score(), cueFirst ? 0 : 1);
     PlayerPrefs::store().deleteAll();
   }
@@ -313,15 +313,15 @@ TEST_F(TableTest, TwoBallsPottedInOneStepLandInTheTrayTogether) {
   app->runFrames(2);
   ASSERT_FALSE(script(a).ballActive);
   ASSERT_FALSE(script(b).ballActive);
-  EXPECT_FLOAT_EQ(gc.timeBetweenPoted, 0.6f);
-  EXPECT_EQ(gc.potedBalls, 2);
+  EXPECT_FLOAT_EQ(gc.state.timeBetweenPoted, 0.6f);
+  EXPECT_EQ(gc.state.potedBalls, 2);
   runGame(1.2);  // 0.3 to hiding, 0.3 of the one-ball wait: neither is placed yet
   EXPECT_FALSE(a.transform().isChildOf(*gc.ballpots));
   EXPECT_FALSE(b.transform().isChildOf(*gc.ballpots));
   runGame(0.5);
   EXPECT_TRUE(a.transform().isChildOf(*gc.ballpots));
   EXPECT_TRUE(b.transform().isChildOf(*gc.ballpots));
-  EXPECT_NEAR(gc.timeBetweenPoted, 0.f, 1e-6f);
+  EXPECT_NEAR(gc.state.timeBetweenPoted, 0.f, 1e-6f);
   EXPECT_EQ(stored::score(), 2);
 }
 
@@ -369,9 +369,9 @@ TEST_F(TableTest, PottedCueBallLeavesPlayAndComesBackOnAFreeSpot) {
   place(white(), kTopRightPocket - kDiagonal * 0.6f);
   strike(white(), kDiagonal, 4.f);
   ASSERT_TRUE(runUntilPotted(white()));
-  EXPECT_TRUE(gc.whiteBallIsPoted);
+  EXPECT_TRUE(gc.state.whiteBallIsPoted);
   EXPECT_EQ(white().tag(), "WhiteBall");
-  EXPECT_EQ(gc.potedBalls, 0);
+  EXPECT_EQ(gc.state.potedBalls, 0);
   runGame(1.1);
   EXPECT_FALSE(white().activeSelf()) << "out of play 1 s after the drop";
   const nlohmann::json out = gameStateJson();
