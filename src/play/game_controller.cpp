@@ -124,7 +124,7 @@ void GameController::start() {
   if (gameStart) gameStart->play();
   fadeIn();
   WaitExtantion::Wait(*this, 1.2f, [this] {
-    if (Fade) tween::fade(*Fade, 0.f, 0.5f);
+    if (wipe.Fade) tween::fade(*wipe.Fade, 0.f, 0.5f);
   });
   // 7. Music, when the menu did not leave it playing.
   if (SoundManager::instance && !SoundManager::instance->isPlaying(0))
@@ -194,15 +194,16 @@ void GameController::init() {
     if (cuePosition) cuePosition->transform().setPosition(p);
     if (cuePositionCercle) cuePositionCercle->transform().setPosition(p);
   });
-  if (Level) Level->setText(std::to_string(N));
+  if (hud.Level) hud.Level->setText(std::to_string(N));
   state.levelNumber = N;
   state.remainingLives = levelData->remainingLives;
   setRaminingLives(0);
   state.tableMeshNumb = levelData->tableMeshNumb;
   state.timeRemaining = levelData->Time;
   state.totalBalls = levelData->totalBalls;
-  if (ballsTxt)
-    ballsTxt->setText(std::to_string(state.potedBalls) + "/" + std::to_string(state.totalBalls));
+  if (hud.ballsTxt)
+    hud.ballsTxt->setText(std::to_string(state.potedBalls) + "/" +
+                          std::to_string(state.totalBalls));
   // A level without balls cannot be won; its bar simply never moves.
   state.percentage = state.totalBalls > 0 ? 1.0f / static_cast<float>(state.totalBalls) : 0.f;
   if (levelData->hasTriangle) {
@@ -293,15 +294,15 @@ void GameController::SetLevel() {
 }
 
 void GameController::fadeIn() {
-  for (Image* img : fadeInObj)
+  for (Image* img : wipe.fadeInObj)
     if (img) tween::fillAmount(*img, 0.5f, 1.5f);
   WaitExtantion::Wait(*this, 0.5f, [this] {
-    if (!Ball) return;
-    tween::fade(*Ball, 1.f, 0.3f);
-    tween::scaleTo(Ball->transform(), Vec3{3, 3, 0}, 1.f).then([this] {
-      tween::scaleTo(Ball->transform(), kHidden, 1.f).then([this] {
+    if (!wipe.Ball) return;
+    tween::fade(*wipe.Ball, 1.f, 0.3f);
+    tween::scaleTo(wipe.Ball->transform(), Vec3{3, 3, 0}, 1.f).then([this] {
+      tween::scaleTo(wipe.Ball->transform(), kHidden, 1.f).then([this] {
         WaitExtantion::Wait(*this, 0.3f, [this] {
-          for (Image* img : fadeInObj)
+          for (Image* img : wipe.fadeInObj)
             if (img) tween::fillAmount(*img, 0.f, 1.5f);
         });
       });
@@ -312,22 +313,23 @@ void GameController::fadeIn() {
 // ------------------------------------------------------------------------------ play
 
 void GameController::setRaminingLives(int amount) {
-  if (messageObj && !messageObj->NotficationIcons.empty())
-    setNotfication(std::to_string(amount), messageObj->NotficationIcons[0], false, 0);
-  if (remainingLivesIcon) {
-    Transform* icon = remainingLivesIcon;
+  if (hud.messageObj && !hud.messageObj->NotficationIcons.empty())
+    setNotfication(std::to_string(amount), hud.messageObj->NotficationIcons[0], false, 0);
+  if (hud.remainingLivesIcon) {
+    Transform* icon = hud.remainingLivesIcon;
     tween::scaleTo(*icon, 3.f, 0.5f).then([icon] { tween::scaleTo(*icon, 1.f, 0.5f); });
   }
   state.remainingLives += amount;
-  if (remainingLivesTxt) remainingLivesTxt->setText(std::to_string(state.remainingLives));
+  if (hud.remainingLivesTxt) hud.remainingLivesTxt->setText(std::to_string(state.remainingLives));
 }
 
 void GameController::setPotedBalls(int poted) {
   state.potedBalls += poted;
-  if (ballsTxt)
-    ballsTxt->setText(std::to_string(state.potedBalls) + "/" + std::to_string(state.totalBalls));
-  if (BallsImg) {
-    Transform* img = BallsImg;
+  if (hud.ballsTxt)
+    hud.ballsTxt->setText(std::to_string(state.potedBalls) + "/" +
+                          std::to_string(state.totalBalls));
+  if (hud.BallsImg) {
+    Transform* img = hud.BallsImg;
     tween::scaleTo(*img, 5.f, 0.5f).then([img] { tween::scaleTo(*img, 1.f, 0.5f); });
     tween::shakeScale(*img, 0.5f, Vec3{2, 2, 2}, 10, 90.f, true);
   }
@@ -340,7 +342,7 @@ void GameController::update() {
     if (state.timeRemaining <= 10 && !state.timeIsRuningOut) {
       state.timeIsRuningOut = true;
       sound(1, 2);
-      if (TimerIcon) tween::scaleTo(*TimerIcon, 1.5f, 1.f).setLoops(-1, Loop::Yoyo);
+      if (hud.TimerIcon) tween::scaleTo(*hud.TimerIcon, 1.5f, 1.f).setLoops(-1, Loop::Yoyo);
     }
   }
 }
@@ -356,7 +358,7 @@ Routine GameController::setTimer() {
     stopSound(2);
     showWindow("LoseWindow");
   }
-  if (timerTxt) timerTxt->setText(formatCountdown(state.timeRemaining));
+  if (hud.timerTxt) hud.timerTxt->setText(formatCountdown(state.timeRemaining));
   state.timerIscounting = false;
 }
 
@@ -365,15 +367,15 @@ Routine GameController::setTimer() {
 void GameController::activateControls(bool active) {
   if (powerControl) powerControl->setActive(active);
   if (ballHide) ballHide->setActive(active);
-  if (accuracy) accuracy->object().setActive(active);
-  if (ballpots) ballpots->object().setActive(active);
+  if (hud.accuracy) hud.accuracy->object().setActive(active);
+  if (hud.ballpots) hud.ballpots->object().setActive(active);
   if (targetLines) targetLines->setActive(active);
 }
 
 void GameController::hideAllControls() {
   if (ballHide) ballHide->setActive(false);
   if (powerCueMain) powerCueMain->setEnabled(false);
-  if (accuracy) tween::scaleTo(*accuracy, kHidden, 0.5f);
+  if (hud.accuracy) tween::scaleTo(*hud.accuracy, kHidden, 0.5f);
   startRoutine(*this, HidePotedBallObj());
   if (targetLines) targetLines->setActive(false);
 }
@@ -389,9 +391,9 @@ void GameController::ShowAllControls() {
     }
     for (auto* d : tableCue->getComponentsInChildren<SpriteDrawer>(true)) d->setEnabled(true);
   }
-  if (ballpots && BallpotsPos) {
+  if (hud.ballpots && hud.BallpotsPos) {
     stopTrayLeaving();
-    tween::localMoveX(*ballpots, BallpotsPos->localPosition().x - 0.7f, 3.f);
+    tween::localMoveX(*hud.ballpots, hud.BallpotsPos->localPosition().x - 0.7f, 3.f);
   }
   if (targetLines) targetLines->setActive(true);
 }
@@ -414,20 +416,21 @@ Routine GameController::HidePotedBallObj() {
     std::erase_if(potedBallsObj, [](const Weak<SceneObject>& w) { return !w; });
     return potedBallsObj.empty();
   });
-  if (!ballpots || !BallpotsPos) co_return;
+  if (!hud.ballpots || !hud.BallpotsPos) co_return;
   stopTrayLeaving();  // one slide away at a time
   Weak<GameController> self = this;
-  trayAway_ = tween::localMoveX(*ballpots, BallpotsPos->localPosition().x + 8.f, 3.f).then([self] {
-    if (GameController* g = self.get(); g && g->accuracy)
-      g->gaugeBack_ = tween::scaleTo(*g->accuracy, Vec3{0.5f, 4, 1}, 0.5f);
-  });
+  trayAway_ =
+      tween::localMoveX(*hud.ballpots, hud.BallpotsPos->localPosition().x + 8.f, 3.f).then([self] {
+        if (GameController* g = self.get(); g && g->hud.accuracy)
+          g->gaugeBack_ = tween::scaleTo(*g->hud.accuracy, Vec3{0.5f, 4, 1}, 0.5f);
+      });
 }
 
 // ------------------------------------------------------------------------------ windows
 
 std::string GameController::getActiveWindow() const {
   std::string name = "Empty";
-  for (SceneObject* w : window)
+  for (SceneObject* w : windows.window)
     if (w && w->activeSelf()) name = w->name();
   return name;
 }
@@ -441,40 +444,41 @@ void GameController::showWindow(const std::string& wd) {
                                      &GameController::closeLose, &GameController::closeBackground};
   for (std::size_t i = 0; i < 4; ++i) {
     if (wd != kWindowNames[i]) continue;
-    if (SceneObject* w = window[i]) (this->*(w->activeSelf() ? kClose[i] : kOpen[i]))();
+    if (SceneObject* w = windows.window[i]) (this->*(w->activeSelf() ? kClose[i] : kOpen[i]))();
     return;
   }
 }
 
 void GameController::showStoredBgPreview() {
-  if (showBgImg && !bgImgs.empty())
-    showBgImg->setSprite(bgImgs[storedIndex("Bg", stored::bg(), bgImgs.size())]);
+  if (windows.showBgImg && !windows.bgImgs.empty())
+    windows.showBgImg->setSprite(
+        windows.bgImgs[storedIndex("Bg", stored::bg(), windows.bgImgs.size())]);
 }
 
 void GameController::selectBg(std::size_t index) {
-  if (!Selected || index >= bgs.size()) return;
-  Transform* entry = bgs[index];
-  Selected->setParent(entry);
-  Selected->setPosition(entry->position());
-  Selected->setLocalScale(kShown);
+  if (!windows.Selected || index >= windows.bgs.size()) return;
+  Transform* entry = windows.bgs[index];
+  windows.Selected->setParent(entry);
+  windows.Selected->setPosition(entry->position());
+  windows.Selected->setLocalScale(kShown);
 }
 
 void GameController::openPause() {
   // Once the level is decided only its result window opens.
   if (state.gameOver) return;
   showStoredBgPreview();
-  if (soundSlider) soundSlider->setValueWithoutNotify(stored::soundVolume());
-  if (MusicSlider) MusicSlider->setValueWithoutNotify(stored::musicVolume());
+  if (windows.soundSlider) windows.soundSlider->setValueWithoutNotify(stored::soundVolume());
+  if (windows.MusicSlider) windows.MusicSlider->setValueWithoutNotify(stored::musicVolume());
   sound(2, 1);
   state.pauseTime = true;
   state.gamePaused = true;
-  window[0]->setActive(true);
-  if (CanvasGroup* g = popup[0]) {
+  windows.window[0]->setActive(true);
+  if (CanvasGroup* g = windows.popup[0]) {
     tween::fade(*g, 1.f, 1.2f);
     tween::scaleTo(g->transform(), kShown, 0.7f).then([this] {
-      for (Transform* b : pauseWindwBtn)
+      for (Transform* b : windows.pauseWindwBtn)
         if (b) tween::scaleTo(*b, kShown, 0.3f);
-      if (pauseWindowScroll) pauseWindowScroll->setVerticalNormalizedPosition(1.f);
+      if (windows.pauseWindowScroll) windows.pauseWindowScroll->setVerticalNormalizedPosition(1.f);
     });
   }
 }
@@ -487,24 +491,24 @@ void GameController::closePause() {
 void GameController::hidePause() {
   state.pauseTime = false;
   state.gamePaused = false;
-  for (Transform* b : pauseWindwBtn)
+  for (Transform* b : windows.pauseWindwBtn)
     if (b) tween::scaleTo(*b, kHidden, 0.3f);
-  if (CanvasGroup* g = popup[0]) {
+  if (CanvasGroup* g = windows.popup[0]) {
     tween::fade(*g, 0.f, 0.3f);
-    SceneObject* w = window[0];
+    SceneObject* w = windows.window[0];
     tween::scaleTo(g->transform(), kHidden, 0.7f).setEase(Ease::InOutBack).then([w] {
       w->setActive(false);
     });
   } else {
-    window[0]->setActive(false);
+    windows.window[0]->setActive(false);
   }
 }
 
 void GameController::levelEndSteps() {
   // The balls roll on behind the pause window and the background picker, so a level can end
   // with either open: they close (silently) and leave the result window alone on screen.
-  if (window[3] && window[3]->activeSelf()) closeBackground();
-  if (window[0] && window[0]->activeSelf()) hidePause();
+  if (windows.window[3] && windows.window[3]->activeSelf()) closeBackground();
+  if (windows.window[0] && windows.window[0]->activeSelf()) hidePause();
   GameManager::Instance().resetAllData();
   state.gameOver = true;
   hideAllControls();
@@ -525,7 +529,7 @@ void GameController::openWin() {
   // The unlock is the win's, whichever of the window's buttons follows.
   storeUnlock();
   if (AdManager::instance) AdManager::instance->ShowInt();
-  window[1]->setActive(true);
+  windows.window[1]->setActive(true);
   activateControls(false);
   startRoutine(*this, setWinVfx());
   levelEndSteps();
@@ -539,53 +543,53 @@ void GameController::openWin() {
 Routine GameController::setWinVfx() {
   constexpr float kConfettiWaits[3] = {1.f, 1.f, 0.5f};
   for (std::size_t i = 0; i < 3; ++i) {
-    playEffect(winConfetti[i]);
+    playEffect(windows.winConfetti[i]);
     sound(8, 1);
     co_await waitSeconds(kConfettiWaits[i]);
   }
   constexpr float kStarWaits[3] = {1.5f, 1.5f, 0.6f};
   for (std::size_t i = 0; i < 3; ++i) {
-    playEffect(winStars[i]);
+    playEffect(windows.winStars[i]);
     sound(9 + static_cast<int>(i), 1);
     co_await waitSeconds(kStarWaits[i]);
   }
   sound(4, 3);
-  if (winCup) {
-    tween::fade(*winCup, 1.f, 0.8f);
-    ParticleSystem* glow = cupGlow;
-    tween::scaleTo(winCup->transform(), kShown, 1.f).setEase(Ease::InOutBack).then([glow] {
+  if (windows.winCup) {
+    tween::fade(*windows.winCup, 1.f, 0.8f);
+    ParticleSystem* glow = windows.cupGlow;
+    tween::scaleTo(windows.winCup->transform(), kShown, 1.f).setEase(Ease::InOutBack).then([glow] {
       playEffect(glow);
     });
   }
   co_await waitSeconds(0.3f);
-  for (Transform* b : winWindBtn)
+  for (Transform* b : windows.winWindBtn)
     if (b) tween::scaleTo(*b, kShown, 0.25f);
 }
 
 void GameController::closeWin() {
   activateControls(true);
-  for (ParticleSystem* c : winConfetti)
+  for (ParticleSystem* c : windows.winConfetti)
     if (c) c->object().setActive(false);
   state.gameOver = false;
-  for (Transform* b : winWindBtn)
+  for (Transform* b : windows.winWindBtn)
     if (b) tween::scaleTo(*b, kHidden, 0.25f);
-  SceneObject* w = window[1];
+  SceneObject* w = windows.window[1];
   WaitExtantion::Wait(*this, 0.5f, [w] { w->setActive(false); });
 }
 
 void GameController::openLose() {
   if (AdManager::instance) AdManager::instance->ShowInt();
   activateControls(false);
-  playEffect(loseParticle);
+  playEffect(windows.loseParticle);
   levelEndSteps();
   sound(5, 3);
   WaitExtantion::Wait(*this, 1.f, [this] {
     sound(2, 1);
     state.pauseTime = true;
-    window[2]->setActive(true);
+    windows.window[2]->setActive(true);
     startRoutine(*this, setLoseVfx());
     WaitExtantion::Wait(*this, 1.f, [] { music(true); });
-    for (Transform* b : loseWindBtn)
+    for (Transform* b : windows.loseWindBtn)
       if (b) tween::scaleTo(*b, kShown, 0.3f);
   });
 }
@@ -595,54 +599,54 @@ Routine GameController::setLoseVfx() {
   auto popIn = [](Transform* t) {
     if (t) tween::scaleTo(*t, kShown, 0.5f).setEase(Ease::InOutBack);
   };
-  popIn(loseCup);
+  popIn(windows.loseCup);
   co_await waitRealtime(1.f);
-  for (Transform* s : loseWindStars) popIn(s);
+  for (Transform* s : windows.loseWindStars) popIn(s);
   co_await waitRealtime(1.f);
-  for (Transform* b : loseWindBtn) popIn(b);
+  for (Transform* b : windows.loseWindBtn) popIn(b);
 }
 
 void GameController::closeLose() {
   activateControls(true);
-  if (loseParticle) {
-    loseParticle->object().setActive(false);
-    loseParticle->stop();
+  if (windows.loseParticle) {
+    windows.loseParticle->object().setActive(false);
+    windows.loseParticle->stop();
   }
   state.gameOver = false;
   sound(3, 1);
-  for (Transform* b : loseWindBtn)
+  for (Transform* b : windows.loseWindBtn)
     if (b) tween::scaleTo(*b, kHidden, 0.3f);
-  window[2]->setActive(false);
+  windows.window[2]->setActive(false);
 }
 
 void GameController::openBackground() {
-  window[3]->setActive(true);
-  if (CanvasGroup* g = popup[1]) {
+  windows.window[3]->setActive(true);
+  if (CanvasGroup* g = windows.popup[1]) {
     tween::fade(*g, 1.f, 1.2f);
     tween::moveX(g->transform(), 0.f, 0.7f);
   }
-  if (Selected && !bgs.empty()) {
-    selectBg(static_cast<std::size_t>(storedIndex("Bg", stored::bg(), bgs.size())));
-    SnapTo(*Selected);
+  if (windows.Selected && !windows.bgs.empty()) {
+    selectBg(static_cast<std::size_t>(storedIndex("Bg", stored::bg(), windows.bgs.size())));
+    SnapTo(*windows.Selected);
   }
 }
 
 void GameController::closeBackground() {
   showStoredBgPreview();
-  if (CanvasGroup* g = popup[1]) {
+  if (CanvasGroup* g = windows.popup[1]) {
     tween::fade(*g, 0.f, 0.3f);
-    SceneObject* w = window[3];
+    SceneObject* w = windows.window[3];
     tween::moveX(g->transform(), -20.f, 0.7f).then([w] { w->setActive(false); });
   } else {
-    window[3]->setActive(false);
+    windows.window[3]->setActive(false);
   }
 }
 
 void GameController::SnapTo(Transform& target) {
-  if (!bgScroll || !bgScroll->content()) return;
+  if (!windows.bgScroll || !windows.bgScroll->content()) return;
   Canvas::forceUpdateCanvases();
-  RectTransform* content = bgScroll->content();
-  const Transform& view = bgScroll->transform();
+  RectTransform* content = windows.bgScroll->content();
+  const Transform& view = windows.bgScroll->transform();
   const Vec3 c = view.inverseTransformPoint(content->transform().position());
   const Vec3 t = view.inverseTransformPoint(target.position());
   content->setAnchoredPosition({c.x - t.x, c.y - t.y});
@@ -653,8 +657,8 @@ void GameController::SnapTo(Transform& target) {
 void GameController::setFillStars() {
   const float target = state.startedFillAmount + state.percentage;
   state.startedFillAmount += state.percentage;
-  if (Fill) {
-    Image* fill = Fill;
+  if (hud.Fill) {
+    Image* fill = hud.Fill;
     // The bar ends on the exact 32-bit sum the stars are judged on: the tween's last step,
     // from + (target - from), can miss it by an ulp.
     tween::fillAmount(*fill, target, 0.25f).then([fill, target] { fill->setFillAmount(target); });
@@ -664,7 +668,7 @@ void GameController::setFillStars() {
 
 // The checks read the bar as it is when they run.
 float GameController::starFill() const {
-  return Fill ? Fill->fillAmount() : std::min(state.startedFillAmount, 1.f);
+  return hud.Fill ? hud.Fill->fillAmount() : std::min(state.startedFillAmount, 1.f);
 }
 
 void GameController::starCheck() {
@@ -680,12 +684,12 @@ void GameController::starCheck() {
 void GameController::awardStar(int k) {
   state.starsCount = k;
   if (k == 1) stored::markPlayedLevel(state.starsCount);
-  SceneObject* made = Prefabs::instantiate("Star", Cv ? &Cv->object() : nullptr);
+  SceneObject* made = Prefabs::instantiate("Star", hud.Cv ? &hud.Cv->object() : nullptr);
   if (!made) return;
   made->transform().setLocalPosition({0, 0, 0});
   Weak<SceneObject> star = made;
-  Image* slot = Stars[static_cast<std::size_t>(k - 1)];
-  SpriteRef look = WinStar;
+  Image* slot = hud.Stars[static_cast<std::size_t>(k - 1)];
+  SpriteRef look = hud.WinStar;
   WaitExtantion::Wait(*this, 0.3f, [star, slot, look] {
     if (!star) return;
     tween::scaleTo(star->transform(), 4.f, 0.3f).then([star, slot, look] {
@@ -707,8 +711,8 @@ void GameController::awardStar(int k) {
 
 void GameController::fadeOutTo(const std::string& scene, float seconds) {
   auto load = [scene] { SceneManager::loadScene(scene); };
-  if (Fade)
-    tween::fade(*Fade, 1.f, seconds).then(load);
+  if (wipe.Fade)
+    tween::fade(*wipe.Fade, 1.f, seconds).then(load);
   else
     load();
 }
@@ -726,11 +730,11 @@ void GameController::gameBtn(const std::string& btn) {
       WaitExtantion::Wait(*this, 0.5f, [this] { fadeOutTo("MenuScene", 0.25f); });
       return;
     }
-    if (cupGlow) cupGlow->object().setActive(false);
-    for (ParticleSystem* s : winStars)
+    if (windows.cupGlow) windows.cupGlow->object().setActive(false);
+    for (ParticleSystem* s : windows.winStars)
       if (s) s->object().setActive(false);
-    if (winCup)
-      tween::fade(*winCup, 0.f, 0.25f).then([this] { fadeOutTo("MenuScene", 1.5f); });
+    if (windows.winCup)
+      tween::fade(*windows.winCup, 0.f, 0.25f).then([this] { fadeOutTo("MenuScene", 1.5f); });
     else
       fadeOutTo("MenuScene", 1.5f);
   }
@@ -749,15 +753,15 @@ void GameController::setBg(int bgNumb) {
 }
 
 void GameController::setSoundVolume() {
-  if (!soundSlider) return;
-  if (SoundManager::instance) SoundManager::instance->setAudioVolume(soundSlider->value());
-  stored::setSoundVolume(soundSlider->value());
+  if (!windows.soundSlider) return;
+  if (SoundManager::instance) SoundManager::instance->setAudioVolume(windows.soundSlider->value());
+  stored::setSoundVolume(windows.soundSlider->value());
 }
 
 void GameController::setMusicVolume() {
-  if (!MusicSlider) return;
-  if (SoundManager::instance) SoundManager::instance->setMusicVolume(MusicSlider->value());
-  stored::setMusicVolume(MusicSlider->value());
+  if (!windows.MusicSlider) return;
+  if (SoundManager::instance) SoundManager::instance->setMusicVolume(windows.MusicSlider->value());
+  stored::setMusicVolume(windows.MusicSlider->value());
 }
 
 void GameController::showPrivacy() {
@@ -769,8 +773,9 @@ void GameController::showPrivacy() {
 
 void GameController::setNotfication(const std::string& msg, const SpriteRef& notIcon,
                                     bool playSound, int notfSound) {
-  if (!messageObj) return;
-  SceneObject& clone = instantiate(messageObj->object(), parent ? &parent->object() : nullptr);
+  if (!hud.messageObj) return;
+  SceneObject& clone =
+      instantiate(hud.messageObj->object(), hud.parent ? &hud.parent->object() : nullptr);
   clone.setActive(true);
   auto* toast = clone.getComponent<NotficationManager>();
   if (!toast) return;

@@ -30,6 +30,57 @@ class Slider;
 class SpriteDrawer;
 class Text;
 
+// What the level play controller shows, as the scene builder made it: the heads-up display
+// (with the tray, the gauge, the toasts and the flying stars), the four windows, and the wipe
+// and fade over the scene.
+struct GameHud {
+  Text* Level = nullptr;
+  Text* remainingLivesTxt = nullptr;
+  Transform* remainingLivesIcon = nullptr;
+  Text* ballsTxt = nullptr;
+  Transform* BallsImg = nullptr;
+  Text* timerTxt = nullptr;
+  Transform* TimerIcon = nullptr;
+  Transform* accuracy = nullptr;
+  Transform* ballpots = nullptr;
+  Transform* BallpotsPos = nullptr;
+  Image* Fill = nullptr;
+  std::array<Image*, 3> Stars{};
+  SpriteRef WinStar;
+  Transform* Cv = nullptr;  // parent of the flying stars, made from the prefab "Star"
+  NotficationManager* messageObj = nullptr;
+  Transform* parent = nullptr;
+};
+
+struct GameWindows {
+  std::array<SceneObject*, 4> window{};  // Pause, Win, Lose, ChangeBackground
+  std::array<CanvasGroup*, 2> popup{};
+  std::vector<Transform*> pauseWindwBtn;
+  ScrollRect* pauseWindowScroll = nullptr;
+  Slider* soundSlider = nullptr;
+  Slider* MusicSlider = nullptr;
+  std::vector<SpriteRef> bgImgs;
+  Image* showBgImg = nullptr;
+  std::vector<Transform*> bgs;
+  Transform* Selected = nullptr;
+  ScrollRect* bgScroll = nullptr;
+  Image* winCup = nullptr;
+  ParticleSystem* cupGlow = nullptr;
+  std::vector<Transform*> winWindBtn;
+  std::array<ParticleSystem*, 3> winStars{};
+  std::array<ParticleSystem*, 3> winConfetti{};
+  Transform* loseCup = nullptr;
+  std::vector<Transform*> loseWindStars;
+  std::vector<Transform*> loseWindBtn;
+  ParticleSystem* loseParticle = nullptr;
+};
+
+struct GameWipe {
+  Image* Fade = nullptr;
+  std::vector<Image*> fadeInObj;
+  Image* Ball = nullptr;
+};
+
 class GameController : public Component {
  public:
   // The controller of the current game scene; null when none is loaded.
@@ -117,52 +168,14 @@ class GameController : public Component {
   SpriteDrawer* powerCueMain = nullptr;
   SceneObject* tableCue = nullptr;
   SceneObject* cueTargetLine = nullptr;
-  // Heads-up display.
-  Text* Level = nullptr;
-  Text* remainingLivesTxt = nullptr;
-  Transform* remainingLivesIcon = nullptr;
-  Text* ballsTxt = nullptr;
-  Transform* BallsImg = nullptr;
-  Text* timerTxt = nullptr;
-  Transform* TimerIcon = nullptr;
-  Transform* accuracy = nullptr;
-  Transform* ballpots = nullptr;
-  Transform* BallpotsPos = nullptr;
   SceneObject* targetLines = nullptr;
   SceneObject* ballHide = nullptr;
-  // Transition.
-  Image* Fade = nullptr;
-  std::vector<Image*> fadeInObj;
-  Image* Ball = nullptr;
+  // Presentation.
+  GameHud hud;
+  GameWindows windows;
+  GameWipe wipe;
   // Sound: the controller's own source, fetched at set-up.
   AudioSource* gameStart = nullptr;
-  // Windows.
-  std::array<SceneObject*, 4> window{};  // Pause, Win, Lose, ChangeBackground
-  std::array<CanvasGroup*, 2> popup{};
-  std::vector<Transform*> pauseWindwBtn;
-  ScrollRect* pauseWindowScroll = nullptr;
-  Slider* soundSlider = nullptr;
-  Slider* MusicSlider = nullptr;
-  std::vector<SpriteRef> bgImgs;
-  Image* showBgImg = nullptr;
-  std::vector<Transform*> bgs;
-  Transform* Selected = nullptr;
-  ScrollRect* bgScroll = nullptr;
-  Image* winCup = nullptr;
-  ParticleSystem* cupGlow = nullptr;
-  std::vector<Transform*> winWindBtn;
-  std::array<ParticleSystem*, 3> winStars{};
-  std::array<ParticleSystem*, 3> winConfetti{};
-  Transform* loseCup = nullptr;
-  std::vector<Transform*> loseWindStars;
-  std::vector<Transform*> loseWindBtn;
-  ParticleSystem* loseParticle = nullptr;
-  Image* Fill = nullptr;
-  std::array<Image*, 3> Stars{};
-  SpriteRef WinStar;
-  Transform* Cv = nullptr;  // parent of the flying stars, made from the prefab "Star"
-  NotficationManager* messageObj = nullptr;
-  Transform* parent = nullptr;
   // The privacy-policy address (a setting of the scene; http or https only).
   std::string privacyUrl;
 

@@ -24,18 +24,18 @@ void MenuBackKey::update() {
 
 void gameBack(GameController& gc) {
   if (gc.state.levelFailed || gc.state.leavingLevel) return;
-  if (isOpen(gc.window[3])) {
+  if (isOpen(gc.windows.window[3])) {
     gc.showWindow("ChangeBackground");  // the picker's close button
     return;
   }
-  if (isOpen(gc.window[1])) return;
-  if (isOpen(gc.window[2])) {
+  if (isOpen(gc.windows.window[1])) return;
+  if (isOpen(gc.windows.window[2])) {
     // Home is there to tap only once it has popped in.
-    const Transform* home = gc.loseWindBtn.empty() ? nullptr : gc.loseWindBtn[0];
+    const Transform* home = gc.windows.loseWindBtn.empty() ? nullptr : gc.windows.loseWindBtn[0];
     if (home && home->localScale().x > 0.99f) gc.gameBtn("HomeBtn");
     return;
   }
-  if (isOpen(gc.window[0])) {
+  if (isOpen(gc.windows.window[0])) {
     if (gc.state.gamePaused) gc.showWindow("PauseWindow");  // the resume button
     return;
   }

@@ -99,7 +99,7 @@ nlohmann::json ballsJson(const GameController* gc) {
     const auto* rb = b->getComponent<Rigidbody>();
     const Vec3 p = b->transform().position();
     const bool active = ball && ball->ballActive;
-    const Transform* tray = gc ? gc->ballpots : nullptr;
+    const Transform* tray = gc ? gc->hud.ballpots : nullptr;
     list.push_back({{"name", b->name()},
                     {"position", {p.x, p.y, p.z}},
                     {"ballActive", active},
@@ -130,16 +130,16 @@ nlohmann::json gameStateJson() {
     j["gamePaused"] = gc->state.gamePaused;
     j["levelFailed"] = gc->state.levelFailed;
     json open = json::array();
-    for (SceneObject* w : gc->window)
+    for (SceneObject* w : gc->windows.window)
       if (w && w->activeSelf()) open.push_back(w->name());
     j["openWindows"] = open;
     j["whiteBallIsPoted"] = gc->state.whiteBallIsPoted;
     j["EightBallPoted"] = gc->state.EightBallPoted;
     j["canShoot"] = gc->state.canShoot;
-    j["hud"] = {{"level", textOf(gc->Level)},
-                {"lives", textOf(gc->remainingLivesTxt)},
-                {"balls", textOf(gc->ballsTxt)},
-                {"timer", textOf(gc->timerTxt)}};
+    j["hud"] = {{"level", textOf(gc->hud.Level)},
+                {"lives", textOf(gc->hud.remainingLivesTxt)},
+                {"balls", textOf(gc->hud.ballsTxt)},
+                {"timer", textOf(gc->hud.timerTxt)}};
   } else {
     j["openWindows"] = json::array();
   }

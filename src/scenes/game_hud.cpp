@@ -38,16 +38,16 @@ void buildHud(GameController& gc, SceneObject& cvObj) {
               [&gc] { gc.showWindow("PauseWindow"); });
   text("LevelCaption", hud, "LEVEL", 18, {0, 0.5f}, {120, 24}, {170, 22}, TextAnchor::MiddleCenter,
        true, kGold);
-  gc.Level = &text("Level", hud, "1", 40, {0, 0.5f}, {120, 46}, {170, -8});
+  gc.hud.Level = &text("Level", hud, "1", 40, {0, 0.5f}, {120, 46}, {170, -8});
   {
     Image& heart = image("LivesIcon", hud, "heart", {0, 0.5f}, {58, 58}, {290, 0});
-    gc.remainingLivesIcon = &heart.transform();
-    gc.remainingLivesTxt =
+    gc.hud.remainingLivesIcon = &heart.transform();
+    gc.hud.remainingLivesTxt =
         &text("Lives", hud, "0", 40, {0, 0.5f}, {80, 50}, {362, 0}, TextAnchor::MiddleLeft);
     Image& clock = image("TimerIcon", hud, "timer", {0, 0.5f}, {58, 58}, {470, 0});
-    gc.TimerIcon = &clock.transform();
-    gc.timerTxt = &text("Timer", hud, startTimeText(gc), 40, {0, 0.5f}, {150, 50}, {570, 0},
-                        TextAnchor::MiddleCenter);
+    gc.hud.TimerIcon = &clock.transform();
+    gc.hud.timerTxt = &text("Timer", hud, startTimeText(gc), 40, {0, 0.5f}, {150, 50}, {570, 0},
+                            TextAnchor::MiddleCenter);
   }
   {
     // Star bar: the fill is the potted fraction; the three slots sit at their thresholds.
@@ -57,19 +57,19 @@ void buildHud(GameController& gc, SceneObject& cvObj) {
     fill.setFillMethod(FillMethod::Horizontal);
     fill.setFillOrigin(0);
     fill.setFillAmount(0);
-    gc.Fill = &fill;
+    gc.hud.Fill = &fill;
     const float at3[3] = {0.2f, 0.58f, 0.8f};
     for (int i = 0; i < 3; ++i) {
       Image& slot = image("Star" + std::to_string(i), track.object(), "star_empty", {at3[i], 0.5f},
                           {54, 54}, {0, 2});
-      gc.Stars[static_cast<std::size_t>(i)] = &slot;
+      gc.hud.Stars[static_cast<std::size_t>(i)] = &slot;
     }
-    gc.WinStar = Sprite::load("star_full");
+    gc.hud.WinStar = Sprite::load("star_full");
   }
   {
     Image& balls = image("BallsIcon", hud, "ui_ball_8", {1, 0.5f}, {58, 58}, {-170, 0});
-    gc.BallsImg = &balls.transform();
-    gc.ballsTxt =
+    gc.hud.BallsImg = &balls.transform();
+    gc.hud.ballsTxt =
         &text("Balls", hud, "0/0", 40, {1, 0.5f}, {140, 50}, {-20, 0}, TextAnchor::MiddleCenter);
   }
   {
@@ -81,7 +81,7 @@ void buildHud(GameController& gc, SceneObject& cvObj) {
   // Toasts: the template (inactive) and the parent the clones rise in. A toast rises 3 units
   // (193 points), so it starts below the middle and ends under the heads-up display.
   RectTransform& toasts = node("Toasts", cvObj, {0.5f, 0.5f}, {10, 10}, {0, -40});
-  gc.parent = &toasts.transform();
+  gc.hud.parent = &toasts.transform();
   {
     Image& bg = image("Toast", toasts.object(), "toast_bg", {0.5f, 0.5f}, {250, 70});
     SceneObject& t = bg.object();
@@ -94,10 +94,10 @@ void buildHud(GameController& gc, SceneObject& cvObj) {
     nm.notSounds = {AudioClip::load("coin")};
     t.addComponent<AudioSource>();
     t.setActive(false);
-    gc.messageObj = &nm;
+    gc.hud.messageObj = &nm;
   }
   RectTransform& flying = node("FlyingStars", cvObj, {0.5f, 0.5f}, {10, 10});
-  gc.Cv = &flying.transform();
+  gc.hud.Cv = &flying.transform();
 }
 
 }  // namespace p8::gamescene

@@ -56,9 +56,9 @@ void buildGameScene() {
 
   // -------------------------------------------------------------- wipe and fade (on top)
   const Wipe cover = wipe(cvObj);
-  gc.fadeInObj = cover.fills;
-  gc.Ball = cover.ball;
-  gc.Fade = cover.fade;
+  gc.wipe.fadeInObj = cover.fills;
+  gc.wipe.Ball = cover.ball;
+  gc.wipe.Fade = cover.fade;
 
   // Cue sprites by the stored "Cue".
   for (int i = 0; i < content::kCueCount; ++i)

@@ -125,32 +125,32 @@ ParticleSettings smoke() {
 // Home, resume and Restart.
 void buildPauseWindow(GameController& gc, SceneObject& cvObj) {
   SceneObject& w = windowRoot("PauseWindow", cvObj);
-  gc.window[0] = &w;
+  gc.windows.window[0] = &w;
   Image& p = panel("Popup", w, {600, 560});
   SceneObject& po = p.object();
   auto& group = po.addComponent<CanvasGroup>();
   group.setAlpha(0);
   po.transform().setLocalScale({0, 0, 0});
-  gc.popup[0] = &group;
+  gc.windows.popup[0] = &group;
   title(po, "PAUSED", 34);
 
   auto& scroll = scrollList("Scroll", po, {540, 350}, {0, 8}, 430, true);
-  gc.pauseWindowScroll = &scroll;
+  gc.windows.pauseWindowScroll = &scroll;
   SceneObject& co = scroll.content()->object();
   // Sound, music and the table preview fit the view; the privacy link waits below.
   image("SoundIcon", co, "icon_sound", {0, 1}, {64, 64}, {70, -52});
   text("SoundLabel", co, "Sound", 28, {0, 1}, {160, 40}, {185, -34}, TextAnchor::MiddleLeft);
-  gc.soundSlider = &slider("SoundSlider", co, {50, 0}, {0.35f, 0.8f, 0.45f, 1});
-  rectOf(gc.soundSlider->object()).place({0.5f, 1}, {300, 26}, {60, -74});
+  gc.windows.soundSlider = &slider("SoundSlider", co, {50, 0}, {0.35f, 0.8f, 0.45f, 1});
+  rectOf(gc.windows.soundSlider->object()).place({0.5f, 1}, {300, 26}, {60, -74});
   image("MusicIcon", co, "icon_music", {0, 1}, {64, 64}, {70, -136});
   text("MusicLabel", co, "Music", 28, {0, 1}, {160, 40}, {185, -118}, TextAnchor::MiddleLeft);
-  gc.MusicSlider = &slider("MusicSlider", co, {50, 0}, {0.6f, 0.45f, 0.95f, 1});
-  rectOf(gc.MusicSlider->object()).place({0.5f, 1}, {300, 26}, {60, -158});
-  gc.soundSlider->onValueChanged.addListener([&gc](float) { gc.setSoundVolume(); });
-  gc.MusicSlider->onValueChanged.addListener([&gc](float) { gc.setMusicVolume(); });
+  gc.windows.MusicSlider = &slider("MusicSlider", co, {50, 0}, {0.6f, 0.45f, 0.95f, 1});
+  rectOf(gc.windows.MusicSlider->object()).place({0.5f, 1}, {300, 26}, {60, -158});
+  gc.windows.soundSlider->onValueChanged.addListener([&gc](float) { gc.setSoundVolume(); });
+  gc.windows.MusicSlider->onValueChanged.addListener([&gc](float) { gc.setMusicVolume(); });
   text("TableLabel", co, "Table", 28, {0, 1}, {160, 40}, {60, -242}, TextAnchor::MiddleLeft);
   Image& preview = image("BgPreview", co, "bg_preview_0", {0.5f, 1}, {220, 124}, {-10, -200});
-  gc.showBgImg = &preview;
+  gc.windows.showBgImg = &preview;
   roundButton("ChangeBgBtn", co, "icon_settings", {0.5f, 1}, 76, {170, -224},
               [&gc] { gc.showWindow("ChangeBackground"); });
   roundButton("PrivacyBtn", co, "icon_privacy", {0.5f, 1}, 64, {-150, -354},
@@ -168,14 +168,14 @@ void buildPauseWindow(GameController& gc, SceneObject& cvObj) {
     Button& b = roundButton(std::string("Btn") + std::to_string(i), po, icons[i], {0.5f, 0}, 96,
                             {xs[i], 14}, fn);
     b.transform().setLocalScale({0, 0, 0});
-    gc.pauseWindwBtn.push_back(&b.transform());
+    gc.windows.pauseWindwBtn.push_back(&b.transform());
   }
 }
 
 // The win window: the stars, the cup, Home, Restart and Next, and the effects over it.
 void buildWinWindow(GameController& gc, SceneObject& cvObj) {
   SceneObject& w = windowRoot("WinWindow", cvObj);
-  gc.window[1] = &w;
+  gc.windows.window[1] = &w;
   Image& p = panel("Panel", w, {620, 520}, {0, -10});
   SceneObject& po = p.object();
   title(po, "LEVEL COMPLETE!", 34, 34);
@@ -186,7 +186,7 @@ void buildWinWindow(GameController& gc, SceneObject& cvObj) {
   Image& cup = image("Cup", po, "trophy", {0.5f, 0.5f}, {220, 220}, {0, -10});
   cup.setAlpha(0);
   cup.transform().setLocalScale({0, 0, 0});
-  gc.winCup = &cup;
+  gc.windows.winCup = &cup;
   const char* icons[3] = {"icon_home", "icon_restart", "icon_next"};
   const char* names[3] = {"HomeBtn", "RestartBtn", "NextBtn"};
   const float xs[3] = {-160, 0, 160};
@@ -195,16 +195,16 @@ void buildWinWindow(GameController& gc, SceneObject& cvObj) {
     Button& b =
         roundButton(n, po, icons[i], {0.5f, 0}, 104, {xs[i], 20}, [&gc, n] { gc.gameBtn(n); });
     b.transform().setLocalScale({0, 0, 0});
-    gc.winWindBtn.push_back(&b.transform());
+    gc.windows.winWindBtn.push_back(&b.transform());
   }
   // Effects, in world space over the window.
-  gc.cupGlow = &effect("CupGlow", nullptr, {640, 340}, glow(), "glow", true);
+  gc.windows.cupGlow = &effect("CupGlow", nullptr, {640, 340}, glow(), "glow", true);
   for (int i = 0; i < 3; ++i) {
-    gc.winStars[static_cast<std::size_t>(i)] =
+    gc.windows.winStars[static_cast<std::size_t>(i)] =
         &effect("WinStars" + std::to_string(i), nullptr, {640 + sx[i], 350 + sy[i]}, starBurst(),
                 "particle_star", true);
     const float cx[3] = {260, 640, 1020};
-    gc.winConfetti[static_cast<std::size_t>(i)] =
+    gc.windows.winConfetti[static_cast<std::size_t>(i)] =
         &effect("Confetti" + std::to_string(i), nullptr, {cx[i], 60}, confetti(),
                 "particle_confetti", false);
   }
@@ -213,20 +213,20 @@ void buildWinWindow(GameController& gc, SceneObject& cvObj) {
 // The lose window: the grey cup, the empty stars, Home and Restart, and the smoke.
 void buildLoseWindow(GameController& gc, SceneObject& cvObj) {
   SceneObject& w = windowRoot("LoseWindow", cvObj);
-  gc.window[2] = &w;
+  gc.windows.window[2] = &w;
   Image& p = panel("Panel", w, {600, 500}, {0, -10});
   SceneObject& po = p.object();
   title(po, "LEVEL FAILED", 34, 38);
   Image& cup =
       image("Cup", po, "trophy", {0.5f, 0.5f}, {190, 190}, {0, 10}, {0.45f, 0.47f, 0.52f, 1});
   cup.transform().setLocalScale({0, 0, 0});
-  gc.loseCup = &cup.transform();
+  gc.windows.loseCup = &cup.transform();
   const float sx[3] = {-150, 0, 150}, sy[3] = {160, 185, 160};
   for (int i = 0; i < 3; ++i) {
     Image& s =
         image("Star" + std::to_string(i), po, "star_empty", {0.5f, 0.5f}, {90, 90}, {sx[i], sy[i]});
     s.transform().setLocalScale({0, 0, 0});
-    gc.loseWindStars.push_back(&s.transform());
+    gc.windows.loseWindStars.push_back(&s.transform());
   }
   const char* icons[2] = {"icon_home", "icon_restart"};
   const char* names[2] = {"HomeBtn", "RestartBtn"};
@@ -236,36 +236,37 @@ void buildLoseWindow(GameController& gc, SceneObject& cvObj) {
     Button& b =
         roundButton(n, po, icons[i], {0.5f, 0}, 104, {xs[i], 22}, [&gc, n] { gc.gameBtn(n); });
     b.transform().setLocalScale({0, 0, 0});
-    gc.loseWindBtn.push_back(&b.transform());
+    gc.windows.loseWindBtn.push_back(&b.transform());
   }
-  gc.loseParticle = &effect("LoseSmoke", nullptr, {640, 120}, smoke(), "particle_smoke", false);
+  gc.windows.loseParticle =
+      &effect("LoseSmoke", nullptr, {640, 120}, smoke(), "particle_smoke", false);
 }
 
 // The background picker: one entry per table background, the check badge and Close.
 void buildBackgroundWindow(GameController& gc, SceneObject& cvObj) {
   SceneObject& w = windowRoot("ChangeBackground", cvObj);
-  gc.window[3] = &w;
+  gc.windows.window[3] = &w;
   Image& p = panel("Popup", w, {560, 620});
   SceneObject& po = p.object();
   auto& group = po.addComponent<CanvasGroup>();
   group.setAlpha(0);
   p.rectTransform().setAnchoredPosition({-20 * kPixelsPerUnit, 0});
-  gc.popup[1] = &group;
+  gc.windows.popup[1] = &group;
   title(po, "TABLE", 34);
   const float entryH = 200, gap = 20;
   auto& scroll = scrollList("Scroll", po, {480, 430}, {},
                             content::kBackgroundCount * (entryH + gap) + gap, true);
-  gc.bgScroll = &scroll;
+  gc.windows.bgScroll = &scroll;
   RectTransform& content = *scroll.content();
   for (int i = 0; i < content::kBackgroundCount; ++i) {
     Button& b = roundButton("Bg" + std::to_string(i), content.object(),
                             "bg_preview_" + std::to_string(i), {0.5f, 1}, entryH,
                             {0, -gap - entryH / 2 - i * (entryH + gap)}, [&gc, i] { gc.setBg(i); });
     rectOf(b.object()).setSizeDelta({356, entryH});
-    gc.bgs.push_back(&b.transform());
+    gc.windows.bgs.push_back(&b.transform());
   }
   Image& sel = image("Selected", content.object(), "check_badge", {0.5f, 1}, {70, 70});
-  gc.Selected = &sel.transform();
+  gc.windows.Selected = &sel.transform();
   roundButton("CloseBtn", po, "icon_close", {1, 1}, 72, {-20, -20},
               [&gc] { gc.showWindow("ChangeBackground"); });
 }

@@ -71,7 +71,7 @@ Camera& buildCameraAndBackground(GameController& gc) {
     auto m = Material::create(ShaderKind::Unlit, "bg_" + std::to_string(i));
     m->mainTexture = Texture::load("bg_" + std::to_string(i));
     gc.BgMat.push_back(m);
-    gc.bgImgs.push_back(Sprite::load("bg_preview_" + std::to_string(i)));
+    gc.windows.bgImgs.push_back(Sprite::load("bg_preview_" + std::to_string(i)));
   }
   auto& bgQuad = bgObj.addComponent<MeshDrawer>(MeshShape::Quad, gc.BgMat[0]);
   bgQuad.setSortingLayerName("Background");
@@ -127,8 +127,8 @@ Tables buildTablesAndTray(GameController& gc, const std::vector<TableLayoutData>
     stop.setLayer(kLayerTray);
     stop.addComponent<BoxCollider>().setSize({0.6f, 0.2f, 1.6f});
   }
-  gc.ballpots = &tray.transform();
-  gc.BallpotsPos = &trayHomeObj.transform();
+  gc.hud.ballpots = &tray.transform();
+  gc.hud.BallpotsPos = &trayHomeObj.transform();
 
   Tables out;
   for (std::size_t i = 0; i < layouts.size(); ++i) {
@@ -142,7 +142,7 @@ Tables buildTablesAndTray(GameController& gc, const std::vector<TableLayoutData>
   SceneObject& accuracy = at("Accuracy", nullptr, {trayHome - 0.7f, -0.6f, 0});
   worldSprite(accuracy, "power_track", {0.6f, 1.5f}, "Foreground", 0);
   accuracy.transform().setLocalScale({0.5f, 4, 1});
-  gc.accuracy = &accuracy.transform();
+  gc.hud.accuracy = &accuracy.transform();
   return out;
 }
 

@@ -113,7 +113,7 @@ std::string openWindow() {
 bool windowOpen(const std::string& name) {
   GameController* gc = GameController::instance;
   if (!gc) return false;
-  for (SceneObject* w : gc->window)
+  for (SceneObject* w : gc->windows.window)
     if (w && w->activeSelf() && w->name() == name) return true;
   return false;
 }

@@ -197,8 +197,8 @@ void BallController::disableMeshRenderer() {
   // While the cue ball is down in the same shot, potted balls pay nothing.
   if (gc && !gc->state.whiteBallIsPoted) {
     stored::setScore(stored::score() + 1);
-    if (gc->messageObj && gc->messageObj->NotficationIcons.size() > 1)
-      gc->setNotfication("+1", gc->messageObj->NotficationIcons[1], true, 0);
+    if (gc->hud.messageObj && gc->hud.messageObj->NotficationIcons.size() > 1)
+      gc->setNotfication("+1", gc->hud.messageObj->NotficationIcons[1], true, 0);
   }
 }
 
@@ -207,32 +207,33 @@ void BallController::movePosition() {
   GameController* gc = GameController::instance;
   if (!gc) return;
   gc->stopTrayLeaving();
-  if (gc->accuracy) tween::scaleTo(*gc->accuracy, Vec3{0, 0, 0}, 0.3f);
-  if (!gc->ballpots || !gc->BallpotsPos) return;
+  if (gc->hud.accuracy) tween::scaleTo(*gc->hud.accuracy, Vec3{0, 0, 0}, 0.3f);
+  if (!gc->hud.ballpots || !gc->hud.BallpotsPos) return;
   Weak<BallController> self = this;
-  tween::localMoveX(*gc->ballpots, gc->BallpotsPos->localPosition().x - 0.7f, 0.5f).then([self] {
-    if (!self) return;
-    WaitExtantion::Wait(*self.get(), 0.1f, [self] {
-      BallController* b = self.get();
-      GameController* g = GameController::instance;
-      if (!b || !g) return;
-      b->object().setActive(true);
-      if (g->ballpots) b->transform().setParent(g->ballpots, true);
-      const auto layout = static_cast<std::size_t>(g->state.tableMeshNumb);
-      Vec3 at = b->transform().position();
-      if (layout < b->potedBallsPos.size() && b->potedBallsPos[layout])
-        at = b->potedBallsPos[layout]->transform().position();
-      if (b->rigid) {
-        b->rigid->setPosition({at.x, at.y, 5.f});
-        b->rigid->setKinematic(false);
-        // It enters the tray from rest: the speed of its fall under the table is long gone.
-        b->rigid->setVelocity({});
-        b->rigid->setAngularVelocity({});
-      }
-      if (MeshDrawer* m = b->mesh()) m->setEnabled(true);
-      g->state.timeBetweenPoted -= kTraySlot;
-    });
-  });
+  tween::localMoveX(*gc->hud.ballpots, gc->hud.BallpotsPos->localPosition().x - 0.7f, 0.5f)
+      .then([self] {
+        if (!self) return;
+        WaitExtantion::Wait(*self.get(), 0.1f, [self] {
+          BallController* b = self.get();
+          GameController* g = GameController::instance;
+          if (!b || !g) return;
+          b->object().setActive(true);
+          if (g->hud.ballpots) b->transform().setParent(g->hud.ballpots, true);
+          const auto layout = static_cast<std::size_t>(g->state.tableMeshNumb);
+          Vec3 at = b->transform().position();
+          if (layout < b->potedBallsPos.size() && b->potedBallsPos[layout])
+            at = b->potedBallsPos[layout]->transform().position();
+          if (b->rigid) {
+            b->rigid->setPosition({at.x, at.y, 5.f});
+            b->rigid->setKinematic(false);
+            // It enters the tray from rest: the speed of its fall under the table is long gone.
+            b->rigid->setVelocity({});
+            b->rigid->setAngularVelocity({});
+          }
+          if (MeshDrawer* m = b->mesh()) m->setEnabled(true);
+          g->state.timeBetweenPoted -= kTraySlot;
+        });
+      });
 }
 
 // ------------------------------------------------------------------------------ contacts

@@ -60,13 +60,13 @@ class GameSceneTest : public test::GameSceneFixture {
   GameController& play(const TestLevel& s, int number = 4) { return openLevel(levelOf(s), number); }
   GameController& open() { return openGameScene(); }
 
-  static bool open(const GameController& gc, int w) { return gc.window[w]->activeSelf(); }
+  static bool open(const GameController& gc, int w) { return gc.windows.window[w]->activeSelf(); }
 
   // Toast clones under the toast parent, oldest first.
   static std::vector<NotficationManager*> toasts(const GameController& gc) {
     std::vector<NotficationManager*> out;
-    for (int i = 0; i < gc.parent->childCount(); ++i) {
-      SceneObject& c = gc.parent->child(i)->object();
+    for (int i = 0; i < gc.hud.parent->childCount(); ++i) {
+      SceneObject& c = gc.hud.parent->child(i)->object();
       if (!c.activeSelf() || c.isDestroyed()) continue;
       if (auto* t = c.getComponent<NotficationManager>()) out.push_back(t);
     }
@@ -93,18 +93,18 @@ TEST_F(GameSceneTest, CountdownTicksEveryTwoGameSecondsAndWarnsAtTen) {
                  Case{10, true, true}, Case{7.5f, true, true}}) {
     SCOPED_TRACE(c.time);
     GameController& gc = play({5, 0, c.time, 3});
-    const std::string shown = gc.timerTxt->text();
+    const std::string shown = gc.hud.timerTxt->text();
     EXPECT_EQ(gc.state.timerIscounting, c.ticks);
     EXPECT_EQ(gc.state.timeIsRuningOut, c.warnAtFirstTick);
     runGame(1.9);
-    EXPECT_EQ(gc.timerTxt->text(), shown) << "the display changes only when a tick ends";
+    EXPECT_EQ(gc.hud.timerTxt->text(), shown) << "the display changes only when a tick ends";
     runGame(0.2);
     if (c.ticks) {
       EXPECT_FLOAT_EQ(gc.state.timeRemaining, c.time - 1);
-      EXPECT_EQ(gc.timerTxt->text(), formatCountdown(c.time - 1));
+      EXPECT_EQ(gc.hud.timerTxt->text(), formatCountdown(c.time - 1));
     } else {
       runGame(20);
-      EXPECT_EQ(gc.timerTxt->text(), "00:00");
+      EXPECT_EQ(gc.hud.timerTxt->text(), "00:00");
       EXPECT_EQ(gc.state.timeRemaining, c.time);
       EXPECT_FALSE(gc.state.gameOver) << "a level without time cannot be lost by time";
       EXPECT_EQ(gc.getActiveWindow(), "Empty");
@@ -147,12 +147,12 @@ TEST_F(GameSceneTest, LargeAndFractionalTimesShowWhatTheTicksCount) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.time);
     GameController& gc = play({5, 0, c.time, 3});
-    EXPECT_EQ(gc.timerTxt->text(), c.atStart);
+    EXPECT_EQ(gc.hud.timerTxt->text(), c.atStart);
     runGame(2.1);
-    EXPECT_EQ(gc.timerTxt->text(), c.afterOneTick);
+    EXPECT_EQ(gc.hud.timerTxt->text(), c.afterOneTick);
     runGame(2.0);
     EXPECT_EQ(gc.state.gameOver, c.lostAfterTwo);
-    EXPECT_EQ(gc.timerTxt->text(), c.lostAfterTwo ? "00:00" : "99:59");
+    EXPECT_EQ(gc.hud.timerTxt->text(), c.lostAfterTwo ? "00:00" : "99:59");
   }
 }
 
@@ -182,7 +182,7 @@ TEST_F(GameSceneTest, WarningStartsWithTheTickThatBeginsAtTenSeconds) {
   const double t0 = Time::time();
   while (Time::time() - t0 < 4.2) {
     app->runFrames(1);
-    scales.push_back(gc.TimerIcon->localScale().x);
+    scales.push_back(gc.hud.TimerIcon->localScale().x);
   }
   EXPECT_LE(*std::max_element(scales.begin(), scales.end()), 1.5f);
   auto it = std::find_if(scales.begin(), scales.end(), [](float x) { return x > 1.48f; });
@@ -196,7 +196,7 @@ TEST_F(GameSceneTest, TimeOutLosesTheLevel) {
   runGame(4.1);
   EXPECT_TRUE(gc.state.gameOver);
   EXPECT_TRUE(gc.state.pauseTime);
-  EXPECT_EQ(gc.timerTxt->text(), "00:00");
+  EXPECT_EQ(gc.hud.timerTxt->text(), "00:00");
   EXPECT_FALSE(SoundManager::instance->isPlaying(2)) << "the warning stops";
   EXPECT_TRUE(plays(3, 5)) << "the lose jingle";
   EXPECT_EQ(gc.getActiveWindow(), "Empty");
@@ -209,16 +209,16 @@ TEST_F(GameSceneTest, TimeOutLosesTheLevel) {
 TEST_F(GameSceneTest, LevelOpensWithAZeroToastAndAPulsingLivesIcon) {
   GameController& gc = play({3, 0, 60, 3});
   EXPECT_EQ(toastTexts(gc), std::vector<std::string>{"0"});
-  EXPECT_EQ(toasts(gc)[0]->icon->sprite(), gc.messageObj->NotficationIcons[0]);
-  EXPECT_EQ(gc.remainingLivesTxt->text(), "3");
+  EXPECT_EQ(toasts(gc)[0]->icon->sprite(), gc.hud.messageObj->NotficationIcons[0]);
+  EXPECT_EQ(gc.hud.remainingLivesTxt->text(), "3");
   float peak = 0;
   for (int i = 0; i < 30; ++i) {
     runGame(0.05);
-    peak = std::max(peak, gc.remainingLivesIcon->localScale().x);
+    peak = std::max(peak, gc.hud.remainingLivesIcon->localScale().x);
   }
   EXPECT_NEAR(peak, 3.f, 0.05f) << "grows to 3";
   runGame(0.5);
-  EXPECT_NEAR(gc.remainingLivesIcon->localScale().x, 1.f, 1e-3f) << "and back to 1";
+  EXPECT_NEAR(gc.hud.remainingLivesIcon->localScale().x, 1.f, 1e-3f) << "and back to 1";
   runGame(2.0);
   EXPECT_TRUE(toasts(gc).empty()) << "a toast rises and is destroyed";
 }
@@ -228,7 +228,7 @@ TEST_F(GameSceneTest, LivesGoBelowZero) {
   gc.setRaminingLives(-2);
   gc.setRaminingLives(-2);
   EXPECT_EQ(gc.state.remainingLives, -3);
-  EXPECT_EQ(gc.remainingLivesTxt->text(), "-3");
+  EXPECT_EQ(gc.hud.remainingLivesTxt->text(), "-3");
   EXPECT_EQ(toastTexts(gc), (std::vector<std::string>{"0", "-2", "-2"}));
 }
 
@@ -257,23 +257,23 @@ TEST_F(GameSceneTest, StarsFollowThe32BitFillSums) {
       sum += gc.state.percentage;
       runReal(1.05);
       EXPECT_EQ(gc.state.starsCount, before) << "the first check comes 1.1 s of real time later";
-      EXPECT_EQ(gc.Fill->fillAmount(), std::min(sum, 1.f)) << "the bar ends on the sum";
+      EXPECT_EQ(gc.hud.Fill->fillAmount(), std::min(sum, 1.f)) << "the bar ends on the sum";
       runReal(0.1);
       EXPECT_LE(gc.state.starsCount, before + 1) << "stars 2 and 3 are judged 0.1 s later";
       runReal(0.1);
       EXPECT_EQ(gc.state.starsCount, c.starsAfterPot[i]);
       if (gc.state.starsCount > before) {
-        EXPECT_GT(gc.Cv->childCount(), 0) << "a star flies";
+        EXPECT_GT(gc.hud.Cv->childCount(), 0) << "a star flies";
       }
       EXPECT_EQ(PlayerPrefs::getInt("PlayedLevel1", -1), gc.state.starsCount > 0 ? 1 : -1);
       before = gc.state.starsCount;
     }
     EXPECT_FALSE(PlayerPrefs::hasKey("PlayedLevel2") || PlayerPrefs::hasKey("PlayedLevel3"));
-    EXPECT_EQ(gc.ballsTxt->text(), std::to_string(c.balls) + "/" + std::to_string(c.balls));
+    EXPECT_EQ(gc.hud.ballsTxt->text(), std::to_string(c.balls) + "/" + std::to_string(c.balls));
     runReal(1.5);
-    EXPECT_EQ(gc.Cv->childCount(), 0);
-    for (Image* slot : gc.Stars) {
-      EXPECT_EQ(slot->sprite(), gc.WinStar);
+    EXPECT_EQ(gc.hud.Cv->childCount(), 0);
+    for (Image* slot : gc.hud.Stars) {
+      EXPECT_EQ(slot->sprite(), gc.hud.WinStar);
       EXPECT_EQ(slot->object().findChild("Star"), nullptr) << "the flying star is gone";
     }
   }
@@ -295,10 +295,10 @@ TEST_F(GameSceneTest, WinWindowEndsPlayAndBringsTheMusicBack) {
   runReal(0.2);
   EXPECT_TRUE(gc.state.pauseTime) << "3 s of real time after the window opened";
   runReal(0.7);  // the effects take 6.4 s of game time
-  for (ParticleSystem* s : gc.winStars) EXPECT_TRUE(s->object().activeSelf());
-  EXPECT_NEAR(gc.winCup->alpha(), 1.f, 1e-3f);
-  EXPECT_TRUE(gc.cupGlow->object().activeSelf());
-  for (Transform* b : gc.winWindBtn) EXPECT_NEAR(b->localScale().x, 1.f, 1e-3f);
+  for (ParticleSystem* s : gc.windows.winStars) EXPECT_TRUE(s->object().activeSelf());
+  EXPECT_NEAR(gc.windows.winCup->alpha(), 1.f, 1e-3f);
+  EXPECT_TRUE(gc.windows.cupGlow->object().activeSelf());
+  for (Transform* b : gc.windows.winWindBtn) EXPECT_NEAR(b->localScale().x, 1.f, 1e-3f);
   runReal(2.0);
   EXPECT_FALSE(sm.isPlaying(0));
   runReal(0.3);
@@ -321,10 +321,10 @@ TEST_F(GameSceneTest, InterstitialCoversTheEffectsThatShowOverTheResultWindows) 
   ASSERT_NE(house->card(), nullptr);
   runReal(2.5);  // the glow, the star bursts and the confetti are all on
   const DrawKey card = house->card()->getComponent<Canvas>()->drawKey();
-  const DrawKey windows = Canvas::of(*gc.window[1])->drawKey();
-  std::vector<ParticleSystem*> effects{gc.cupGlow, gc.loseParticle};
-  effects.insert(effects.end(), gc.winStars.begin(), gc.winStars.end());
-  effects.insert(effects.end(), gc.winConfetti.begin(), gc.winConfetti.end());
+  const DrawKey windows = Canvas::of(*gc.windows.window[1])->drawKey();
+  std::vector<ParticleSystem*> effects{gc.windows.cupGlow, gc.windows.loseParticle};
+  effects.insert(effects.end(), gc.windows.winStars.begin(), gc.windows.winStars.end());
+  effects.insert(effects.end(), gc.windows.winConfetti.begin(), gc.windows.winConfetti.end());
   for (ParticleSystem* e : effects) {
     ASSERT_NE(e, nullptr);
     EXPECT_TRUE(above(card, e->drawKey())) << e->object().name() << " drawn over the card";
@@ -339,7 +339,7 @@ TEST_F(GameSceneTest, LoseWindowShowsASecondAfterTheLoss) {
   gc.showWindow("LoseWindow");
   EXPECT_TRUE(gc.state.gameOver);
   EXPECT_TRUE(plays(3, 5));
-  EXPECT_TRUE(gc.loseParticle->object().activeSelf());
+  EXPECT_TRUE(gc.windows.loseParticle->object().activeSelf());
   EXPECT_FALSE(sm.isPlaying(0));
   runReal(0.9);
   EXPECT_FALSE(open(gc, 2));
@@ -351,9 +351,9 @@ TEST_F(GameSceneTest, LoseWindowShowsASecondAfterTheLoss) {
   runReal(1.0);
   EXPECT_TRUE(sm.isPlaying(0)) << "music again 1 s after the window showed";
   runReal(1.5);  // cup, stars and buttons pop in a second apart
-  EXPECT_NEAR(gc.loseCup->localScale().x, 1.f, 1e-3f);
-  for (Transform* s : gc.loseWindStars) EXPECT_NEAR(s->localScale().x, 1.f, 1e-3f);
-  for (Transform* b : gc.loseWindBtn) EXPECT_NEAR(b->localScale().x, 1.f, 1e-3f);
+  EXPECT_NEAR(gc.windows.loseCup->localScale().x, 1.f, 1e-3f);
+  for (Transform* s : gc.windows.loseWindStars) EXPECT_NEAR(s->localScale().x, 1.f, 1e-3f);
+  for (Transform* b : gc.windows.loseWindBtn) EXPECT_NEAR(b->localScale().x, 1.f, 1e-3f);
 }
 
 TEST_F(GameSceneTest, NextStoresTheReachedLevelOnlyFromTheReachedLevel) {
@@ -410,7 +410,7 @@ TEST_F(GameSceneTest, HomeAndRestartCloseTheOpenWindowAndLoadTheirScene) {
       gc.showWindow("LoseWindow");
       runReal(1.5);
       ASSERT_EQ(gc.getActiveWindow(), "LoseWindow");
-      tap(*gc.loseWindBtn[c.button]);
+      tap(*gc.windows.loseWindBtn[c.button]);
       EXPECT_EQ(gc.getActiveWindow(), "Empty");
       EXPECT_FALSE(gc.state.gameOver) << "closing the lose window clears gameOver";
     } else {
@@ -451,27 +451,27 @@ TEST_F(GameSceneTest, PauseWindowCopiesTheStoredSettingsAndStopsTheCountdown) {
   runReal(2);  // the wipe and the fade are over
   tap(SceneObject::find("PauseBtn")->transform());
   ASSERT_TRUE(open(gc, 0));
-  EXPECT_FLOAT_EQ(gc.soundSlider->value(), 0.25f);
-  EXPECT_FLOAT_EQ(gc.MusicSlider->value(), 0.75f);
-  EXPECT_EQ(gc.showBgImg->sprite(), gc.bgImgs[2]);
+  EXPECT_FLOAT_EQ(gc.windows.soundSlider->value(), 0.25f);
+  EXPECT_FLOAT_EQ(gc.windows.MusicSlider->value(), 0.75f);
+  EXPECT_EQ(gc.windows.showBgImg->sprite(), gc.windows.bgImgs[2]);
   EXPECT_TRUE(plays(1, 2));
   EXPECT_TRUE(gc.state.pauseTime && gc.state.gamePaused);
   runGame(1.0);
-  EXPECT_NEAR(gc.popup[0]->transform().localScale().x, 1.f, 1e-3f);
-  EXPECT_NEAR(gc.popup[0]->alpha(), 1.f, 0.05f);
-  for (Transform* b : gc.pauseWindwBtn) EXPECT_NEAR(b->localScale().x, 1.f, 1e-3f);
-  EXPECT_NEAR(gc.pauseWindowScroll->verticalNormalizedPosition(), 1.f, 1e-3f);
+  EXPECT_NEAR(gc.windows.popup[0]->transform().localScale().x, 1.f, 1e-3f);
+  EXPECT_NEAR(gc.windows.popup[0]->alpha(), 1.f, 0.05f);
+  for (Transform* b : gc.windows.pauseWindwBtn) EXPECT_NEAR(b->localScale().x, 1.f, 1e-3f);
+  EXPECT_NEAR(gc.windows.pauseWindowScroll->verticalNormalizedPosition(), 1.f, 1e-3f);
   const float left = gc.state.timeRemaining;
   runGame(6);
   EXPECT_LE(gc.state.timeRemaining, left);
   EXPECT_GE(gc.state.timeRemaining, left - 1) << "only a tick already waiting completes";
-  gc.soundSlider->setValue(0.5f);
-  gc.MusicSlider->setValue(0.125f);
+  gc.windows.soundSlider->setValue(0.5f);
+  gc.windows.MusicSlider->setValue(0.125f);
   EXPECT_FLOAT_EQ(PlayerPrefs::getFloat("SoundVolume"), 0.5f);
   EXPECT_FLOAT_EQ(PlayerPrefs::getFloat("MusicVolume"), 0.125f);
   for (int i = 1; i <= 3; ++i) EXPECT_FLOAT_EQ(SoundManager::instance->AS[i]->volume(), 0.5f);
   EXPECT_FLOAT_EQ(SoundManager::instance->AS[0]->volume(), 0.125f);
-  tap(*gc.pauseWindwBtn[1]);  // resume
+  tap(*gc.windows.pauseWindwBtn[1]);  // resume
   EXPECT_FALSE(gc.state.pauseTime || gc.state.gamePaused);
   EXPECT_TRUE(plays(1, 3));
   EXPECT_TRUE(open(gc, 0)) << "stays until its closing animation ends";
@@ -539,7 +539,7 @@ TEST_F(GameSceneTest, BackKeyStepsBackThroughTheOpenWindows) {
       {"leaving through Home: the pause window does not open again",
        [&](GameController& gc) {
          pauseOpen(gc);
-         tap(*gc.pauseWindwBtn[0]);
+         tap(*gc.windows.pauseWindwBtn[0]);
          runReal(0.38);  // the pause window has closed; the fade out is yet to come
          ASSERT_EQ(gc.getActiveWindow(), "Empty");
        },
@@ -588,7 +588,7 @@ TEST_F(GameSceneTest, FirstRunPlaysTheTutorialTableAtFullVolume) {
     for (std::size_t i = 0; i < gc.tableObject.size(); ++i)
       EXPECT_EQ(gc.tableObject[i]->activeSelf(), i == 9) << i;
     EXPECT_EQ(gc.tableSprite->sprite(), gc.tablesSprite[0]);
-    EXPECT_EQ(gc.Level->text(), "0");
+    EXPECT_EQ(gc.hud.Level->text(), "0");
     ASSERT_NE(gc.White_Ball_Pos, nullptr);
     EXPECT_TRUE(gc.White_Ball_Pos->transform().isChildOf(gc.tableObject[9]->transform()));
     EXPECT_EQ(gc.White_Ball->transform().position(), gc.White_Ball_Pos->transform().position());
@@ -639,7 +639,7 @@ TEST_F(GameSceneTest, StoredIndicesOutsideTheListsDrawEntryZero) {
   EXPECT_EQ(gc.Bg->sharedMaterial(), gc.BgMat[0]);
   EXPECT_EQ(gc.cueSprite->sprite(), gc.cues[0]);
   gc.showWindow("PauseWindow");
-  EXPECT_EQ(gc.showBgImg->sprite(), gc.bgImgs[0]);
+  EXPECT_EQ(gc.windows.showBgImg->sprite(), gc.windows.bgImgs[0]);
   EXPECT_EQ(PlayerPrefs::getInt("Bg"), 99) << "the stored value is left alone";
 }
 
@@ -647,14 +647,15 @@ TEST_F(GameSceneTest, BackgroundWindowStoresTheChoiceAndRefreshesThePreview) {
   GameController& gc = play({5, 0, 600, 3});
   gc.showWindow("PauseWindow");
   gc.showWindow("ChangeBackground");
-  EXPECT_EQ(gc.Selected->parent(), gc.bgs[0]);
+  EXPECT_EQ(gc.windows.Selected->parent(), gc.windows.bgs[0]);
   gc.setBg(3);
   EXPECT_EQ(PlayerPrefs::getInt("Bg"), 3);
   EXPECT_EQ(gc.Bg->sharedMaterial(), gc.BgMat[3]);
-  EXPECT_EQ(gc.Selected->parent(), gc.bgs[3]);
-  EXPECT_EQ(gc.showBgImg->sprite(), gc.bgImgs[0]) << "refreshed when the window closes";
+  EXPECT_EQ(gc.windows.Selected->parent(), gc.windows.bgs[3]);
+  EXPECT_EQ(gc.windows.showBgImg->sprite(), gc.windows.bgImgs[0])
+      << "refreshed when the window closes";
   gc.showWindow("ChangeBackground");
-  EXPECT_EQ(gc.showBgImg->sprite(), gc.bgImgs[3]);
+  EXPECT_EQ(gc.windows.showBgImg->sprite(), gc.windows.bgImgs[3]);
   runGame(1);
   EXPECT_FALSE(open(gc, 3));
 }

@@ -223,7 +223,7 @@ TEST_F(TableTest, StruckBallDropsPaysACoinAndRollsIntoTheTray) {
 
   // In the tray about 1.2 s after the drop.
   runGame(1.0);
-  EXPECT_TRUE(b.transform().isChildOf(*gc.ballpots));
+  EXPECT_TRUE(b.transform().isChildOf(*gc.hud.ballpots));
   EXPECT_TRUE(b.getComponent<MeshDrawer>()->enabled());
   EXPECT_FALSE(body(b).isKinematic());
   EXPECT_FLOAT_EQ(gc.state.timeBetweenPoted, 0.f);
@@ -262,7 +262,7 @@ TEST_F(TableTest, EightBallBeforeTheLastBallLosesAtOnce) {
   EXPECT_FALSE(script(eight).audioSources[BallController::kPocket]->isPlaying());
   app->runSeconds(1.1);  // the lose window shows a second of real time later
   EXPECT_EQ(gc.getActiveWindow(), "LoseWindow");
-  EXPECT_TRUE(eight.transform().isChildOf(*gc.ballpots)) << "its sequence still completes";
+  EXPECT_TRUE(eight.transform().isChildOf(*gc.hud.ballpots)) << "its sequence still completes";
 }
 
 TEST_F(TableTest, EightBallAsTheLastBallDoesNotLose) {
@@ -316,11 +316,11 @@ TEST_F(TableTest, TwoBallsPottedInOneStepLandInTheTrayTogether) {
   EXPECT_FLOAT_EQ(gc.state.timeBetweenPoted, 0.6f);
   EXPECT_EQ(gc.state.potedBalls, 2);
   runGame(1.2);  // 0.3 to hiding, 0.3 of the one-ball wait: neither is placed yet
-  EXPECT_FALSE(a.transform().isChildOf(*gc.ballpots));
-  EXPECT_FALSE(b.transform().isChildOf(*gc.ballpots));
+  EXPECT_FALSE(a.transform().isChildOf(*gc.hud.ballpots));
+  EXPECT_FALSE(b.transform().isChildOf(*gc.hud.ballpots));
   runGame(0.5);
-  EXPECT_TRUE(a.transform().isChildOf(*gc.ballpots));
-  EXPECT_TRUE(b.transform().isChildOf(*gc.ballpots));
+  EXPECT_TRUE(a.transform().isChildOf(*gc.hud.ballpots));
+  EXPECT_TRUE(b.transform().isChildOf(*gc.hud.ballpots));
   EXPECT_NEAR(gc.state.timeBetweenPoted, 0.f, 1e-6f);
   EXPECT_EQ(stored::score(), 2);
 }
@@ -338,26 +338,26 @@ TEST_F(TableTest, TrayComesInForAPotWhileThePreviousShotsTrayLeaves) {
                        Case{"all at rest", 5.0}}) {
     SCOPED_TRACE(c.what);
     GameController& gc = play({3, 5, 8});
-    const float in = gc.BallpotsPos->localPosition().x - 0.7f;
-    const float away = gc.BallpotsPos->localPosition().x + 8.f;
+    const float in = gc.hud.BallpotsPos->localPosition().x - 0.7f;
+    const float away = gc.hud.BallpotsPos->localPosition().x + 8.f;
     auto shotEnd = [] { CueController::instance->ShowAllControllers(); };
     // A first pot: the tray comes in, the ball rolls down it and off the waiting list.
     place(ball("3"), kTopRightPocket - kDiagonal * 0.3f);
     runGame(4.0);
     ASSERT_TRUE(gc.potedBallsObj.empty());
-    EXPECT_NEAR(gc.ballpots->localPosition().x, in, 1e-3f);
+    EXPECT_NEAR(gc.hud.ballpots->localPosition().x, in, 1e-3f);
     shotEnd();
     // The next pot: the ball drops straight over a pocket mouth at the chosen moment.
     runGame(c.potAfterShotEnd);
     place(ball("5"), topLeftMouth);
     runGame(4.0);
-    EXPECT_TRUE(ball("5").transform().isChildOf(*gc.ballpots));
-    EXPECT_NEAR(gc.ballpots->localPosition().x, in, 1e-3f) << "in view";
-    EXPECT_NEAR(gc.accuracy->localScale().y, 0.f, 1e-3f) << "no gauge over the tray";
+    EXPECT_TRUE(ball("5").transform().isChildOf(*gc.hud.ballpots));
+    EXPECT_NEAR(gc.hud.ballpots->localPosition().x, in, 1e-3f) << "in view";
+    EXPECT_NEAR(gc.hud.accuracy->localScale().y, 0.f, 1e-3f) << "no gauge over the tray";
     shotEnd();
     runGame(4.0);
-    EXPECT_NEAR(gc.ballpots->localPosition().x, away, 1e-3f);
-    EXPECT_NEAR(gc.accuracy->localScale().y, 4.f, 1e-3f);
+    EXPECT_NEAR(gc.hud.ballpots->localPosition().x, away, 1e-3f);
+    EXPECT_NEAR(gc.hud.accuracy->localScale().y, 4.f, 1e-3f);
   }
 }
 
@@ -632,11 +632,11 @@ TEST_F(TableTest, PotCountIconShakesWhileItGrowsToFive) {
   float peak = 0;
   for (int i = 0; i < 40; ++i) {
     app->runFrames(1);
-    peak = std::max(peak, gc.BallsImg->localScale().x);
+    peak = std::max(peak, gc.hud.BallsImg->localScale().x);
   }
   EXPECT_GT(peak, 4.5f) << "the grow reaches about 5 under the shake";
   runGame(1.5);
-  EXPECT_NEAR(gc.BallsImg->localScale().x, 1.f, 1e-3f);
+  EXPECT_NEAR(gc.hud.BallsImg->localScale().x, 1.f, 1e-3f);
 }
 
 }  // namespace
