@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 
 #include "menu/play_window.h"
@@ -31,10 +32,6 @@ namespace {
 constexpr Vec3 kShown{1, 1, 0};
 constexpr Vec3 kHidden{0, 0, 0};
 constexpr const char* kShine = "_ShineLocation";
-
-void sound(int clip, int source) {
-  if (SoundManager::instance) SoundManager::instance->playSound(clip, source);
-}
 
 void setActive(SceneObject* o, bool on) {
   if (o) o->setActive(on);
@@ -67,7 +64,7 @@ Routine MenuManager::Start() {
     pos = {w.x, w.y};
   }
   co_await endOfFrame();
-  if (SoundManager::instance) SoundManager::instance->playMusic(0, true);
+  SoundManager::music(true);
   if (Electricity) Electricity->setVolume(stored::soundVolume() / 3.f);
   if (scoreTxt) scoreTxt->setText(std::to_string(stored::score()));
   if (GlobalVariable::gameIsWin) {
@@ -215,75 +212,110 @@ void MenuManager::leaveForPage(MenuPage page) {
   showOnly(page);
 }
 
+namespace {
+// The menu's buttons by their scene names, in MenuButton order.
+constexpr std::string_view kMenuButtonNames[] = {"PLayBtn", "SettingsBtn", "ShopBtn", "BackBtn",
+                                                 "StartGameBtn"};
+}  // namespace
+
+std::string_view menuButtonName(MenuButton b) {
+  return kMenuButtonNames[static_cast<std::size_t>(b)];
+}
+
+std::optional<MenuButton> menuButtonNamed(std::string_view name) {
+  for (std::size_t i = 0; i < std::size(kMenuButtonNames); ++i)
+    if (kMenuButtonNames[i] == name) return static_cast<MenuButton>(i);
+  return std::nullopt;
+}
+
 void MenuManager::menuBtn(const std::string& btn) {
-  auto hideTitle = [this] {
-    if (!menuLogo.empty() && menuLogo[0]) menuLogo[0]->object().setActive(false);
-  };
-  if (btn == "PLayBtn") {
-    hideTitle();
-    fadeIn();
-    if (stored::isFirstRun()) {
-      // The first run goes straight to the tutorial.
-      WaitExtantion::Wait(*this, 0.3f, loadGameScene);
-      return;
-    }
-    sound(6, 1);
-    setActive(mapPanel, true);
-    WaitExtantion::Wait(*this, 1.f, [this] {
-      if (!mapIsSetup) setMap();
-      showOnly(MenuPage::Map);
-      cashedPage = menuPanel;
-    });
-  } else if (btn == "SettingsBtn") {
-    if (showBgImg && !bgImgs.empty()) {
-      int bg = stored::bg();
-      if (bg < 0 || bg >= static_cast<int>(bgImgs.size())) {
-        SDL_Log("MenuScene: stored \"Bg\" %d names no background; previewing 0", bg);
-        bg = 0;
-      }
-      showBgImg->setSprite(bgImgs[static_cast<std::size_t>(bg)]);
-    }
-    sound(6, 1);
-    fadeIn();
-    WaitExtantion::Wait(*this, 1.f, [this] {
-      leaveForPage(MenuPage::Settings);
-      loadSettings();
-    });
-  } else if (btn == "ShopBtn") {
-    sound(6, 1);
-    fadeIn();
-    WaitExtantion::Wait(*this, 1.f, [this] { leaveForPage(MenuPage::Shop); });
-  } else if (btn == "BackBtn") {
-    sound(6, 1);
-    fadeIn();
-    WaitExtantion::Wait(*this, 1.f, [this] {
-      switch (shownPage()) {
-        case MenuPage::Settings:
-          showOnly(backPage());
-          break;
-        case MenuPage::Shop:
-          showOnly(backPage());
-          // A purchase spent coins; the counter shown again must not show the old amount.
-          if (scoreTxt) scoreTxt->setText(std::to_string(stored::score()));
-          break;
-        case MenuPage::Map:
-          showOnly(MenuPage::Main);
-          break;
-        default:
-          break;
-      }
-      WaitExtantion::Wait(*this, 1.f, [this] {
-        if (!menuLogo.empty() && menuLogo[0]) menuLogo[0]->object().setActive(true);
+  if (const std::optional<MenuButton> b = menuButtonNamed(btn)) menuBtn(*b);
+}
+
+void MenuManager::menuBtn(MenuButton btn) {
+  switch (btn) {
+    case MenuButton::Play:
+      pressPlay();
+      break;
+    case MenuButton::Settings:
+      pressSettings();
+      break;
+    case MenuButton::Shop:
+      SoundManager::play(Sfx::UiClick, SoundSource::Effects);
+      fadeIn();
+      WaitExtantion::Wait(*this, 1.f, [this] { leaveForPage(MenuPage::Shop); });
+      break;
+    case MenuButton::Back:
+      pressBack();
+      break;
+    case MenuButton::StartGame:
+      WaitExtantion::Wait(*this, 0.8f, [this] {
+        if (fade)
+          tween::fade(*fade, 1.f, 0.25f).then(loadGameScene);
+        else
+          loadGameScene();
       });
-    });
-  } else if (btn == "StartGameBtn") {
-    WaitExtantion::Wait(*this, 0.8f, [this] {
-      if (fade)
-        tween::fade(*fade, 1.f, 0.25f).then(loadGameScene);
-      else
-        loadGameScene();
-    });
+      break;
   }
+}
+
+void MenuManager::pressPlay() {
+  if (!menuLogo.empty() && menuLogo[0]) menuLogo[0]->object().setActive(false);
+  fadeIn();
+  if (stored::isFirstRun()) {
+    // The first run goes straight to the tutorial.
+    WaitExtantion::Wait(*this, 0.3f, loadGameScene);
+    return;
+  }
+  SoundManager::play(Sfx::UiClick, SoundSource::Effects);
+  setActive(mapPanel, true);
+  WaitExtantion::Wait(*this, 1.f, [this] {
+    if (!mapIsSetup) setMap();
+    showOnly(MenuPage::Map);
+    cashedPage = menuPanel;
+  });
+}
+
+void MenuManager::pressSettings() {
+  if (showBgImg && !bgImgs.empty()) {
+    int bg = stored::bg();
+    if (bg < 0 || bg >= static_cast<int>(bgImgs.size())) {
+      SDL_Log("MenuScene: stored \"Bg\" %d names no background; previewing 0", bg);
+      bg = 0;
+    }
+    showBgImg->setSprite(bgImgs[static_cast<std::size_t>(bg)]);
+  }
+  SoundManager::play(Sfx::UiClick, SoundSource::Effects);
+  fadeIn();
+  WaitExtantion::Wait(*this, 1.f, [this] {
+    leaveForPage(MenuPage::Settings);
+    loadSettings();
+  });
+}
+
+void MenuManager::pressBack() {
+  SoundManager::play(Sfx::UiClick, SoundSource::Effects);
+  fadeIn();
+  WaitExtantion::Wait(*this, 1.f, [this] {
+    switch (shownPage()) {
+      case MenuPage::Settings:
+        showOnly(backPage());
+        break;
+      case MenuPage::Shop:
+        showOnly(backPage());
+        // A purchase spent coins; the counter shown again must not show the old amount.
+        if (scoreTxt) scoreTxt->setText(std::to_string(stored::score()));
+        break;
+      case MenuPage::Map:
+        showOnly(MenuPage::Main);
+        break;
+      default:
+        break;
+    }
+    WaitExtantion::Wait(*this, 1.f, [this] {
+      if (!menuLogo.empty() && menuLogo[0]) menuLogo[0]->object().setActive(true);
+    });
+  });
 }
 
 // ------------------------------------------------------------------------------ coins

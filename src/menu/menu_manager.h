@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "menu/map_level.h"
@@ -28,6 +30,11 @@ class Text;
 
 // The menu's pages; one of them is shown after every page switch.
 enum class MenuPage { None, Main, Map, Settings, Shop };
+// The menu's buttons; the scene names them as menuButtonName gives ("PLayBtn", "SettingsBtn",
+// "ShopBtn", "BackBtn", "StartGameBtn").
+enum class MenuButton { Play, Settings, Shop, Back, StartGame };
+std::string_view menuButtonName(MenuButton b);
+std::optional<MenuButton> menuButtonNamed(std::string_view name);
 
 class MenuManager : public Component {
  public:
@@ -78,6 +85,7 @@ class MenuManager : public Component {
   // --- operations the scene's buttons, sliders and links call ---
   // The menu button dispatcher; a name it does not know is ignored.
   void menuBtn(const std::string& btn);
+  void menuBtn(MenuButton btn);
   void setSoundVolume();
   void setMusicVolume();
   void showPrivacy();
@@ -114,6 +122,9 @@ class MenuManager : public Component {
 
  private:
   Routine Start();
+  void pressPlay();
+  void pressSettings();
+  void pressBack();
   void openingAnimation();
   // Stops the tweens of the wipe's images where they stand (a newer wipe takes over).
   void stopWipeTweens();

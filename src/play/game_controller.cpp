@@ -39,20 +39,18 @@ std::optional<std::string> GameController::levelFileOverride;
 
 namespace {
 
-constexpr const char* kWindowNames[4] = {"PauseWindow", "WinWindow", "LoseWindow",
-                                         "ChangeBackground"};
+constexpr std::string_view kWindowNames[4] = {"PauseWindow", "WinWindow", "LoseWindow",
+                                              "ChangeBackground"};
+constexpr std::string_view kButtonNames[3] = {"HomeBtn", "RestartBtn", "NextBtn"};
+
+template <typename E, std::size_t N>
+std::optional<E> named(const std::string_view (&names)[N], std::string_view name) {
+  for (std::size_t i = 0; i < N; ++i)
+    if (names[i] == name) return static_cast<E>(i);
+  return std::nullopt;
+}
 constexpr Vec3 kShown{1, 1, 0};
 constexpr Vec3 kHidden{0, 0, 0};
-
-void sound(int clip, int source) {
-  if (SoundManager::instance) SoundManager::instance->playSound(clip, source);
-}
-void stopSound(int source) {
-  if (SoundManager::instance) SoundManager::instance->stopSound(source);
-}
-void music(bool on) {
-  if (SoundManager::instance) SoundManager::instance->playMusic(0, on);
-}
 
 void playEffect(ParticleSystem* p) {
   if (!p) return;
@@ -333,7 +331,7 @@ void GameController::setPotedBalls(int poted) {
     tween::scaleTo(*img, 5.f, 0.5f).then([img] { tween::scaleTo(*img, 1.f, 0.5f); });
     tween::shakeScale(*img, 0.5f, Vec3{2, 2, 2}, 10, 90.f, true);
   }
-  WaitExtantion::Wait(*this, 1.f, [] { sound(0, 1); });
+  WaitExtantion::Wait(*this, 1.f, [] { SoundManager::play(Sfx::Coin, SoundSource::Effects); });
 }
 
 void GameController::update() {
@@ -341,7 +339,7 @@ void GameController::update() {
     startRoutine(*this, setTimer());
     if (state.timeRemaining <= 10 && !state.timeIsRuningOut) {
       state.timeIsRuningOut = true;
-      sound(1, 2);
+      SoundManager::play(Sfx::WarningTick, SoundSource::Warning);
       if (hud.TimerIcon) tween::scaleTo(*hud.TimerIcon, 1.5f, 1.f).setLoops(-1, Loop::Yoyo);
     }
   }
@@ -355,8 +353,8 @@ Routine GameController::setTimer() {
   if (state.timeRemaining <= 0) {
     state.gameOver = true;
     state.pauseTime = true;
-    stopSound(2);
-    showWindow("LoseWindow");
+    SoundManager::stop(SoundSource::Warning);
+    showWindow(GameWindow::Lose);
   }
   if (hud.timerTxt) hud.timerTxt->setText(formatCountdown(state.timeRemaining));
   state.timerIscounting = false;
@@ -428,25 +426,41 @@ Routine GameController::HidePotedBallObj() {
 
 // ------------------------------------------------------------------------------ windows
 
+std::string_view windowName(GameWindow w) { return kWindowNames[static_cast<std::size_t>(w)]; }
+std::optional<GameWindow> windowNamed(std::string_view name) {
+  return named<GameWindow>(kWindowNames, name);
+}
+std::string_view gameButtonName(GameButton b) { return kButtonNames[static_cast<std::size_t>(b)]; }
+std::optional<GameButton> gameButtonNamed(std::string_view name) {
+  return named<GameButton>(kButtonNames, name);
+}
+
+std::optional<GameWindow> GameController::activeWindow() const {
+  // The last open one in window order.
+  std::optional<GameWindow> open;
+  for (std::size_t i = 0; i < windows.window.size(); ++i)
+    if (SceneObject* w = windows.window[i]; w && w->activeSelf()) open = static_cast<GameWindow>(i);
+  return open;
+}
+
 std::string GameController::getActiveWindow() const {
-  std::string name = "Empty";
-  for (SceneObject* w : windows.window)
-    if (w && w->activeSelf()) name = w->name();
-  return name;
+  const std::optional<GameWindow> w = activeWindow();
+  return w ? windows.window[static_cast<std::size_t>(*w)]->name() : "Empty";
 }
 
 void GameController::showWindow(const std::string& wd) {
+  if (const std::optional<GameWindow> w = windowNamed(wd)) showWindow(*w);
+}
+
+void GameController::showWindow(GameWindow wd) {
   // Opening and closing of each window, in window order.
   using Step = void (GameController::*)();
   static constexpr Step kOpen[4] = {&GameController::openPause, &GameController::openWin,
                                     &GameController::openLose, &GameController::openBackground};
   static constexpr Step kClose[4] = {&GameController::closePause, &GameController::closeWin,
                                      &GameController::closeLose, &GameController::closeBackground};
-  for (std::size_t i = 0; i < 4; ++i) {
-    if (wd != kWindowNames[i]) continue;
-    if (SceneObject* w = windows.window[i]) (this->*(w->activeSelf() ? kClose[i] : kOpen[i]))();
-    return;
-  }
+  const std::size_t i = static_cast<std::size_t>(wd);
+  if (SceneObject* w = windows.window[i]) (this->*(w->activeSelf() ? kClose[i] : kOpen[i]))();
 }
 
 void GameController::showStoredBgPreview() {
@@ -469,7 +483,7 @@ void GameController::openPause() {
   showStoredBgPreview();
   if (windows.soundSlider) windows.soundSlider->setValueWithoutNotify(stored::soundVolume());
   if (windows.MusicSlider) windows.MusicSlider->setValueWithoutNotify(stored::musicVolume());
-  sound(2, 1);
+  SoundManager::play(Sfx::UiOpen, SoundSource::Effects);
   state.pauseTime = true;
   state.gamePaused = true;
   windows.window[0]->setActive(true);
@@ -484,7 +498,7 @@ void GameController::openPause() {
 }
 
 void GameController::closePause() {
-  sound(3, 1);
+  SoundManager::play(Sfx::UiClose, SoundSource::Effects);
   hidePause();
 }
 
@@ -512,8 +526,9 @@ void GameController::levelEndSteps() {
   GameManager::Instance().resetAllData();
   state.gameOver = true;
   hideAllControls();
-  if (SoundManager::instance && SoundManager::instance->isPlaying(2)) stopSound(2);
-  music(false);
+  if (SoundManager::instance && SoundManager::instance->isPlaying(2))
+    SoundManager::stop(SoundSource::Warning);
+  SoundManager::music(false);
 }
 
 void GameController::storeUnlock() {
@@ -535,7 +550,7 @@ void GameController::openWin() {
   levelEndSteps();
   WaitExtantion::Wait(*this, 3.f, [this] {
     state.pauseTime = true;
-    WaitExtantion::Wait(*this, 3.f, [] { music(true); });
+    WaitExtantion::Wait(*this, 3.f, [] { SoundManager::music(true); });
   });
 }
 
@@ -544,16 +559,17 @@ Routine GameController::setWinVfx() {
   constexpr float kConfettiWaits[3] = {1.f, 1.f, 0.5f};
   for (std::size_t i = 0; i < 3; ++i) {
     playEffect(windows.winConfetti[i]);
-    sound(8, 1);
+    SoundManager::play(Sfx::ConfettiPop, SoundSource::Effects);
     co_await waitSeconds(kConfettiWaits[i]);
   }
   constexpr float kStarWaits[3] = {1.5f, 1.5f, 0.6f};
   for (std::size_t i = 0; i < 3; ++i) {
     playEffect(windows.winStars[i]);
-    sound(9 + static_cast<int>(i), 1);
+    SoundManager::play(static_cast<Sfx>(static_cast<int>(Sfx::Star) + static_cast<int>(i)),
+                       SoundSource::Effects);
     co_await waitSeconds(kStarWaits[i]);
   }
-  sound(4, 3);
+  SoundManager::play(Sfx::Win, SoundSource::Jingle);
   if (windows.winCup) {
     tween::fade(*windows.winCup, 1.f, 0.8f);
     ParticleSystem* glow = windows.cupGlow;
@@ -582,13 +598,13 @@ void GameController::openLose() {
   activateControls(false);
   playEffect(windows.loseParticle);
   levelEndSteps();
-  sound(5, 3);
+  SoundManager::play(Sfx::Lose, SoundSource::Jingle);
   WaitExtantion::Wait(*this, 1.f, [this] {
-    sound(2, 1);
+    SoundManager::play(Sfx::UiOpen, SoundSource::Effects);
     state.pauseTime = true;
     windows.window[2]->setActive(true);
     startRoutine(*this, setLoseVfx());
-    WaitExtantion::Wait(*this, 1.f, [] { music(true); });
+    WaitExtantion::Wait(*this, 1.f, [] { SoundManager::music(true); });
     for (Transform* b : windows.loseWindBtn)
       if (b) tween::scaleTo(*b, kShown, 0.3f);
   });
@@ -613,7 +629,7 @@ void GameController::closeLose() {
     windows.loseParticle->stop();
   }
   state.gameOver = false;
-  sound(3, 1);
+  SoundManager::play(Sfx::UiClose, SoundSource::Effects);
   for (Transform* b : windows.loseWindBtn)
     if (b) tween::scaleTo(*b, kHidden, 0.3f);
   windows.window[2]->setActive(false);
@@ -718,26 +734,31 @@ void GameController::fadeOutTo(const std::string& scene, float seconds) {
 }
 
 void GameController::gameBtn(const std::string& btn) {
-  if (btn == "HomeBtn" || btn == "RestartBtn" || btn == "NextBtn") state.leavingLevel = true;
-  if (btn == "HomeBtn" || btn == "RestartBtn") {
-    showWindow(getActiveWindow());
-    if (btn == "RestartBtn" && state.firstGameRun) GlobalVariable::replayTutorial = true;
-    const std::string scene = btn == "HomeBtn" ? "MenuScene" : SceneManager::activeSceneName();
+  if (const std::optional<GameButton> b = gameButtonNamed(btn)) gameBtn(*b);
+}
+
+void GameController::gameBtn(GameButton btn) {
+  state.leavingLevel = true;
+  if (btn == GameButton::Home || btn == GameButton::Restart) {
+    if (const std::optional<GameWindow> open = activeWindow()) showWindow(*open);
+    if (btn == GameButton::Restart && state.firstGameRun) GlobalVariable::replayTutorial = true;
+    const std::string scene =
+        btn == GameButton::Home ? "MenuScene" : SceneManager::activeSceneName();
     WaitExtantion::Wait(*this, 0.5f, [this, scene] { fadeOutTo(scene, 0.25f); });
-  } else if (btn == "NextBtn") {
-    GlobalVariable::gameIsWin = true;
-    if (state.firstGameRun) {
-      WaitExtantion::Wait(*this, 0.5f, [this] { fadeOutTo("MenuScene", 0.25f); });
-      return;
-    }
-    if (windows.cupGlow) windows.cupGlow->object().setActive(false);
-    for (ParticleSystem* s : windows.winStars)
-      if (s) s->object().setActive(false);
-    if (windows.winCup)
-      tween::fade(*windows.winCup, 0.f, 0.25f).then([this] { fadeOutTo("MenuScene", 1.5f); });
-    else
-      fadeOutTo("MenuScene", 1.5f);
+    return;
   }
+  GlobalVariable::gameIsWin = true;
+  if (state.firstGameRun) {
+    WaitExtantion::Wait(*this, 0.5f, [this] { fadeOutTo("MenuScene", 0.25f); });
+    return;
+  }
+  if (windows.cupGlow) windows.cupGlow->object().setActive(false);
+  for (ParticleSystem* s : windows.winStars)
+    if (s) s->object().setActive(false);
+  if (windows.winCup)
+    tween::fade(*windows.winCup, 0.f, 0.25f).then([this] { fadeOutTo("MenuScene", 1.5f); });
+  else
+    fadeOutTo("MenuScene", 1.5f);
 }
 
 // ------------------------------------------------------------------------------ settings

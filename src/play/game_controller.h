@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/object.h"
@@ -33,6 +34,15 @@ class Text;
 // What the level play controller shows, as the scene builder made it: the heads-up display
 // (with the tray, the gauge, the toasts and the flying stars), the four windows, and the wipe
 // and fade over the scene.
+// The level's windows, in the order of GameWindows::window, and the result windows' buttons;
+// the scene names them as windowName and gameButtonName give (one table each).
+enum class GameWindow { Pause, Win, Lose, ChangeBackground };
+enum class GameButton { Home, Restart, Next };
+std::string_view windowName(GameWindow w);
+std::optional<GameWindow> windowNamed(std::string_view name);
+std::string_view gameButtonName(GameButton b);
+std::optional<GameButton> gameButtonNamed(std::string_view name);
+
 struct GameHud {
   Text* Level = nullptr;
   Text* remainingLivesTxt = nullptr;
@@ -108,8 +118,14 @@ class GameController : public Component {
   void setPotedBalls(int poted);
   void setRaminingLives(int remainingLivesCount);
   void setFillStars();
+  // Opens the window, or closes it when it is open; a name that is no window is ignored.
+  void showWindow(GameWindow w);
   void showWindow(const std::string& wd);
+  // The name of the open window ("Empty" for none), and the window itself.
   std::string getActiveWindow() const;
+  std::optional<GameWindow> activeWindow() const;
+  // The result windows' buttons; a name that is none of them is ignored.
+  void gameBtn(GameButton btn);
   void gameBtn(const std::string& btn);
   void setBg(int bgNumb);
   void setSoundVolume();

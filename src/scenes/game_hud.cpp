@@ -35,7 +35,7 @@ void buildHud(GameController& gc, SceneObject& cvObj) {
                      {0.05f, 0.07f, 0.13f, 0.82f});
   SceneObject& hud = bar.object();
   roundButton("PauseBtn", cvObj, "icon_pause", {0, 1}, 78, {56, -48},
-              [&gc] { gc.showWindow("PauseWindow"); });
+              [&gc] { gc.showWindow(GameWindow::Pause); });
   text("LevelCaption", hud, "LEVEL", 18, {0, 0.5f}, {120, 24}, {170, 22}, TextAnchor::MiddleCenter,
        true, kGold);
   gc.hud.Level = &text("Level", hud, "1", 40, {0, 0.5f}, {120, 46}, {170, -8});

@@ -124,7 +124,7 @@ ParticleSettings smoke() {
 // The pause window: the volumes, the table preview with its picker, the privacy link, and
 // Home, resume and Restart.
 void buildPauseWindow(GameController& gc, SceneObject& cvObj) {
-  SceneObject& w = windowRoot("PauseWindow", cvObj);
+  SceneObject& w = windowRoot(std::string(windowName(GameWindow::Pause)), cvObj);
   gc.windows.window[0] = &w;
   Image& p = panel("Popup", w, {600, 560});
   SceneObject& po = p.object();
@@ -152,7 +152,7 @@ void buildPauseWindow(GameController& gc, SceneObject& cvObj) {
   Image& preview = image("BgPreview", co, "bg_preview_0", {0.5f, 1}, {220, 124}, {-10, -200});
   gc.windows.showBgImg = &preview;
   roundButton("ChangeBgBtn", co, "icon_settings", {0.5f, 1}, 76, {170, -224},
-              [&gc] { gc.showWindow("ChangeBackground"); });
+              [&gc] { gc.showWindow(GameWindow::ChangeBackground); });
   roundButton("PrivacyBtn", co, "icon_privacy", {0.5f, 1}, 64, {-150, -354},
               [&gc] { gc.showPrivacy(); });
   text("PrivacyLabel", co, "Privacy policy", 24, {0.5f, 1}, {260, 40}, {20, -366},
@@ -162,9 +162,9 @@ void buildPauseWindow(GameController& gc, SceneObject& cvObj) {
   const float xs[3] = {-150, 0, 150};
   for (int i = 0; i < 3; ++i) {
     std::function<void()> fn;
-    if (i == 0) fn = [&gc] { gc.gameBtn("HomeBtn"); };
-    if (i == 1) fn = [&gc] { gc.showWindow("PauseWindow"); };
-    if (i == 2) fn = [&gc] { gc.gameBtn("RestartBtn"); };
+    if (i == 0) fn = [&gc] { gc.gameBtn(GameButton::Home); };
+    if (i == 1) fn = [&gc] { gc.showWindow(GameWindow::Pause); };
+    if (i == 2) fn = [&gc] { gc.gameBtn(GameButton::Restart); };
     Button& b = roundButton(std::string("Btn") + std::to_string(i), po, icons[i], {0.5f, 0}, 96,
                             {xs[i], 14}, fn);
     b.transform().setLocalScale({0, 0, 0});
@@ -174,7 +174,7 @@ void buildPauseWindow(GameController& gc, SceneObject& cvObj) {
 
 // The win window: the stars, the cup, Home, Restart and Next, and the effects over it.
 void buildWinWindow(GameController& gc, SceneObject& cvObj) {
-  SceneObject& w = windowRoot("WinWindow", cvObj);
+  SceneObject& w = windowRoot(std::string(windowName(GameWindow::Win)), cvObj);
   gc.windows.window[1] = &w;
   Image& p = panel("Panel", w, {620, 520}, {0, -10});
   SceneObject& po = p.object();
@@ -188,12 +188,12 @@ void buildWinWindow(GameController& gc, SceneObject& cvObj) {
   cup.transform().setLocalScale({0, 0, 0});
   gc.windows.winCup = &cup;
   const char* icons[3] = {"icon_home", "icon_restart", "icon_next"};
-  const char* names[3] = {"HomeBtn", "RestartBtn", "NextBtn"};
+  const GameButton buttons[3] = {GameButton::Home, GameButton::Restart, GameButton::Next};
   const float xs[3] = {-160, 0, 160};
   for (int i = 0; i < 3; ++i) {
-    std::string n = names[i];
-    Button& b =
-        roundButton(n, po, icons[i], {0.5f, 0}, 104, {xs[i], 20}, [&gc, n] { gc.gameBtn(n); });
+    const GameButton btn = buttons[i];
+    Button& b = roundButton(std::string(gameButtonName(btn)), po, icons[i], {0.5f, 0}, 104,
+                            {xs[i], 20}, [&gc, btn] { gc.gameBtn(btn); });
     b.transform().setLocalScale({0, 0, 0});
     gc.windows.winWindBtn.push_back(&b.transform());
   }
@@ -212,7 +212,7 @@ void buildWinWindow(GameController& gc, SceneObject& cvObj) {
 
 // The lose window: the grey cup, the empty stars, Home and Restart, and the smoke.
 void buildLoseWindow(GameController& gc, SceneObject& cvObj) {
-  SceneObject& w = windowRoot("LoseWindow", cvObj);
+  SceneObject& w = windowRoot(std::string(windowName(GameWindow::Lose)), cvObj);
   gc.windows.window[2] = &w;
   Image& p = panel("Panel", w, {600, 500}, {0, -10});
   SceneObject& po = p.object();
@@ -229,12 +229,12 @@ void buildLoseWindow(GameController& gc, SceneObject& cvObj) {
     gc.windows.loseWindStars.push_back(&s.transform());
   }
   const char* icons[2] = {"icon_home", "icon_restart"};
-  const char* names[2] = {"HomeBtn", "RestartBtn"};
+  const GameButton buttons[2] = {GameButton::Home, GameButton::Restart};
   const float xs[2] = {-100, 100};
   for (int i = 0; i < 2; ++i) {
-    std::string n = names[i];
-    Button& b =
-        roundButton(n, po, icons[i], {0.5f, 0}, 104, {xs[i], 22}, [&gc, n] { gc.gameBtn(n); });
+    const GameButton btn = buttons[i];
+    Button& b = roundButton(std::string(gameButtonName(btn)), po, icons[i], {0.5f, 0}, 104,
+                            {xs[i], 22}, [&gc, btn] { gc.gameBtn(btn); });
     b.transform().setLocalScale({0, 0, 0});
     gc.windows.loseWindBtn.push_back(&b.transform());
   }
@@ -244,7 +244,7 @@ void buildLoseWindow(GameController& gc, SceneObject& cvObj) {
 
 // The background picker: one entry per table background, the check badge and Close.
 void buildBackgroundWindow(GameController& gc, SceneObject& cvObj) {
-  SceneObject& w = windowRoot("ChangeBackground", cvObj);
+  SceneObject& w = windowRoot(std::string(windowName(GameWindow::ChangeBackground)), cvObj);
   gc.windows.window[3] = &w;
   Image& p = panel("Popup", w, {560, 620});
   SceneObject& po = p.object();
@@ -268,7 +268,7 @@ void buildBackgroundWindow(GameController& gc, SceneObject& cvObj) {
   Image& sel = image("Selected", content.object(), "check_badge", {0.5f, 1}, {70, 70});
   gc.windows.Selected = &sel.transform();
   roundButton("CloseBtn", po, "icon_close", {1, 1}, 72, {-20, -20},
-              [&gc] { gc.showWindow("ChangeBackground"); });
+              [&gc] { gc.showWindow(GameWindow::ChangeBackground); });
 }
 
 }  // namespace
