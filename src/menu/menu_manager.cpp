@@ -370,13 +370,13 @@ void MenuManager::loadSettings() {
 
 void MenuManager::setSoundVolume() {
   if (!soundSlider) return;
-  if (SoundManager::instance) SoundManager::instance->setAudioVolume(soundSlider->value());
+  if (SoundManager* service = SoundManager::instance) service->setAudioVolume(soundSlider->value());
   stored::setSoundVolume(soundSlider->value());
 }
 
 void MenuManager::setMusicVolume() {
   if (!MusicSlider) return;
-  if (SoundManager::instance) SoundManager::instance->setMusicVolume(MusicSlider->value());
+  if (SoundManager* service = SoundManager::instance) service->setMusicVolume(MusicSlider->value());
   stored::setMusicVolume(MusicSlider->value());
 }
 

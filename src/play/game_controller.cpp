@@ -125,8 +125,7 @@ void GameController::start() {
     if (wipe.Fade) tween::fade(*wipe.Fade, 0.f, 0.5f);
   });
   // 7. Music, when the menu did not leave it playing.
-  if (SoundManager::instance && !SoundManager::instance->isPlaying(0))
-    SoundManager::instance->playHeld(0);
+  if (SoundManager* sm = SoundManager::instance; sm && !sm->isPlaying(0)) sm->playHeld(0);
   // 8. First run: the tutorial, at full volume unless the player chose one in the menu first.
   state.firstGameRun = stored::isFirstRun();
   if (state.firstGameRun) stored::fullVolumesUnlessSet();
@@ -526,7 +525,7 @@ void GameController::levelEndSteps() {
   GameManager::Instance().resetAllData();
   state.gameOver = true;
   hideAllControls();
-  if (SoundManager::instance && SoundManager::instance->isPlaying(2))
+  if (SoundManager* sm = SoundManager::instance; sm && sm->isPlaying(2))
     SoundManager::stop(SoundSource::Warning);
   SoundManager::music(false);
 }
@@ -543,7 +542,7 @@ void GameController::storeUnlock() {
 void GameController::openWin() {
   // The unlock is the win's, whichever of the window's buttons follows.
   storeUnlock();
-  if (AdManager::instance) AdManager::instance->ShowInt();
+  if (AdManager* service = AdManager::instance) service->ShowInt();
   windows.window[1]->setActive(true);
   activateControls(false);
   startRoutine(*this, setWinVfx());
@@ -594,7 +593,7 @@ void GameController::closeWin() {
 }
 
 void GameController::openLose() {
-  if (AdManager::instance) AdManager::instance->ShowInt();
+  if (AdManager* service = AdManager::instance) service->ShowInt();
   activateControls(false);
   playEffect(windows.loseParticle);
   levelEndSteps();
@@ -775,13 +774,15 @@ void GameController::setBg(int bgNumb) {
 
 void GameController::setSoundVolume() {
   if (!windows.soundSlider) return;
-  if (SoundManager::instance) SoundManager::instance->setAudioVolume(windows.soundSlider->value());
+  if (SoundManager* service = SoundManager::instance)
+    service->setAudioVolume(windows.soundSlider->value());
   stored::setSoundVolume(windows.soundSlider->value());
 }
 
 void GameController::setMusicVolume() {
   if (!windows.MusicSlider) return;
-  if (SoundManager::instance) SoundManager::instance->setMusicVolume(windows.MusicSlider->value());
+  if (SoundManager* service = SoundManager::instance)
+    service->setMusicVolume(windows.MusicSlider->value());
   stored::setMusicVolume(windows.MusicSlider->value());
 }
 

@@ -8,6 +8,10 @@
 #include <cstring>
 #include <string_view>
 
+#include "cue/cue_controller.h"
+#include "cue/cue_spin_controller.h"
+#include "cue/shot_power_script.h"
+#include "cue/tutorial_an.h"
 #include "platform/physics.h"
 #include "platform/store.h"
 #include "platform/ui_text.h"
@@ -56,6 +60,11 @@ int parseGameAutomation(int argc, char** argv, int& i, GameAutomation& out) {
     out.dumpState = std::string(v);
   }
   return 1;
+}
+
+PlayingScene playingScene() {
+  return {GameController::instance, CueController::instance, ShotPowerScript::instance,
+          CueSpinController::instance, tutorialAn::instance};
 }
 
 std::string applyGameAutomation(const GameAutomation& a) {
@@ -117,7 +126,7 @@ nlohmann::json ballsJson(const GameController* gc) {
 nlohmann::json gameStateJson() {
   using nlohmann::json;
   json j;
-  GameController* gc = GameController::instance;
+  GameController* gc = playingScene().game;
   if (gc) {
     j["level"] = gc->state.levelNumber;
     j["remainingLives"] = gc->state.remainingLives;

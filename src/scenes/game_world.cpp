@@ -29,8 +29,8 @@ constexpr Color kGuideEdge{0.03f, 0.03f, 0.05f, 0.8f};
 
 // A ball: the lit, textured sphere, its collider and body (held in the table plane), the ball
 // behaviour with its four sounds (click, pocket drop, cushion, tray roll) and its shadow.
-void buildBall(SceneObject& b, std::string_view texture, int layer, SceneObject& shadowTemplate,
-               const std::vector<SceneObject*>& landings) {
+void buildBall(GameController& gc, SceneObject& b, std::string_view texture, int layer,
+               SceneObject& shadowTemplate, const std::vector<SceneObject*>& landings) {
   b.setLayer(layer);
   b.transform().setLocalScale(Vec3::one() * (2 * kBallRadius));
   auto m = Material::create(ShaderKind::Lit, std::string(texture));
@@ -46,6 +46,7 @@ void buildBall(SceneObject& b, std::string_view texture, int layer, SceneObject&
   for (const char* clip : {"ball_click", "pocket_drop", "cushion_thud", "tray_roll"})
     b.addComponent<AudioSource>(AudioClip::load(clip));
   auto& ball = b.addComponent<BallController>();
+  ball.game = &gc;
   ball.material.name = kBallMaterial;
   ball.material.friction = 0.2f;
   ball.potedBallsPos = landings;
@@ -155,16 +156,17 @@ void buildBalls(GameController& gc, const std::vector<SceneObject*>& landings) {
   worldSprite(blob, "ball_shadow", {0.56f, 0.56f}, "Default", 5, {1, 1, 1, 1});
   shadowTemplate.setActive(false);
   SceneObject& white = at("WhiteBall", nullptr, {-3, -0.8f, kBallPlaneZ});
-  buildBall(white, "ball_cue", kLayerCueBall, shadowTemplate, landings);
+  buildBall(gc, white, "ball_cue", kLayerCueBall, shadowTemplate, landings);
   white.setTag("WhiteBall");
   white.addComponent<TimeBody>();
   gc.White_Ball = &white;
   SceneObject& ballTemplate = at("Ball", nullptr, {0, 0, kBallPlaneZ});
-  buildBall(ballTemplate, "ball_1", kLayerObjectBall, shadowTemplate, landings);
+  buildBall(gc, ballTemplate, "ball_1", kLayerObjectBall, shadowTemplate, landings);
   ballTemplate.setActive(false);
 
   SceneObject& rackObj = SceneObject::create("SpawnBalls");
   auto& rack = rackObj.addComponent<SpawnBalls>();
+  rack.game = &gc;
   rack.ballTemplate = &ballTemplate;
   rack.whiteBall = &white;
   for (int n = 1; n <= 15; ++n)

@@ -60,7 +60,7 @@ SceneObject* findNamed(const std::string& name) {
 }
 
 Camera* camera() {
-  if (CueController::instance && CueController::instance->cam) return CueController::instance->cam;
+  if (playingScene().cue && playingScene().cue->cam) return playingScene().cue->cam;
   return Camera::main();
 }
 
@@ -106,12 +106,12 @@ float moveFor(float degrees, float dt, float pixelsPerUnit) {
 }
 
 std::string openWindow() {
-  GameController* gc = GameController::instance;
+  GameController* gc = playingScene().game;
   return gc ? gc->getActiveWindow() : std::string();
 }
 
 bool windowOpen(const std::string& name) {
-  GameController* gc = GameController::instance;
+  GameController* gc = playingScene().game;
   if (!gc) return false;
   for (SceneObject* w : gc->windows.window)
     if (w && w->activeSelf() && w->name() == name) return true;
@@ -333,8 +333,8 @@ int ScenarioRunner::tickWait(const Step& s) {
 }
 
 int ScenarioRunner::tickAim(const Step& s) {
-  CueController* cc = CueController::instance;
-  GameController* gc = GameController::instance;
+  CueController* cc = playingScene().cue;
+  GameController* gc = playingScene().game;
   Camera* cam = camera();
   if (!cc || !cc->cue || !cam) {
     fail("no cue in this scene");
@@ -431,8 +431,8 @@ int ScenarioRunner::tickAim(const Step& s) {
 }
 
 int ScenarioRunner::tickPull(const Step& s) {
-  ShotPowerScript* ps = ShotPowerScript::instance;
-  GameController* gc = GameController::instance;
+  ShotPowerScript* ps = playingScene().power;
+  GameController* gc = playingScene().game;
   Camera* cam = camera();
   if (!ps || !ps->cue || !ps->posEnd || !cam) {
     fail("no power control in this scene");
@@ -473,8 +473,8 @@ int ScenarioRunner::tickPull(const Step& s) {
 }
 
 int ScenarioRunner::tickSpin(const Step& s) {
-  CueSpinController* csc = CueSpinController::instance;
-  CueController* cc = CueController::instance;
+  CueSpinController* csc = playingScene().spin;
+  CueController* cc = playingScene().cue;
   if (!csc || !csc->cueSpinBall || !cc) {
     fail("no spin panel in this scene");
     return kDoneNow;
@@ -515,8 +515,8 @@ int ScenarioRunner::tickUntil(const Step& s) {
   const double timeout = a.value("timeout", 120.0);
   const bool hasCondition =
       a.contains("shotEnded") || a.contains("window") || a.contains("gameOver");
-  CueController* cc = CueController::instance;
-  GameController* gc = GameController::instance;
+  CueController* cc = playingScene().cue;
+  GameController* gc = playingScene().game;
   if (cc && (cc->ballsInMovement || cc->shouldShot)) sawShot_ = true;
   bool met = hasCondition;
   if (a.contains("shotEnded")) {
@@ -591,7 +591,7 @@ int ScenarioRunner::tickExpect(const Step& s) {
 
 json ScenarioRunner::dumpJson() {
   json j = gameStateJson();
-  CueController* cc = CueController::instance;
+  CueController* cc = playingScene().cue;
   if (!cc) {
     j["cue"] = nullptr;
     return j;

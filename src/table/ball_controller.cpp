@@ -37,7 +37,8 @@ BallController::BallController(const BallController& o)
       poted(o.poted),
       material(o.material),
       ballInactivePlayedAudio(o.ballInactivePlayedAudio),
-      potedBallsPos(o.potedBallsPos) {
+      potedBallsPos(o.potedBallsPos),
+      game(o.game) {
   if (poted) potted().push_back(this);
 }
 
@@ -133,7 +134,7 @@ void BallController::settleInTray() {
 
 void BallController::onTriggerEnter(Collider& other) {
   if (poted || other.tag() != "Pot") return;
-  GameController* gc = GameController::instance;
+  GameController* gc = game.get();
   GlobalGameHandler::isballPocket = true;
   if (object().compareTag("Ball")) {
     if (gc) {
@@ -180,14 +181,14 @@ void BallController::DisableBall() {
 void BallController::DisableWhiteBall() {
   ballActive = false;
   dropThroughTable();
-  if (GameController* gc = GameController::instance) gc->state.whiteBallIsPoted = true;
+  if (GameController* gc = game.get()) gc->state.whiteBallIsPoted = true;
   invoke(*this, "deactiveWhite", 1.f);
 }
 
 void BallController::deactiveWhite() { object().setActive(false); }
 
 void BallController::disableMeshRenderer() {
-  GameController* gc = GameController::instance;
+  GameController* gc = game.get();
   if (rigid) rigid->setKinematic(true);
   if (MeshDrawer* m = mesh()) {
     m->setSortingOrder(0);
@@ -204,7 +205,7 @@ void BallController::disableMeshRenderer() {
 
 void BallController::movePosition() {
   play(kTrayRoll);
-  GameController* gc = GameController::instance;
+  GameController* gc = game.get();
   if (!gc) return;
   gc->stopTrayLeaving();
   if (gc->hud.accuracy) tween::scaleTo(*gc->hud.accuracy, Vec3{0, 0, 0}, 0.3f);
@@ -215,7 +216,7 @@ void BallController::movePosition() {
         if (!self) return;
         WaitExtantion::Wait(*self.get(), 0.1f, [self] {
           BallController* b = self.get();
-          GameController* g = GameController::instance;
+          GameController* g = b ? b->game.get() : nullptr;
           if (!b || !g) return;
           b->object().setActive(true);
           if (g->hud.ballpots) b->transform().setParent(g->hud.ballpots, true);
@@ -244,7 +245,7 @@ void BallController::onCollisionEnter(const Collision& c) {
   if (other->compareTag("PotedDown") || other->layer() == kPottedLayer)
     if (AudioSource* roll = source(kTrayRoll)) roll->stop();
   if (other->compareTag("RemoveBallCount"))
-    if (GameController* gc = GameController::instance)
+    if (GameController* gc = game.get())
       std::erase_if(gc->potedBallsObj,
                     [this](const Weak<SceneObject>& w) { return !w || w.get() == &object(); });
   const std::string& otherTag = c.collider ? c.collider->tag() : other->tag();

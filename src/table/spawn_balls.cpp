@@ -34,7 +34,7 @@ void SpawnBalls::onDestroy() {
 }
 
 void SpawnBalls::start() {
-  GameController* gc = GameController::instance;
+  GameController* gc = game.get();
   sleepTimeoutBefore_ = Application::sleepTimeout();
   Application::setSleepTimeout(-1);
 
@@ -110,7 +110,7 @@ void SpawnBalls::update() {
   if (updateCount != 0 || !hooksReady()) return;
   if (!cueHooks.shotUnresolved()) return;
   if (!cueHooks.opponentBallsStoped() && !GameManager::Instance().offlineMode) return;
-  GameController* gc = GameController::instance;
+  GameController* gc = game.get();
   if (!allBallsAtRest()) {
     if (gc) gc->state.canShoot = false;
     return;
