@@ -29,10 +29,10 @@
 #ifndef P8_VERSION
 #define P8_VERSION "unknown"
 #endif
-#include "scenes/run_services.h"
-#include "shell/ad_manager.h"
 #include "scenes/level_bot.h"
+#include "scenes/run_services.h"
 #include "scenes/scenario_runner.h"
+#include "shell/ad_manager.h"
 
 namespace p8 {
 // Scene builders (src/scenes/). Each registers its scenes by name in the current app.
@@ -217,19 +217,178 @@ double percentile(std::vector<double> v, double p) {
   return v[i];
 }
 
+// What a command line that asks for no run gets (rc from parse): the version, or the usage
+// on stdout for --help and on stderr after a bad option.
+int answerWithoutRun(int rc) {
+  if (rc == 3) {
+    std::printf("pocket-eight %s\n", P8_VERSION);
+    return 0;
+  }
+  std::fputs(kUsage, rc == 1 ? stdout : stderr);
+  std::fputs(kGameAutomationUsage, rc == 1 ? stdout : stderr);
+  if (rc == 1) printFolders();
+  return rc == 1 ? 0 : 2;
+}
+
+// What drives a run besides the player: a scripted scenario, the level bot.
+struct Drivers {
+  std::optional<ScenarioRunner> scenario;
+  std::optional<LevelBot> bot;
+};
+
+// Loads the scenario and makes the bot the command line asks for; false after a message when
+// one of them cannot run. A scenario's level and scene apply unless the command line names
+// its own.
+bool makeDrivers(CommandLine& cl, Drivers& d) {
+  if (!cl.scenario.empty()) {
+    std::string why;
+    d.scenario = ScenarioRunner::load(cl.scenario, &why);
+    if (!d.scenario) {
+      std::fprintf(stderr, "pocket-eight: scenario %s: %s\n", cl.scenario.c_str(), why.c_str());
+      return false;
+    }
+    // The scenario's own level, unless the command line names one.
+    if (!cl.game.level && !cl.game.levelFile) {
+      cl.game.level = d.scenario->level();
+      cl.game.levelFile = d.scenario->levelFile();
+    }
+    if (cl.scene.empty() && d.scenario->scene()) cl.scene = *d.scenario->scene();
+  }
+  if (cl.bot) {
+    if (!cl.game.level && !cl.game.levelFile) {
+      std::fprintf(stderr, "pocket-eight: --bot needs --level or --level-file\n");
+      return false;
+    }
+    d.bot.emplace(*cl.bot, cl.seed);
+  }
+  return true;
+}
+
+// The frames of a run and the seconds of work of each but the first (sleeps excluded).
+struct FrameRecord {
+  long frames = 0;
+  std::vector<double> work;
+};
+
+// Runs frames until the app quits, a limit of the command line is reached or a driver ends
+// the run (its exit code goes into exitCode).
+FrameRecord runFrames(App& app, const CommandLine& cl, Drivers& d, int& exitCode) {
+  FrameRecord r;
+  const double freq = double(SDL_GetPerformanceFrequency());
+  const Uint64 begin = SDL_GetPerformanceCounter();
+  auto wall = [&] { return double(SDL_GetPerformanceCounter() - begin) / freq; };
+  double nextDue = 0;
+  while (!app.quitRequested()) {
+    if (cl.frames >= 0 && r.frames >= cl.frames) break;
+    if (cl.seconds >= 0) {
+      const double t = app.headless() ? app.clocks().unscaledTime : wall();
+      if (t >= cl.seconds - 1e-9) break;
+    }
+    if (d.bot) {
+      if (auto rc = d.bot->beforeFrame()) {
+        exitCode = *rc;
+        break;
+      }
+    }
+    if (d.scenario) {
+      if (auto rc = d.scenario->beforeFrame()) {
+        exitCode = *rc;
+        break;
+      }
+    }
+    const double t0 = wall();
+    app.frame();
+    ++r.frames;
+    const double t1 = wall();
+    if (r.frames > 1) r.work.push_back(t1 - t0);  // the first frame builds the scene
+    // Pace real-time runs to the target frame rate (vsync also paces a window).
+    const int fps = Application::targetFrameRate();
+    if (!app.headless() && fps > 0) {
+      nextDue = std::max(nextDue + 1.0 / fps, t1 - 0.5 / fps);
+      const double wait = nextDue - wall();
+      if (wait > 0.0005) SDL_Delay(Uint32(wait * 1000));
+    }
+  }
+  return r;
+}
+
+// After the last frame: a driver that did not finish, the state dump, the screenshot and the
+// figures the command line asks for. Returns the exit code, exitCode unless one of them fails.
+int finishRun(const CommandLine& cl, const Drivers& d, const FrameRecord& r, int exitCode) {
+  if (d.bot && !d.bot->finished()) {
+    std::fprintf(stderr, "pocket-eight: the run ended before the bot finished the level\n");
+    std::printf("bot: %s\n", d.bot->report().dump().c_str());
+    exitCode = LevelBot::kStuck;
+  }
+  if (d.scenario && !d.scenario->finished()) {
+    std::fprintf(stderr, "pocket-eight: the run ended at step %zu of the scenario\n",
+                 d.scenario->stepIndex() + 1);
+    exitCode = 1;
+  }
+  if (!cl.game.dumpState.empty() && !writeGameState(cl.game.dumpState)) {
+    std::fprintf(stderr, "pocket-eight: could not write the state to %s\n",
+                 cl.game.dumpState.c_str());
+    exitCode = 1;
+  }
+  if (!cl.screenshot.empty()) {
+    if (RenderSystem::get().renderToFile(cl.screenshot)) {
+      std::printf("screenshot: %s\n", cl.screenshot.c_str());
+    } else {
+      std::fprintf(stderr, "pocket-eight: could not write the screenshot %s\n",
+                   cl.screenshot.c_str());
+      exitCode = 1;
+    }
+  }
+  if (cl.stats) {
+    rusage ru{};
+    getrusage(RUSAGE_SELF, &ru);
+    std::printf(
+        "frames: %ld\nframe time: median %.3f ms, 99th percentile %.3f ms\n"
+        "drawables: %d, triangles: %lld\npeak memory: %.1f MiB\n",
+        r.frames, percentile(r.work, 0.5) * 1000, percentile(r.work, 0.99) * 1000,
+        RenderSystem::get().stats().drawables,
+        static_cast<long long>(RenderSystem::get().stats().triangles),
+        double(ru.ru_maxrss) / 1024.0);
+  }
+  return exitCode;
+}
+
+// The app of the run: opens it, registers the scenes, loads the first one and runs it to the
+// end. Returns the exit code.
+int runApp(const CommandLine& cl, Drivers& d) {
+  AppOptions opts;
+  opts.mode = cl.mode;
+  opts.dataDir = cl.dataDir;
+  opts.seed = cl.seed;
+  App app(opts);
+  SDL_Log("pocket-eight %s, data in %s", P8_VERSION, Resources::dataDir().c_str());
+  Resources::checkDataDir();
+  registerShowcaseScene();
+  registerGameScenes();
+
+  const std::string gameScene = applyGameAutomation(cl.game);
+  const std::string scene = cl.scene.empty() && !gameScene.empty() ? gameScene : firstScene(cl);
+  if (!SceneManager::hasScene(scene)) {
+    std::fprintf(stderr, "pocket-eight: no scene named '%s'\n", scene.c_str());
+    return 2;
+  }
+  if (cl.mode != RunMode::Headless) RenderSystem::get().ensureTarget();
+  Input::get().setPumpSdl(cl.mode == RunMode::Window);
+  AudioSystem::get();
+  createRunServices();
+  if (cl.banner && AdManager::instance) AdManager::instance->ShowBanner();
+  SceneManager::loadScene(scene);
+
+  int exitCode = 0;
+  const FrameRecord r = runFrames(app, cl, d, exitCode);
+  return finishRun(cl, d, r, exitCode);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   CommandLine cl;
-  if (int rc = parse(argc, argv, cl); rc == 3) {
-    std::printf("pocket-eight %s\n", P8_VERSION);
-    return 0;
-  } else if (rc != 0) {
-    std::fputs(kUsage, rc == 1 ? stdout : stderr);
-    std::fputs(kGameAutomationUsage, rc == 1 ? stdout : stderr);
-    if (rc == 1) printFolders();
-    return rc == 1 ? 0 : 2;
-  }
+  if (int rc = parse(argc, argv, cl); rc != 0) return answerWithoutRun(rc);
 
   // Runs without a window never touch the display or the sound card.
   if (cl.mode != RunMode::Window) {
@@ -244,134 +403,13 @@ int main(int argc, char** argv) {
   IMG_Init(IMG_INIT_PNG);
   if (!cl.store.empty()) PlayerPrefs::open(cl.store);
 
-  std::optional<ScenarioRunner> scenario;
-  if (!cl.scenario.empty()) {
-    std::string why;
-    scenario = ScenarioRunner::load(cl.scenario, &why);
-    if (!scenario) {
-      std::fprintf(stderr, "pocket-eight: scenario %s: %s\n", cl.scenario.c_str(), why.c_str());
-      PlayerPrefs::close();
-      SDL_Quit();
-      return 2;
-    }
-    // The scenario's own level, unless the command line names one.
-    if (!cl.game.level && !cl.game.levelFile) {
-      cl.game.level = scenario->level();
-      cl.game.levelFile = scenario->levelFile();
-    }
-    if (cl.scene.empty() && scenario->scene()) cl.scene = *scenario->scene();
+  Drivers drivers;
+  if (!makeDrivers(cl, drivers)) {
+    PlayerPrefs::close();
+    SDL_Quit();
+    return 2;
   }
-
-  std::optional<LevelBot> bot;
-  if (cl.bot) {
-    if (!cl.game.level && !cl.game.levelFile) {
-      std::fprintf(stderr, "pocket-eight: --bot needs --level or --level-file\n");
-      PlayerPrefs::close();
-      SDL_Quit();
-      return 2;
-    }
-    bot.emplace(*cl.bot, cl.seed);
-  }
-
-  int exitCode = 0;
-  {
-    AppOptions opts;
-    opts.mode = cl.mode;
-    opts.dataDir = cl.dataDir;
-    opts.seed = cl.seed;
-    App app(opts);
-    SDL_Log("pocket-eight %s, data in %s", P8_VERSION, Resources::dataDir().c_str());
-    Resources::checkDataDir();
-    registerShowcaseScene();
-    registerGameScenes();
-
-    const std::string gameScene = applyGameAutomation(cl.game);
-    const std::string scene = cl.scene.empty() && !gameScene.empty() ? gameScene : firstScene(cl);
-    if (!SceneManager::hasScene(scene)) {
-      std::fprintf(stderr, "pocket-eight: no scene named '%s'\n", scene.c_str());
-      exitCode = 2;
-    } else {
-      if (cl.mode != RunMode::Headless) RenderSystem::get().ensureTarget();
-      Input::get().setPumpSdl(cl.mode == RunMode::Window);
-      AudioSystem::get();
-      createRunServices();
-      if (cl.banner && AdManager::instance) AdManager::instance->ShowBanner();
-      SceneManager::loadScene(scene);
-
-      std::vector<double> work;  // seconds of work per frame, sleeps excluded
-      const double freq = double(SDL_GetPerformanceFrequency());
-      const Uint64 begin = SDL_GetPerformanceCounter();
-      auto wall = [&] { return double(SDL_GetPerformanceCounter() - begin) / freq; };
-      long frame = 0;
-      double nextDue = 0;
-      while (!app.quitRequested()) {
-        if (cl.frames >= 0 && frame >= cl.frames) break;
-        if (cl.seconds >= 0) {
-          const double t = app.headless() ? app.clocks().unscaledTime : wall();
-          if (t >= cl.seconds - 1e-9) break;
-        }
-        if (bot) {
-          if (auto rc = bot->beforeFrame()) {
-            exitCode = *rc;
-            break;
-          }
-        }
-        if (scenario) {
-          if (auto rc = scenario->beforeFrame()) {
-            exitCode = *rc;
-            break;
-          }
-        }
-        const double t0 = wall();
-        app.frame();
-        ++frame;
-        const double t1 = wall();
-        if (frame > 1) work.push_back(t1 - t0);  // the first frame builds the scene
-        // Pace real-time runs to the target frame rate (vsync also paces a window).
-        const int fps = Application::targetFrameRate();
-        if (!app.headless() && fps > 0) {
-          nextDue = std::max(nextDue + 1.0 / fps, t1 - 0.5 / fps);
-          const double wait = nextDue - wall();
-          if (wait > 0.0005) SDL_Delay(Uint32(wait * 1000));
-        }
-      }
-      if (bot && !bot->finished()) {
-        std::fprintf(stderr, "pocket-eight: the run ended before the bot finished the level\n");
-        std::printf("bot: %s\n", bot->report().dump().c_str());
-        exitCode = LevelBot::kStuck;
-      }
-      if (scenario && !scenario->finished()) {
-        std::fprintf(stderr, "pocket-eight: the run ended at step %zu of the scenario\n",
-                     scenario->stepIndex() + 1);
-        exitCode = 1;
-      }
-      if (!cl.game.dumpState.empty() && !writeGameState(cl.game.dumpState)) {
-        std::fprintf(stderr, "pocket-eight: could not write the state to %s\n",
-                     cl.game.dumpState.c_str());
-        exitCode = 1;
-      }
-      if (!cl.screenshot.empty()) {
-        if (RenderSystem::get().renderToFile(cl.screenshot)) {
-          std::printf("screenshot: %s\n", cl.screenshot.c_str());
-        } else {
-          std::fprintf(stderr, "pocket-eight: could not write the screenshot %s\n",
-                       cl.screenshot.c_str());
-          exitCode = 1;
-        }
-      }
-      if (cl.stats) {
-        rusage ru{};
-        getrusage(RUSAGE_SELF, &ru);
-        std::printf(
-            "frames: %ld\nframe time: median %.3f ms, 99th percentile %.3f ms\n"
-            "drawables: %d, triangles: %lld\npeak memory: %.1f MiB\n",
-            frame, percentile(work, 0.5) * 1000, percentile(work, 0.99) * 1000,
-            RenderSystem::get().stats().drawables,
-            static_cast<long long>(RenderSystem::get().stats().triangles),
-            double(ru.ru_maxrss) / 1024.0);
-      }
-    }
-  }
+  const int exitCode = runApp(cl, drivers);
   PlayerPrefs::close();
   IMG_Quit();
   LogFile::close();

@@ -507,35 +507,10 @@ ParticleSystem& effect(const char* name, Vec3 at, ParticleSettings s, const char
   return ps;
 }
 
-void buildShowcase() {
-  Application::setTargetFrameRate(60);
-  const TableLayoutData table = showcaseTable();
-  const Vec2 cc = table.clothCenter, half = table.clothSize * 0.5f;
-  const Rect cloth{cc.x - half.x, cc.y - half.y, table.clothSize.x, table.clothSize.y};
-
-  // Camera: 25.6 x 14.4 units, the table below the heads-up band.
-  SceneObject& camObj = SceneObject::create("Main Camera");
-  camObj.setTag("MainCamera");
-  camObj.transform().setPosition({0, 0, -10});
-  auto& cam = camObj.addComponent<Camera>();
-  cam.setOrthographicSize(7.2f);
-  cam.setBackgroundColor({0.05f, 0.06f, 0.09f, 1});
-
-  // The game's run makes these once; a test that builds the scene alone gets its own.
-  if (!SceneObject::find("ScreenEffects"))
-    SceneObject::create("ScreenEffects").addComponent<UnscaledTime>();
-  if (!SceneObject::find("ScreenCapt"))
-    SceneObject::create("ScreenCapt").addComponent<ScreenCapt>();
-
-  buildTableArt(table, cloth);
-  buildTableColliders(table);
-
-  SceneObject& sounds = SceneObject::create("Sounds");
-  AudioSource& click = sound(sounds, "ball_click", 0.8f);
-  AudioSource& thud = sound(sounds, "cushion_thud", 0.8f);
-  AudioSource& drop = sound(sounds, "pocket_drop", 0.9f);
-
-  // Balls: the rack on the layout's first fifteen spots, and the cue ball.
+// The balls: the rack on the layout's first fifteen spots, and the cue ball.
+void addShowBalls(const TableLayoutData& table, AudioSource& click, AudioSource& thud,
+                  AudioSource& drop, BreakShow::Setup& show) {
+  const Vec2 cc = table.clothCenter;
   PhysicsMaterial ballMat;
   ballMat.name = kBallMaterial;
   auto makeBall = [&](const std::string& name, const std::string& texture, Vec2 at) -> Rigidbody& {
@@ -562,35 +537,37 @@ void buildShowcase() {
   };
   // Rack order: the 1 at the apex, the 8 in the middle of the third row.
   const int order[15] = {1, 9, 2, 10, 8, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15};
-  BreakShow::Setup show;
   for (int i = 0; i < 15; ++i) {
     const Vec2 at = table.markers[std::size_t(i)];
     show.balls.push_back(
         &makeBall(std::to_string(order[i]), "ball_" + std::to_string(order[i]), at));
     show.homes.push_back({at.x, at.y, kBallPlaneZ});
   }
-  Rigidbody& cue = makeBall("WhiteBall", "ball_cue", table.whiteBallPos);
-  show.cue = &cue;
+  show.cue = &makeBall("WhiteBall", "ball_cue", table.whiteBallPos);
   show.cueHome = {table.whiteBallPos.x, table.whiteBallPos.y, kBallPlaneZ};
+}
 
-  // The cue ball's ring (breathing with the unscaled shader clock) and its drag.
+// The cue ball's ring (breathing with the unscaled shader clock) and its drag, and the cue
+// stick: the sprite's tip at the object's origin, the butt along -x.
+void addCueRingAndStick(const Rect& cloth, BreakShow::Setup& show) {
   SceneObject& ringObj = spriteObject("CueRing", "ring", show.cueHome + Vec3{0, 0, 0.05f},
                                       {0.8f, 0.8f}, "tableLayer", -1, {1, 1, 1, 0.5f});
   auto& ringSprite = *ringObj.getComponent<SpriteDrawer>();
   ringSprite.material().shader = ShaderKind::Pulse;
   ringSprite.material().setFloat("_PulseSpeed", 0.8f);
   ringSprite.material().setFloat("_PulseMin", 0.3f);
-  show.drag = &cue.object().addComponent<DragBall>(cloth, ringSprite);
+  show.drag = &show.cue->object().addComponent<DragBall>(cloth, ringSprite);
 
-  // The cue stick: the sprite's tip at the object's origin, the butt along -x.
   SceneObject& stick = SceneObject::create("Cue");
   spriteObject("CueSprite", "cue_0", {-3.2f, 0, 0}, {6.4f, 0.2f}, "Foreground", 5, {1, 1, 1, 1},
                &stick)
       .transform()
       .setLocalPosition({-3.2f, 0, 0});
   show.stick = &stick.transform();
+}
 
-  // Guide lines and contact ring.
+// The guide lines and the contact ring, following the cue ball.
+Guide& addGuide(Transform& cueBall) {
   SceneObject& guideObj = SceneObject::create("TargetLine");
   auto& aim = SceneObject::create("Line", &guideObj).addComponent<LineDrawer>();
   aim.setWidth(0.05f);
@@ -617,9 +594,12 @@ void buildShowcase() {
     ring.setSortingLayerName("tableLayer");
     ring.setSortingOrder(6);
   }
-  show.guide = &guideObj.addComponent<Guide>(cue.transform(), aim, path, ring);
+  return guideObj.addComponent<Guide>(cueBall, aim, path, ring);
+}
 
-  // Effects: sparks at the strike, confetti when the table rests, a glow behind the logo.
+// Effects: sparks at the strike, confetti when the table rests, a glow behind the logo; and
+// the logo.
+void addEffects(BreakShow::Setup& show) {
   {
     ParticleSettings s;
     s.playOnAwake = false;
@@ -684,6 +664,41 @@ void buildShowcase() {
     logo.getComponent<SpriteDrawer>()->material().shader = ShaderKind::Shine;
     logo.addComponent<ShineSweep>();
   }
+}
+
+void buildShowcase() {
+  Application::setTargetFrameRate(60);
+  const TableLayoutData table = showcaseTable();
+  const Vec2 cc = table.clothCenter, half = table.clothSize * 0.5f;
+  const Rect cloth{cc.x - half.x, cc.y - half.y, table.clothSize.x, table.clothSize.y};
+
+  // Camera: 25.6 x 14.4 units, the table below the heads-up band.
+  SceneObject& camObj = SceneObject::create("Main Camera");
+  camObj.setTag("MainCamera");
+  camObj.transform().setPosition({0, 0, -10});
+  auto& cam = camObj.addComponent<Camera>();
+  cam.setOrthographicSize(7.2f);
+  cam.setBackgroundColor({0.05f, 0.06f, 0.09f, 1});
+
+  // The game's run makes these once; a test that builds the scene alone gets its own.
+  if (!SceneObject::find("ScreenEffects"))
+    SceneObject::create("ScreenEffects").addComponent<UnscaledTime>();
+  if (!SceneObject::find("ScreenCapt"))
+    SceneObject::create("ScreenCapt").addComponent<ScreenCapt>();
+
+  buildTableArt(table, cloth);
+  buildTableColliders(table);
+
+  SceneObject& sounds = SceneObject::create("Sounds");
+  AudioSource& click = sound(sounds, "ball_click", 0.8f);
+  AudioSource& thud = sound(sounds, "cushion_thud", 0.8f);
+  AudioSource& drop = sound(sounds, "pocket_drop", 0.9f);
+
+  BreakShow::Setup show;
+  addShowBalls(table, click, thud, drop, show);
+  addCueRingAndStick(cloth, show);
+  show.guide = &addGuide(show.cue->transform());
+  addEffects(show);
 
   SceneObject& sfx = SceneObject::create("ShowSounds");
   show.strike = &sound(sfx, "cue_strike", 0.9f);

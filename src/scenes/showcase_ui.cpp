@@ -126,15 +126,8 @@ void toastOnce(Showcase& s, const std::string& msg) {
   });
 }
 
-}  // namespace
-
-void buildShowcaseUi() {
-  Canvas& c = ui::canvas("ShowcaseCanvas", 10);
-  SceneObject* root = &c.object();
-  Showcase& s = root->addComponent<Showcase>();
-  s.canvas = &c;
-
-  // --- Heads-up bar: pause, timer ring, level and star progress, coins -------------------
+// Heads-up bar: pause, timer ring, level and star progress, coins. Returns the pause button.
+Button& addHeadsUp(SceneObject* root, Showcase& s) {
   Button& pause = ui::button(root, "PauseBtn", "", kBlue, {0, 1}, {76, 76}, {20, -18});
   for (float x : {-10.f, 10.f}) {
     Image& bar =
@@ -184,8 +177,11 @@ void buildShowcaseUi() {
   Button& add =
       ui::button(&coins.object(), "AddCoins", "+", kGreen, {1, 0.5f}, {48, 48}, {-6, 1}, 30);
   add.onClick.addListener([&s] { toastOnce(s, "+100 coins"); });
+  return pause;
+}
 
-  // --- Level list: a vertical scroll view of rows ----------------------------------------
+// Level list: a vertical scroll view of rows.
+void addLevelList(SceneObject* root, Showcase& s) {
   Image& levels = ui::image(root, "LevelsCard", "ui/Panel", kPanel, {0, 0}, {236, 560}, {18, 26});
   levels.setDropShadow({0, 0, 0, 0.5f});
   ui::text(&levels.object(), "Title", "LEVELS", 26, kGold, {0.5f, 1}, {200, 44}, {0, -10},
@@ -205,8 +201,10 @@ void buildShowcaseUi() {
       toastOnce(s, "Level " + std::to_string(n));
     });
   }
+}
 
-  // --- Settings card: two sliders, a table picker and PLAY ----------------------------------
+// Settings card: two sliders, a table picker and PLAY.
+void addSettingsCard(SceneObject* root, Showcase& s) {
   Image& card = ui::image(root, "SettingsCard", "ui/Panel", kPanel, {1, 0}, {236, 560}, {-18, 26});
   card.setDropShadow({0, 0, 0, 0.5f});
   s.settings = &card.object().addComponent<CanvasGroup>();
@@ -262,7 +260,33 @@ void buildShowcaseUi() {
       .setLoops(-1, Loop::Restart)
       .setEase(Ease::InOutSine);
   play.onClick.addListener([&s] { toastOnce(s, "Good luck!"); });
+}
 
+// Toast: a pill that rises and fades.
+void addToast(SceneObject* root, Showcase& s) {
+  Image& toast = ui::image(root, "Toast", "ui/Pill", {0.05f, 0.06f, 0.1f, 0.88f}, {0.5f, 0},
+                           {300, 64}, {0, 96});
+  toast.setRaycastTarget(false);
+  toast.setDropShadow({0, 0, 0, 0.45f}, {0, -5}, 20);
+  toast.object().addComponent<CanvasGroup>().setAlpha(0);
+  Text& msg = ui::text(&toast.object(), "Text", "", 28, kWhite, {0.5f, 0.5f}, {280, 50}, {0, 2},
+                       TextAnchor::MiddleCenter, true);
+  msg.setBestFit(true, 14, 28);
+  s.toast = &toast.rectTransform();
+  toast.object().setActive(false);
+}
+
+}  // namespace
+
+void buildShowcaseUi() {
+  Canvas& c = ui::canvas("ShowcaseCanvas", 10);
+  SceneObject* root = &c.object();
+  Showcase& s = root->addComponent<Showcase>();
+  s.canvas = &c;
+
+  Button& pause = addHeadsUp(root, s);
+  addLevelList(root, s);
+  addSettingsCard(root, s);
   pause.onClick.addListener([&s] {
     // The settings card folds away and back.
     CanvasGroup* g = s.settings;
@@ -277,18 +301,7 @@ void buildShowcaseUi() {
     g->setInteractable(!open);
     g->setBlocksRaycasts(!open);
   });
-
-  // --- Toast: a pill that rises and fades --------------------------------------------------
-  Image& toast = ui::image(root, "Toast", "ui/Pill", {0.05f, 0.06f, 0.1f, 0.88f}, {0.5f, 0},
-                           {300, 64}, {0, 96});
-  toast.setRaycastTarget(false);
-  toast.setDropShadow({0, 0, 0, 0.45f}, {0, -5}, 20);
-  toast.object().addComponent<CanvasGroup>().setAlpha(0);
-  Text& msg = ui::text(&toast.object(), "Text", "", 28, kWhite, {0.5f, 0.5f}, {280, 50}, {0, 2},
-                       TextAnchor::MiddleCenter, true);
-  msg.setBestFit(true, 14, 28);
-  s.toast = &toast.rectTransform();
-  toast.object().setActive(false);
+  addToast(root, s);
 }
 
 }  // namespace p8

@@ -69,14 +69,11 @@ void ClothFit::onEnable() {
   }
 }
 
-BuiltTable buildTable(const TableLayoutData& t, int index, SceneObject& parent, SceneObject& tray,
-                      SpriteDrawer& cloth) {
-  BuiltTable out;
-  SceneObject& root = SceneObject::create("Layout" + std::to_string(index), &parent);
-  root.setActive(false);
-  out.layout = &root;
+namespace {
 
-  // Child 0: the markers, in level order. Their quads are switched off by the level set-up.
+// Child 0 of a layout: the markers, in level order. Their quads are switched off by the level
+// set-up.
+void addMarkers(const TableLayoutData& t, SceneObject& root) {
   SceneObject& markers = SceneObject::create("Markers", &root);
   for (std::size_t i = 0; i < t.markers.size(); ++i) {
     SceneObject& m = child(std::to_string(i), markers, t.markers[i]);
@@ -86,10 +83,11 @@ BuiltTable buildTable(const TableLayoutData& t, int index, SceneObject& parent, 
     auto& q = m.addComponent<MeshDrawer>(MeshShape::Quad, mat);
     q.setSortingLayerName("tableLayer");
   }
-  SceneObject& white = child("WhiteBallPos", root, t.whiteBallPos);
-  white.setTag("WhiteBallPos");
+}
 
-  // Colliders.
+// The layout's colliders: cushions, frame and posts solid; hand guards, pockets and speed-up
+// zones triggers.
+void addColliders(const TableLayoutData& t, SceneObject& root) {
   int n = 0;
   for (const LayoutShape& s : t.cushions)
     volume("Cushion" + std::to_string(n++), root, s, "bumper", false, kDefaultLayer, true);
@@ -115,19 +113,17 @@ BuiltTable buildTable(const TableLayoutData& t, int index, SceneObject& parent, 
   for (const LayoutShape& s : t.speedUps)
     volume("SpeedUp" + std::to_string(n++), root, s, "Untagged", true, kPocketLayer)
         .addComponent<speeduppots>();
+}
 
-  // Drawing, back to front: the dark bed under cushions and pockets, the cushions, the rails,
-  // the pockets, the sights and the posts.
+// Drawing, back to front: the dark bed under cushions and pockets, the cushions, the rails,
+// the pockets, the sights and the posts.
+void addTableArt(const TableLayoutData& t, SceneObject& root, ClothFit& fit) {
   const Vec2 c = t.clothCenter, h = t.clothSize * 0.5f;
   const float d = t.cushionDepth;
-  auto& fit = root.addComponent<ClothFit>();
-  fit.cloth = &cloth;
-  fit.center = c;
-  fit.size = t.clothSize;
+  int n = 0;
   SceneObject& bed = child("Bed", root, c, kClothZ + 0.01f);
   worldSprite(bed, "white", t.clothSize + Vec2(2 * d, 2 * d), "Default", -2,
               {0.03f, 0.04f, 0.035f, 1});
-  n = 0;
   for (const LayoutShape& s : t.cushions) {
     SceneObject& o = child("CushionArt" + std::to_string(n++), root, s.center, kClothZ, s.angle);
     fit.cushions.push_back(&worldSprite(o, "cloth_green", s.size, "Default", 1, kCushionTint));
@@ -188,8 +184,10 @@ BuiltTable buildTable(const TableLayoutData& t, int index, SceneObject& parent, 
       worldSprite(o, "rail_wood", s.size, "tableLayer", -1);
     }
   }
+}
 
-  // The rack triangle, drawn as a wooden outline around the rack.
+// The rack triangle, drawn as a wooden outline around the rack.
+SceneObject& addTriangle(const TableLayoutData& t, int index, SceneObject& parent) {
   if (t.triangle) {
     SceneObject& tri = child("Triangle" + std::to_string(index), parent, t.triangle->center,
                              kBallPlaneZ, t.triangle->angle);
@@ -209,18 +207,19 @@ BuiltTable buildTable(const TableLayoutData& t, int index, SceneObject& parent, 
     line.setColor({0.55f, 0.36f, 0.18f, 0.9f});
     line.setSortingLayerName("tableLayer");
     line.setSortingOrder(-2);
-    out.triangle = &tri;
-  } else {
-    // Levels index Triangle by layout; an open layout's entry is an empty object.
-    SceneObject& tri = SceneObject::create("Triangle" + std::to_string(index), &parent);
-    tri.setActive(false);
-    out.triangle = &tri;
+    return tri;
   }
+  // Levels index Triangle by layout; an open layout's entry is an empty object.
+  SceneObject& tri = SceneObject::create("Triangle" + std::to_string(index), &parent);
+  tri.setActive(false);
+  return tri;
+}
 
-  // The pocket set: solid spheres over the pockets while the cue ball is dragged by hand.
+// The pocket set: solid spheres over the pockets while the cue ball is dragged by hand.
+SceneObject& addPocketCovers(const TableLayoutData& t, int index, SceneObject& parent) {
   SceneObject& pots = SceneObject::create("TablesPots" + std::to_string(index), &parent);
   pots.setActive(false);
-  n = 0;
+  int n = 0;
   for (const LayoutPocket& p : t.pockets) {
     LayoutShape s;
     s.kind = LayoutShape::Kind::Circle;
@@ -228,7 +227,28 @@ BuiltTable buildTable(const TableLayoutData& t, int index, SceneObject& parent, 
     s.radius = p.radius + 0.05f;
     volume("Cover" + std::to_string(n++), pots, s, "Untagged", false, kHandGuardLayer);
   }
-  out.pots = &pots;
+  return pots;
+}
+
+}  // namespace
+
+BuiltTable buildTable(const TableLayoutData& t, int index, SceneObject& parent, SceneObject& tray,
+                      SpriteDrawer& cloth) {
+  BuiltTable out;
+  SceneObject& root = SceneObject::create("Layout" + std::to_string(index), &parent);
+  root.setActive(false);
+  out.layout = &root;
+  addMarkers(t, root);
+  SceneObject& white = child("WhiteBallPos", root, t.whiteBallPos);
+  white.setTag("WhiteBallPos");
+  addColliders(t, root);
+  auto& fit = root.addComponent<ClothFit>();
+  fit.cloth = &cloth;
+  fit.center = t.clothCenter;
+  fit.size = t.clothSize;
+  addTableArt(t, root, fit);
+  out.triangle = &addTriangle(t, index, parent);
+  out.pots = &addPocketCovers(t, index, parent);
 
   SceneObject& land = SceneObject::create("Landing" + std::to_string(index), &tray);
   land.transform().setLocalPosition({t.trayLanding.x, t.trayLanding.y, 0});
