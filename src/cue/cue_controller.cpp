@@ -17,6 +17,7 @@
 #include "platform/routine.h"
 #include "platform/sprite.h"
 #include "platform/time.h"
+#include "platform/ui_canvas.h"
 #include "play/game_controller.h"
 #include "play/game_manager.h"
 #include "play/global_game_handler.h"
@@ -40,6 +41,10 @@ Vec3 unitOrZero(Vec3 v) {
 float wrapDegrees(float deg) {
   float d = std::fmod(deg, 360.f);
   return d < 0 ? d + 360.f : d;
+}
+
+bool isOrUnder(const SceneObject* o, const SceneObject* root) {
+  return o && root && (o == root || o->transform().isChildOf(root->transform()));
 }
 
 // The cue ball's name as an object-ball number, or 0 when it is not a number.
@@ -145,7 +150,10 @@ void CueController::update() {
   // A release ends the drag before its frame's motion is read: that motion may be the mouse's
   // jump to its next press, queued behind the release. A release while play is paused (on a
   // popup's button) ends it too.
-  if (Input::getMouseButtonUp(0)) displayTouched = false;
+  if (Input::getMouseButtonUp(0)) {
+    if (displayTouched) liftOff();
+    displayTouched = false;
+  }
   GameController* gc = GameController::instance;
   if (!gc || !(gc->state.gameOver || gc->state.gamePaused)) {
     const bool powerHeld = ShotPowerScript::instance && ShotPowerScript::instance->mouseDown;
@@ -154,8 +162,14 @@ void CueController::update() {
       steps = 0;
       displayTouched = true;
       isFirstTouch = true;
+      trail_.clear();
+      pressAt_ = Input::mousePosition();
+      pressTime_ = Time::unscaledTime();
+      pressTravel_ = 0;
+      tapEligible_ = canAim() && !GameManager::Instance().hasCueInHand && !pressIsOnControl();
     }
   }
+  if (displayTouched) trackTouch();
   // Where the pointer stands at the end of every frame: a frame's drag speed is its motion
   // from here, from the first frame of a touch on.
   if (cam) {
@@ -164,12 +178,93 @@ void CueController::update() {
   }
 }
 
+bool CueController::canAim() const {
+  GameController* gc = GameController::instance;
+  if (gc && (gc->state.gameOver || gc->state.gamePaused)) return false;
+  const bool powerHeld = ShotPowerScript::instance && ShotPowerScript::instance->mouseDown;
+  return cue && !spinShowed && !powerHeld && !ballsInMovement && !movingWhiteBall;
+}
+
+void CueController::setCueAngle(float degrees) {
+  if (!cue) return;
+  const Vec3 e = cue->transform().eulerAngles();
+  cue->transform().setEulerAngles({wrapDegrees(e.x), wrapDegrees(e.y), wrapDegrees(degrees)});
+  drawTargetLines();
+}
+
+void CueController::turnBy(float degrees) { setCueAngle(cueAngle() + degrees); }
+
+bool CueController::pressIsOnControl() const {
+  const SceneObject* p = Input::get().pressedObject();
+  return isOrUnder(p, fineTune) || isOrUnder(p, ShotPowerInd) || isOrUnder(p, cueSpinObject);
+}
+
+void CueController::trackTouch() {
+  const double now = Time::unscaledTime();
+  pressTravel_ = std::max(pressTravel_, (Input::mousePosition() - pressAt_).length());
+  if (!cue) return;
+  trail_.push_back({now, cueAngle()});
+  // Keep the newest sample that is at least the protection window old, and all after it.
+  while (trail_.size() >= 2 && trail_[1].time <= now - kLiftOffSeconds) trail_.pop_front();
+}
+
+void CueController::liftOff() {
+  const double now = Time::unscaledTime();
+  // The angle the cue had the protection window before the lift (at the press for a shorter
+  // touch): the finger's last motion as it lifts turns nothing.
+  if (!trail_.empty() && cue && !ballsInMovement && !movingWhiteBall) {
+    float keep = trail_.front().angle;
+    for (const AimSample& a : trail_)
+      if (a.time <= now - kLiftOffSeconds) keep = a.angle;
+    if (keep != cueAngle()) setCueAngle(keep);
+  }
+  trail_.clear();
+  const float travel = std::max(pressTravel_, (Input::mousePosition() - pressAt_).length());
+  const bool tap =
+      tapEligible_ && now - pressTime_ <= kTapSeconds + 1e-9 && travel < kDragThreshold;
+  tapEligible_ = false;
+  if (!tap || !cam || !canAim() || GameManager::Instance().hasCueInHand) return;
+  const Vec2 s = Input::mousePosition();
+  const std::optional<Vec3> to = tapTarget(cam->screenToWorldPoint({s.x, s.y, 0}));
+  if (!to) return;
+  const Vec3 b = transform().position();
+  setCueAngle(std::atan2(to->y - b.y, to->x - b.x) * kRad2Deg);
+}
+
+std::optional<Vec3> CueController::tapTarget(Vec3 at) const {
+  GameController* gc = GameController::instance;
+  if (gc && gc->state.tableMeshNumb >= 0 &&
+      std::size_t(gc->state.tableMeshNumb) < clothAreas.size() &&
+      !clothAreas[std::size_t(gc->state.tableMeshNumb)].contains({at.x, at.y}))
+    return std::nullopt;
+  // An object ball under the finger (a finger is wider than the ball on a phone: a quarter
+  // of a radius of slack) is aimed full, through its centre.
+  Vec3 to = at;
+  float best = radius * 1.25f;
+  const auto& balls = GameManager::Instance().balls;
+  for (std::size_t k = 1; k < balls.size(); ++k) {
+    const SceneObject* o = balls[k].get();
+    if (!o || !o->activeInHierarchy() || o->layer() == kLayerPottedBall) continue;
+    const Vec3 p = o->transform().position();
+    const float d = std::hypot(p.x - at.x, p.y - at.y);
+    if (d <= best) {
+      best = d;
+      to = p;
+    }
+  }
+  const Vec3 b = transform().position();
+  if (std::hypot(to.x - b.x, to.y - b.y) <= radius) return std::nullopt;
+  return to;
+}
+
 void CueController::rotateCue() {
   if (movingWhiteBall || ballsInMovement || !cue) return;
   const Vec3 e = cue->transform().eulerAngles();
   const bool powerHeld = ShotPowerScript::instance && ShotPowerScript::instance->mouseDown;
+  // A touch on the fine-tune wheel is the wheel's: it turns the cue by its own rule.
+  const bool onWheel = fineTune && Input::get().pressedObject() == fineTune;
   float t = 0;
-  if (powerHeld || !displayTouched || isFirstTouch) {
+  if (powerHeld || onWheel || !displayTouched || isFirstTouch) {
     isFirstTouch = false;
   } else if (cam) {
     const float mx = Input::getAxis("Mouse X");

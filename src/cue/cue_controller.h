@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <vector>
 
@@ -26,6 +27,13 @@ class CueController : public Component {
   static constexpr float kImpulsePerStep = 0.031f;
   // Margin on the next step's travel when looking ahead for the first contact.
   static constexpr float kContactLookahead = 1.25f;
+  // Lift-off protection: the turn a finger gives in its last this many seconds of real time
+  // before it lifts is taken back, on the table and on the fine-tune wheel, so lifting never
+  // nudges a set aim.
+  static constexpr double kLiftOffSeconds = 0.06;
+  // A tap: down and up within this many seconds of real time, never further than the
+  // interface's drag threshold from where it went down.
+  static constexpr double kTapSeconds = 0.3;
 
   // The controller of the current game scene; null when none is loaded.
   static CueController* instance;
@@ -49,6 +57,8 @@ class CueController : public Component {
   SceneObject* cueSpinObject = nullptr;     // the spin panel (its CueSpinController)
   std::vector<SceneObject*> TablesPots;     // per table layout: the pocket covers for hand drags
   std::vector<MaterialRef> line3Materials;  // one per object-ball number, for the guide
+  SceneObject* fineTune = nullptr;          // the fine-tune wheel (its FineTuneStrip)
+  std::vector<Rect> clothAreas;             // per table layout: where a tap aims (world x-y)
 
   // --- aiming ---
   ShotPowerScript* ShotPowerIndicator = nullptr;
@@ -79,6 +89,16 @@ class CueController : public Component {
 
   // Cue angle about the depth axis in degrees, 0..360 (what the aim drags turn).
   float cueAngle() const;
+  // Whether the player may turn the cue now: play on, the spin panel closed, the power cue
+  // not held, no shot rolling and the cue ball not dragged.
+  bool canAim() const;
+  // Turns the cue by `degrees` (counter-clockwise) and redraws the guide.
+  void turnBy(float degrees);
+  // Turns the cue to `degrees` and redraws the guide.
+  void setCueAngle(float degrees);
+  // What a tap at world point `at` aims: the centre of the object ball under it, else the
+  // point itself; nothing when it lies off the cloth or on the cue ball.
+  std::optional<Vec3> tapTarget(Vec3 at) const;
 
   void rotateCue();
   void drawTargetLines();
@@ -123,6 +143,19 @@ class CueController : public Component {
 
  private:
   void setCueDrawing(bool on);
+  // Touch bookkeeping for the lift-off protection and the tap (real time).
+  void trackTouch();
+  void liftOff();
+  bool pressIsOnControl() const;
+  struct AimSample {
+    double time;
+    float angle;
+  };
+  std::deque<AimSample> trail_;  // the cue's angle at every frame of the touch
+  Vec2 pressAt_;
+  double pressTime_ = 0;
+  float pressTravel_ = 0;
+  bool tapEligible_ = false;
   void registerWithRack();
   SceneObject* tablePots() const;
   Rigidbody* rb = nullptr;

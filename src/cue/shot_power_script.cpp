@@ -8,6 +8,9 @@
 #include "platform/input.h"
 #include "platform/invoke.h"
 #include "platform/sprite.h"
+#include "platform/time.h"
+#include "platform/ui_rect.h"
+#include "platform/ui_text.h"
 #include "play/game_controller.h"
 #include "play/game_manager.h"
 #include "play/global_game_handler.h"
@@ -50,19 +53,32 @@ float ShotPowerScript::pointerHeight() const {
   return Input::mousePosition().y / cam->pixelsPerUnit();
 }
 
-float ShotPowerScript::pullFraction() const {
-  if (!cue || !posEnd) return 0;
+float ShotPowerScript::pullFractionAt(float y) const {
+  if (!posEnd) return 0;
   const float full = posEnd->transform().position().y - initialPos.y;
   if (full == 0) return 0;
-  return std::fabs((cue->transform().position().y - initialPos.y) / full);
+  return std::fabs((y - initialPos.y) / full);
+}
+
+float ShotPowerScript::pullFraction() const {
+  return cue ? pullFractionAt(cue->transform().position().y) : 0;
 }
 
 int ShotPowerScript::powerOfPull() const { return int(pullFraction() * float(kMaxPower)); }
 
+int ShotPowerScript::powerAtRelease() const {
+  if (trail_.empty()) return powerOfPull();
+  const double before = Time::unscaledTime() - CueController::kLiftOffSeconds;
+  float y = initialPos.y;  // a pull shorter than the window has not been held: no power
+  for (const PullSample& p : trail_)
+    if (p.time <= before) y = p.y;
+  return int(pullFractionAt(y) * float(kMaxPower));
+}
+
 void ShotPowerScript::setIndicatorColor() {
   if (!shotColorIndicator || !cue) return;
-  // From a dark grey at rest to a light one at full power.
-  const float g = (std::min(pullFraction(), 1.f) * 130.f + 80.f) / 255.f;
+  // From a dark grey at rest to white at full power.
+  const float g = (std::min(pullFraction(), 1.f) * 175.f + 80.f) / 255.f;
   Color c = shotColorIndicator->color();
   shotColorIndicator->setColor({g, g, g, c.a});
 }
@@ -76,6 +92,16 @@ void ShotPowerScript::onPointerDown() {
   if (cueMain) initMainCuePos = cueMain->transform().position();
   if (cueMainMoveTo) initMainCouPositionDetector = cueMainMoveTo->transform().position();
   if (SceneObject* hand = GameManager::Instance().ballHand.get()) hand->setActive(false);
+  trail_.clear();
+}
+
+void ShotPowerScript::showReadout() {
+  if (!readout || !cue || !cam) return;
+  const Vec3 c = cue->transform().position();
+  const Vec3 s = cam->worldToScreenPoint({c.x + readoutDx, c.y + readoutDy, c.z});
+  if (auto* r = readout->object().getComponent<RectTransform>()) r->setAnchoredPosition({s.x, s.y});
+  readout->setText(std::to_string(std::min(powerOfPull(), kMaxPower)));
+  readout->object().setActive(true);
 }
 
 void ShotPowerScript::update() {
@@ -87,24 +113,31 @@ void ShotPowerScript::update() {
   Transform& t = cue->transform();
   const Vec3 p = t.position();
   t.setPosition({p.x, std::min(std::max(Y, endY), initialPos.y), p.z});
+  trail_.push_back({Time::unscaledTime(), t.position().y});
+  // Keep the newest sample at least the protection window old, and all after it.
+  const double old = Time::unscaledTime() - CueController::kLiftOffSeconds;
+  while (trail_.size() >= 2 && trail_[1].time <= old) trail_.pop_front();
   if (cueMain) {
-    // The table cue slides back along its own axis with the pull: on the mark at full power.
+    // The table cue slides back along its own axis by half the pull, and stops on the mark.
     const Vec3 to = initMainCouPositionDetector - initMainCuePos;
-    const float f = pullFraction();
-    if (f >= 1)
+    const float room = to.length();
+    const float slide = (initialPos.y - t.position().y) * 0.5f;
+    if (room <= 0 || slide >= room)
       cueMain->transform().setPosition(initMainCouPositionDetector);
     else
-      cueMain->transform().setPosition(initMainCuePos + to * f);
+      cueMain->transform().setPosition(initMainCuePos + to * (slide / room));
   }
   setIndicatorColor();
+  showReadout();
 }
 
 void ShotPowerScript::onPointerUp() {
   mouseDown = false;
   invoke(*this, "deactivate", 0.5f);
   deactivateDone = true;
+  if (readout) readout->object().setActive(false);
   if (cueScript) {
-    cueScript->steps = powerOfPull();
+    cueScript->steps = powerAtRelease();
     if (cueScript->steps >= 1) {
       cueScript->shouldShot = true;
       if (cueMain)
@@ -114,6 +147,7 @@ void ShotPowerScript::onPointerUp() {
         gc->ballHide->setActive(false);
     }
   }
+  trail_.clear();
   if (cue) cue->transform().setPosition(initialPos);
   if (cueMain) cueMain->transform().setPosition(initMainCuePos);
   if (shotColorIndicator) shotColorIndicator->setColor(initColor);

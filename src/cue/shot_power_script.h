@@ -3,6 +3,8 @@
 // ball and the indicator grows lighter. A release with power of at least 1 arms the strike.
 #pragma once
 
+#include <deque>
+
 #include "platform/math.h"
 #include "platform/object.h"
 #include "platform/render.h"
@@ -12,6 +14,7 @@ namespace p8 {
 class Camera;
 class CueController;
 class SpriteDrawer;
+class Text;
 
 class ShotPowerScript : public Component {
  public:
@@ -26,6 +29,9 @@ class ShotPowerScript : public Component {
   SceneObject* cueMain = nullptr;        // the cue on the table
   SceneObject* cueMainMoveTo = nullptr;  // where the table cue slides while pulled
   SpriteDrawer* shotColorIndicator = nullptr;
+  Text* readout = nullptr;  // the power as a number beside the track while pulling
+  float readoutDx = 0;      // its place: this far right of the power cue (world units)...
+  float readoutDy = 0;      // ...and this far above the cue's centre (its tip)
 
   CueController* cueScript = nullptr;
   Color initColor;
@@ -40,6 +46,11 @@ class ShotPowerScript : public Component {
   // give now: that fraction times kMaxPower.
   float pullFraction() const;
   int powerOfPull() const;
+  // The same for the power cue standing at height y.
+  float pullFractionAt(float y) const;
+  // The power a release now gives: the pull the lift-off protection's window ago (the
+  // finger's jerk as it lifts changes nothing).
+  int powerAtRelease() const;
   void setIndicatorColor();
   void deactivate();
 
@@ -54,6 +65,12 @@ class ShotPowerScript : public Component {
  private:
   // The pointer's height on the screen in world units.
   float pointerHeight() const;
+  void showReadout();
+  struct PullSample {
+    double time;
+    float y;
+  };
+  std::deque<PullSample> trail_;  // the power cue's height at every frame of the pull
 };
 
 }  // namespace p8

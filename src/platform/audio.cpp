@@ -4,7 +4,9 @@
 #include <SDL_mixer.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -195,6 +197,15 @@ void AudioSource::onDestroy() { stop(); }
 
 // ============================================================================ system
 
+namespace {
+// Sample frames the mixer has handed to the device, and the bytes of one frame.
+std::atomic<unsigned long long> gMixedFrames{0};
+std::atomic<unsigned> gFrameBytes{4};
+void countMixed(void*, Uint8*, int len) {
+  gMixedFrames += static_cast<unsigned>(len) / gFrameBytes;
+}
+}  // namespace
+
 AudioSystem::AudioSystem() {
   const RunMode mode = App::exists() ? App::current().mode() : RunMode::Headless;
   if (mode != RunMode::Window) return;  // headless and off-screen runs are silent
@@ -210,6 +221,16 @@ AudioSystem::AudioSystem() {
   Mix_AllocateChannels(32);
   owners_.assign(32, nullptr);
   mixerOpen_ = gMixerOpen = true;
+  gMixedFrames = 0;
+  int rate = 0, channels = 0;
+  Uint16 format = 0;
+  if (Mix_QuerySpec(&rate, &format, &channels) && channels > 0)
+    gFrameBytes = unsigned(channels) * unsigned(SDL_AUDIO_BITSIZE(format) / 8);
+  Mix_SetPostMix(countMixed, nullptr);
+  if (const char* log = std::getenv("P8_SOUND_LOG"); log && *log) {
+    playLog_ = std::fopen(log, "w");
+    if (!playLog_) SDL_Log("audio: cannot write the sound log %s", log);
+  }
   // Clips decoded silently before (lengths only) are decoded again on their next load.
   clipCache().clear();
 }
@@ -218,6 +239,8 @@ AudioSystem::~AudioSystem() {
   for (AudioSource* s : sources_) s->channel_ = -1;
   if (mixerOpen_) {
     Mix_HaltChannel(-1);
+    Mix_SetPostMix(nullptr, nullptr);
+    if (playLog_) std::fclose(playLog_);
     for (AudioClip* c : liveClips())
       if (c->chunk_) Mix_FreeChunk(c->chunk_), c->chunk_ = nullptr;
     clipCache().clear();
@@ -246,6 +269,11 @@ void AudioSystem::start(AudioSource& s) {
   owners_[std::size_t(ch)] = &s;
   s.channel_ = ch;
   applyVolume(s);
+  if (playLog_) {
+    std::fprintf(playLog_, "%llu %s %.4f\n", gMixedFrames.load(), s.clip_->name().c_str(),
+                 double(Mix_Volume(ch, -1)) / MIX_MAX_VOLUME);
+    std::fflush(playLog_);
+  }
 }
 
 void AudioSystem::halt(AudioSource& s) {

@@ -2,8 +2,14 @@
 // them. With a sound device the mixer plays them; headless, or when no device opens, a silent
 // backend keeps the same timing: a source reports isPlaying for as long as its clip would
 // sound, measured on the app's real-time clock (which stops while the app is paused).
+//
+// With the environment's P8_SOUND_LOG naming a file, every sound the mixer starts is written
+// there as one line "<frame> <clip> <volume>": the sample frame of the mixed output it starts
+// at (the frames mixed so far) and its channel volume 0..1. With SDL's disk audio driver
+// writing the mix to a file, a test finds each sound in the recording.
 #pragma once
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -113,6 +119,7 @@ class AudioSystem : public App::System {
  private:
   bool mixerOpen_ = false;
   bool paused_ = false;
+  std::FILE* playLog_ = nullptr;
   std::vector<AudioSource*> owners_;   // per mixer channel
   std::vector<AudioSource*> sources_;  // every source that played since it was made
 };

@@ -187,9 +187,11 @@ void GameController::init() {
   SetTable();
   WaitExtantion::Wait(*this, 1.f, [this] {
     if (!cuePositionUi) return;
+    // Onto the slot in the table plane; each keeps its depth: the slot's own depth lies
+    // inside the ball-hiding volume round the table, which would take the icon's touches.
     const Vec3 p = cuePositionUi->transform().position();
-    if (cuePosition) cuePosition->transform().setPosition(p);
-    if (cuePositionCercle) cuePositionCercle->transform().setPosition(p);
+    for (SceneObject* o : {cuePosition, cuePositionCercle})
+      if (o) o->transform().setPosition({p.x, p.y, o->transform().position().z});
   });
   if (hud.Level) hud.Level->setText(std::to_string(N));
   state.levelNumber = N;

@@ -9,6 +9,7 @@
 #include "cue/cue_spin_background_controller.h"
 #include "cue/cue_spin_controller.h"
 #include "cue/cue_spin_show.h"
+#include "cue/fine_tune_strip.h"
 #include "cue/shot_power_script.h"
 #include "cue/spin_controller.h"
 #include "cue/tutorial_an.h"
@@ -22,6 +23,7 @@
 #include "platform/ui_widgets.h"
 #include "play/game_controller.h"
 #include "scenes/scene_ui.h"
+#include "shell/stored_keys.h"
 
 namespace p8 {
 namespace {
@@ -114,6 +116,31 @@ SceneObject& buildSpinPanel(GameController& gc, CueController& cc) {
   return panel;
 }
 
+// The fine-tune wheel: a dark well beside the table's rail (right of it, or left of it for a
+// left-handed player) with ridges that roll with the finger; its touch box stands in front of
+// the ball-hiding volume, so the table never gets its touches.
+void buildFineTune(CueController& cc, Camera& cam) {
+  const bool left = stored::fineTuneLeft();
+  const float x = left ? -7.375f : 7.8f, y = -0.3f;
+  const float width = left ? 0.45f : 0.55f, face = 5.6f;
+  SceneObject& wheel = at("FineTune", nullptr, {x, y, -1.5f});
+  worldSprite(wheel, "white", {width + 0.12f, face + 0.3f}, "Foreground", 2,
+              {0.05f, 0.06f, 0.09f, 0.9f});
+  auto& strip = wheel.addComponent<FineTuneStrip>();
+  strip.cue = &cc;
+  strip.faceHeight = face;
+  strip.ridgeWidth = width;
+  strip.pointsPerUnit = cam.pixelsPerUnit();
+  for (int i = 0; i < 18; ++i) {
+    SceneObject& r = at("Ridge" + std::to_string(i), &wheel, {x, y, -1.6f});
+    strip.ridges.push_back(&worldSprite(r, "white", {width, 0.05f}, "Foreground", 3));
+  }
+  auto& box = wheel.addComponent<BoxCollider>();
+  box.setSize({width + 0.3f, face + 0.3f, 0.6f});
+  box.setCenter({0, 0, -1.f});
+  cc.fineTune = &wheel;
+}
+
 // The tutorial: its controller rides on the tutorial table (active only on the first run);
 // its popup is a window of the interface.
 void buildTutorial(GameController& gc, SceneObject& canvas, SceneObject& cue) {
@@ -147,7 +174,9 @@ void buildTutorial(GameController& gc, SceneObject& canvas, SceneObject& cue) {
     RectTransform& r = createRect("Caption", &po);
     r.place({0.5f, 0}, {420, 80}, {-60, 55});
     auto& t = r.object().addComponent<Text>();
-    t.setText("Drag around the ball to aim. Pull the power cue down and let go to shoot.");
+    t.setText(
+        "Drag around the ball to aim, or tap where to shoot; roll the wheel by the table to "
+        "fine-tune. Pull the power cue down and let go to shoot.");
     t.setFontSize(22);
     t.setFont("DejaVuSans-Bold");
     t.setAlignment(TextAnchor::MiddleCenter);
@@ -195,6 +224,7 @@ void buildCueAndShot(GameController& gc, Camera& cam, SceneObject& canvas,
   cc.audioController = &sounds;
   cc.ShotPowerInd = &power;
   cc.TablesPots = parts.tablesPots;
+  cc.clothAreas = parts.clothAreas;
   for (int n = 1; n <= 15; ++n) {
     auto m = Material::create(ShaderKind::Sprite, "guide_" + std::to_string(n));
     m->color = kBallColors[std::size_t(n <= 8 ? n - 1 : n - 9)];
@@ -214,12 +244,23 @@ void buildCueAndShot(GameController& gc, Camera& cam, SceneObject& canvas,
   }
   if (SceneObject* ind = power.findChild("Indicator"))
     ps.shotColorIndicator = ind->getComponent<SpriteDrawer>();
+  // The power as a number right of the track, level with the power cue's tip.
+  {
+    Text& readout = sceneui::text("PowerReadout", canvas, "0", 30, {0, 0}, {72, 40}, {0, 0},
+                                  TextAnchor::MiddleCenter, true, sceneui::kGold);
+    readout.setRaycastTarget(false);
+    readout.object().setActive(false);
+    ps.readout = &readout;
+    ps.readoutDx = 0.75f;
+    ps.readoutDy = ps.cue ? 3.15f - 0.25f : 0;
+  }
   // The slot's touch box stands in front of the ball-hiding volume that rings the table.
   auto& slot = power.addComponent<BoxCollider>();
   slot.setSize({1.3f, 7.6f, 0.6f});
   slot.setCenter({0, 0, -2.f});
 
   buildSpinPanel(gc, cc);
+  buildFineTune(cc, cam);
   buildTutorial(gc, canvas, cue);
 }
 

@@ -1,8 +1,11 @@
 // The cue-and-shot part of the game scene: the cue ball's controller, the power control, the
-// spin panel and the first run's tutorial popup, wired onto the objects the game scene built.
+// spin panel, the fine-tune wheel and the first run's tutorial popup, wired onto the objects the
+// game scene built.
 #pragma once
 
 #include <vector>
+
+#include "platform/render.h"
 
 namespace p8 {
 
@@ -16,6 +19,7 @@ struct CueSceneParts {
   std::vector<SceneObject*> tablesPots;  // per layout: the pocket covers for the ball in hand
   SceneObject* ballHand = nullptr;       // the hand icon (inactive until a ball is in hand)
   SceneObject* wrongBall = nullptr;
+  std::vector<Rect> clothAreas;  // per layout: the cloth in world x-y, where a tap aims
 };
 void buildCueAndShot(GameController& gc, Camera& cam, SceneObject& canvas,
                      const CueSceneParts& parts);

@@ -64,7 +64,11 @@ void buildGameScene() {
   for (int i = 0; i < content::kCueCount; ++i)
     gc.cues.push_back(Sprite::load("cue_" + std::to_string(i)));
 
-  buildCueAndShot(gc, *world.cam, cvObj, {world.tablesPots, world.hand, world.wrong});
+  std::vector<Rect> clothAreas;
+  for (const TableLayoutData& l : world.layouts)
+    clothAreas.push_back({l.clothCenter.x - l.clothSize.x * 0.5f,
+                          l.clothCenter.y - l.clothSize.y * 0.5f, l.clothSize.x, l.clothSize.y});
+  buildCueAndShot(gc, *world.cam, cvObj, {world.tablesPots, world.hand, world.wrong, clothAreas});
 
   gcObj.setActive(true);
 }

@@ -17,6 +17,7 @@
 #include "platform/camera.h"
 #include "platform/input.h"
 #include "platform/invoke.h"
+#include "platform/physics.h"
 #include "platform/render.h"
 #include "platform/time.h"
 #include "platform/ui_canvas.h"
@@ -43,6 +44,9 @@ constexpr float kAimMaxStep = 40.f;
 constexpr float kAimLeft = 170.f, kAimRight = 1110.f;
 // Centre distance of two touching balls.
 constexpr float kGhostDistance = 0.38f;
+// Real seconds a scripted finger holds still beyond the lift-off protection's window: the
+// frame its last move lands in may be that much later than the step that sent it.
+constexpr double kLiftMargin = 0.035;
 
 float wrapSigned(float deg) {
   float d = std::fmod(deg, 360.f);
@@ -393,6 +397,8 @@ int ScenarioRunner::tickAim(const Step& s) {
                   below ? b.y - kAimRowOffset : b.y + kAimRowOffset};
       Input::get().injectPointerDown(pointer_);
       pressed_ = true;
+      pressPoint_ = pointer_;
+      pressReal_ = lastMoveReal_ = Time::unscaledTime();
       phase_ = 1;
       target_ = cc->cueAngle() + diff;  // the same aim, unwrapped near the present angle
       phaseFrames_ = 0;
@@ -401,33 +407,55 @@ int ScenarioRunner::tickAim(const Step& s) {
     case 1:  // the press frame and the first aiming frame turn nothing
       if (phaseFrames_ >= 2) phase_ = 2;
       return kRunning;
+    case 3:  // lifting: still through the protection window, and never a tap
+      if (!readyToLift()) return kRunning;
+      Input::get().injectPointerUp(pointer_);
+      pressed_ = false;
+      phaseFrames_ = 0;
+      if (liftEnds_) return kDoneNextFrame;
+      phase_ = 0;
+      return kRunning;
     default: {
       // A popup that pauses play (the tutorial's) ends the drag where the cue stands.
       const bool interrupted = gc && (gc->state.gameOver || gc->state.gamePaused);
-      if (interrupted)
+      if (interrupted) {
         std::printf("scenario: aim stopped at %.3f degrees: play paused or over\n",
                     static_cast<double>(cc->cueAngle()));
-      if (std::fabs(diff) <= tolerance || interrupted) {
         Input::get().injectPointerUp(pointer_);
         pressed_ = false;
         return kDoneNextFrame;
+      }
+      if (std::fabs(diff) <= tolerance) {
+        phase_ = 3;
+        liftEnds_ = true;
+        return kRunning;
       }
       const float dt = std::max(Time::deltaTime(), 1e-4f);
       const float dx = moveFor(std::fabs(diff), dt, cam->pixelsPerUnit());
       const float dir = (diff > 0 ? 1.f : -1.f) * aimSign_;
       const float x = pointer_.x + dir * dx;
       if (x < kAimLeft - 1 || x > kAimRight + 1) {  // out of room: lift and press again
-        Input::get().injectPointerUp(pointer_);
-        pressed_ = false;
-        phase_ = 0;
-        phaseFrames_ = 0;
+        phase_ = 3;
+        liftEnds_ = false;
         return kRunning;
       }
       pointer_.x = x;
+      lastMoveReal_ = Time::unscaledTime();
       Input::get().injectPointerMove(pointer_);
       return kRunning;
     }
   }
+}
+
+bool ScenarioRunner::readyToLift() const {
+  // The finger has held still for the protection window (with a margin for the frame the
+  // last move lands in), so the lift takes back nothing; and it has travelled past the tap's
+  // reach or been down longer than a tap, so the lift aims nothing.
+  const double now = Time::unscaledTime();
+  const bool still = now - lastMoveReal_ >= CueController::kLiftOffSeconds + kLiftMargin;
+  const bool noTap = (pointer_ - pressPoint_).length() >= kDragThreshold ||
+                     now - pressReal_ >= CueController::kTapSeconds + kLiftMargin;
+  return still && noTap;
 }
 
 int ScenarioRunner::tickPull(const Step& s) {
@@ -447,6 +475,8 @@ int ScenarioRunner::tickPull(const Step& s) {
       }
       pointer_ = toScreen(ps->cue->transform().position());
       Input::get().injectPointerDown(pointer_);
+      pressPoint_ = pointer_;
+      pressReal_ = Time::unscaledTime();
       phase_ = 1;
       return kRunning;
     }
@@ -464,9 +494,11 @@ int ScenarioRunner::tickPull(const Step& s) {
     }
     case 2:
       Input::get().injectPointerMove(pointer_);
+      lastMoveReal_ = Time::unscaledTime();
       phase_ = 3;
       return kRunning;
-    default:
+    default:  // held still through the protection window: the release keeps the pull
+      if (!readyToLift()) return kRunning;
       Input::get().injectPointerUp(pointer_);
       return kDoneNextFrame;
   }
@@ -493,6 +525,12 @@ int ScenarioRunner::tickSpin(const Step& s) {
       return kRunning;
     case 2:  // the panel opens over a quarter of a second
       if (Time::time() - startGame_ < CueSpinController::kOpenSeconds + 0.1) return kRunning;
+      if (!cc->spinShowed) {
+        // The icon did not take the touch: a press on the table now would be a tap that
+        // aims. The strike point stays where it is.
+        std::printf("scenario: the spin panel did not open; the spin stays as it was\n");
+        return kDoneNow;
+      }
       pointer_ = toScreen({s.args["offset"][0].get<float>(), s.args["offset"][1].get<float>(), 0});
       Input::get().injectPointerDown(pointer_);
       phase_ = 3;

@@ -62,6 +62,8 @@ class ScenarioRunner {
   int tickDump(const Step& s);
   int tickExpect(const Step& s);
   void fail(const std::string& why, int status = kFailed);
+  // Whether a scripted finger may lift now without the lift taking back or aiming anything.
+  bool readyToLift() const;
   std::string path(const std::string& file) const;
 
   std::vector<Step> steps_;
@@ -79,6 +81,9 @@ class ScenarioRunner {
   double startGame_ = 0, startReal_ = 0;
   Vec2 pointer_;
   bool pressed_ = false;
+  Vec2 pressPoint_;
+  double pressReal_ = 0, lastMoveReal_ = 0;
+  bool liftEnds_ = false;  // the lift ends the step (else the aim presses again)
   bool sawShot_ = false;
   float aimSign_ = 1;
   float target_ = 0;

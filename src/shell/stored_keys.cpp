@@ -31,6 +31,8 @@ void fullVolumesUnlessSet() {
 
 int bg() { return PlayerPrefs::getInt(kBg, 0); }
 void setBg(int index) { PlayerPrefs::setInt(kBg, index); }
+bool fineTuneLeft() { return PlayerPrefs::getInt(kFineTuneLeft, 0) != 0; }
+void setFineTuneLeft(bool left) { PlayerPrefs::setInt(kFineTuneLeft, left ? 1 : 0); }
 int cue() { return PlayerPrefs::getInt(kCue, 0); }
 void setCue(int index) { PlayerPrefs::setInt(kCue, index); }
 

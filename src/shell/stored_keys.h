@@ -26,6 +26,8 @@ inline constexpr std::string_view kPlayedLevelPrefix = "PlayedLevel";
 inline constexpr std::string_view kWin = "Win";  // int, written 0 when the splash hands over
 inline constexpr std::string_view kX = "X";      // float, 0: reached level's button on the map
 inline constexpr std::string_view kY = "Y";      // float, 0
+// int 0/1, 0: the aim's fine-tune wheel stands at the table's left edge (for the left hand)
+inline constexpr std::string_view kFineTuneLeft = "FineTuneLeft";
 
 inline constexpr int kReachLevelDefault = 1;
 
@@ -56,6 +58,8 @@ void setWin(int value);
 float mapX();
 float mapY();
 void setMapPosition(float x, float y);
+bool fineTuneLeft();
+void setFineTuneLeft(bool left);
 
 }  // namespace p8::stored
 

@@ -242,7 +242,7 @@ TEST_F(AssetGen, BallMapsPutColourBandsAndNumberCirclesWhereTheSphereExpects) {
     SDL_Surface* s = IMG_Load(f.c_str());
     ASSERT_NE(s, nullptr);
     SDL_Color pole = pixelAt(s, 256, 4), equator = pixelAt(s, 10, 128);
-    SDL_Color circle = pixelAt(s, 128, 104);  // inside the number circle, above the digits
+    SDL_Color circle = pixelAt(s, 128, 74);  // inside the number circle, above the digits
     // Solids (and the 8) are coloured all over; stripes and the cue ball are white at the poles.
     EXPECT_EQ(isIvory(pole), n == 0 || n >= 9);
     EXPECT_EQ(isIvory(equator), n == 0);

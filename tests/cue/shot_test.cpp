@@ -9,9 +9,9 @@
 #include <cstdio>
 #include <vector>
 
-#include "../support/headless_scene.h"
 #include "cue/cue_controller.h"
 #include "cue/shot_power_script.h"
+#include "cue_fixture.h"
 #include "platform/app.h"
 #include "platform/camera.h"
 #include "platform/input.h"
@@ -48,42 +48,7 @@ class ContactProbe : public Component {
   float speed = 0;
 };
 
-class ShotTest : public test::GameSceneFixture {
- protected:
-  // One object ball (number 3) on marker `marker` of the classic table.
-  void open(int marker) {
-    openLevel(levelJson(5, 0, 300, {3}, {marker}), 1);
-    ASSERT_NE(CueController::instance, nullptr);
-  }
-
-  // Plays the steps through the runner until it is done; its exit status.
-  int play(const std::string& steps, int maxFrames = 20000) {
-    std::string why;
-    auto r = ScenarioRunner::parse(R"({"steps":)" + steps + "}", "", &why);
-    EXPECT_TRUE(r) << why;
-    if (!r) return -1;
-    for (int i = 0; i < maxFrames; ++i) {
-      if (auto rc = r->beforeFrame()) return *rc;
-      app->frame();
-    }
-    return -2;
-  }
-
-  // The table of `open(22)` two real seconds in, ready to aim: the cue ball's screen point.
-  Vec2 readyToAim() {
-    open(22);
-    EXPECT_EQ(play(R"([{"do":"wait","seconds":2,"clock":"real"}])"), ScenarioRunner::kPassed);
-    const CueController& cc = *CueController::instance;
-    const Vec3 s = cc.cam->worldToScreenPoint(cc.transform().position());
-    return {s.x, s.y};
-  }
-
-  static SceneObject* ball(const char* name) {
-    for (const auto& b : GameManager::Instance().balls)
-      if (b && b->name() == name) return b.get();
-    return nullptr;
-  }
-};
+using ShotTest = test::CueSceneFixture;
 
 // The aim for a cut of `cut` degrees on ball B from the cue ball at C: the line of centres at
 // contact makes that angle with the aim.
@@ -343,6 +308,7 @@ TEST_F(ShotTest, PressAfterAJumpTurnsNothing) {
       in.injectPointerMove(at, c.touch);
       app->runFrames(1);
     }
+    app->runFrames(6);  // held still: the lift takes nothing back
     const float before = cc.cueAngle();
     const Vec2 next{s.x + 300, s.y + 200};
     GameController& gc = *GameController::instance;

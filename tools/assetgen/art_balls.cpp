@@ -5,6 +5,7 @@
 // (v = 0) to the south pole; the direction of (lon, lat) is (cos lat cos lon,
 // cos lat sin lon, sin lat). The two number circles sit on the equator at lon = -90 and
 // +90 deg (u = 0.25 and 0.75), away from the seam, and read upright in the PNG itself.
+#include <algorithm>
 #include <array>
 
 #include "assets.h"
@@ -33,21 +34,43 @@ Rgba ballColor(int n) {
 
 // The number as it is printed inside a circle: a text mask plus the scale that maps circle
 // units (radius 1) to mask pixels.
+constexpr float kDigitHeight = 1.25f;  // circle units (its radius is 1)
+
 struct NumberPrint {
   Mask text;
   float pxPerUnit = 1;
+  float squeeze = 1;  // horizontal scale of the print: two digits are set narrower
   bool underline = false;
 };
+
+// The mask cut down to its ink: the digits' own height, not the font's line height.
+Mask inkOnly(const Mask& m) {
+  int x0 = m.width(), y0 = m.height(), x1 = -1, y1 = -1;
+  for (int y = 0; y < m.height(); ++y)
+    for (int x = 0; x < m.width(); ++x)
+      if (m.at(x, y) > 0.02f) {
+        x0 = std::min(x0, x), x1 = std::max(x1, x);
+        y0 = std::min(y0, y), y1 = std::max(y1, y);
+      }
+  if (x1 < x0) return m;
+  Mask out(x1 - x0 + 1, y1 - y0 + 1);
+  for (int y = y0; y <= y1; ++y)
+    for (int x = x0; x <= x1; ++x) out.at(x - x0, y - y0) = m.at(x, y);
+  return out;
+}
 
 NumberPrint makeNumberPrint(int n) {
   NumberPrint p;
   if (n <= 0) return p;
-  p.text = renderText(std::to_string(n), 160, true);
+  p.text = inkOnly(renderText(std::to_string(n), 160, true));
   p.underline = (n == 6 || n == 9);  // tells 6 from 9 on a rolling ball
   if (p.text.height() == 0) return p;
-  // Digits 1.05 units tall; two-digit numbers kept inside 1.45 units of width.
-  p.pxPerUnit = p.text.height() / 1.05f;
-  p.pxPerUnit = std::max(p.pxPerUnit, p.text.width() / 1.45f);
+  // Digits 1.25 units tall, two of them set at 0.8 of their width, the whole kept inside 1.6
+  // units of width (its corners stay inside the circle): on the ball that is about half its
+  // diameter, seen face on, for one digit and for two.
+  p.squeeze = n >= 10 ? 0.8f : 1.f;
+  p.pxPerUnit = p.text.height() / kDigitHeight;
+  p.pxPerUnit = std::max(p.pxPerUnit, p.text.width() * p.squeeze / 1.6f);
   return p;
 }
 
@@ -86,18 +109,22 @@ class BallSurface {
   bool inkAt(float u, float v) const {
     if (print_.text.width() == 0) return false;
     const Mask& t = print_.text;
-    float px = u * print_.pxPerUnit + t.width() * .5f;
+    float px = u * print_.pxPerUnit / print_.squeeze + t.width() * .5f;
     float py =
         v * print_.pxPerUnit + t.height() * .5f + (print_.underline ? 0.1f * print_.pxPerUnit : 0);
     if (t.sample(px, py) > 0.5f) return true;
-    if (print_.underline && std::fabs(u) < 0.36f && v > 0.58f && v < 0.71f) return true;
+    // The bar under a 6 or a 9, placed and sized with the digits.
+    const float k = kDigitHeight / 1.05f;
+    if (print_.underline && std::fabs(u) < 0.36f * k && v > 0.58f * k && v < 0.71f * k) return true;
     return false;
   }
 
  private:
-  static constexpr float kStripeHalf = 0.47f;    // |z| of the band edges
-  static constexpr float kCircleRadius = 0.37f;  // radians, white number circle
-  static constexpr float kDotRadius = 0.085f;    // radians, cue-ball dot
+  static constexpr float kStripeHalf = 0.56f;  // |z| of the band edges
+  // Radians, white number circle: as wide as the face allows, about two thirds of the ball's
+  // diameter seen face on, so the digits can be read on a phone.
+  static constexpr float kCircleRadius = 0.74f;
+  static constexpr float kDotRadius = 0.085f;  // radians, cue-ball dot
   int n_;
   NumberPrint print_;
 };

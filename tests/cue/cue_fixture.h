@@ -1,0 +1,52 @@
+// The game scene on the headless loop with one object ball, and the scenario runner's steps
+// played through it: the ground of the cue and shot tests.
+#pragma once
+
+#include <string>
+
+#include "../support/headless_scene.h"
+#include "cue/cue_controller.h"
+#include "platform/camera.h"
+#include "play/game_manager.h"
+#include "scenes/scenario_runner.h"
+
+namespace p8::test {
+
+class CueSceneFixture : public GameSceneFixture {
+ protected:
+  // One object ball (number 3) on marker `marker` of the classic table.
+  void open(int marker) {
+    openLevel(levelJson(5, 0, 300, {3}, {marker}), 1);
+    ASSERT_NE(CueController::instance, nullptr);
+  }
+
+  // Plays the steps through the runner until it is done; its exit status.
+  int play(const std::string& steps, int maxFrames = 20000) {
+    std::string why;
+    auto r = ScenarioRunner::parse(R"({"steps":)" + steps + "}", "", &why);
+    EXPECT_TRUE(r) << why;
+    if (!r) return -1;
+    for (int i = 0; i < maxFrames; ++i) {
+      if (auto rc = r->beforeFrame()) return *rc;
+      app->frame();
+    }
+    return -2;
+  }
+
+  // The table of `open(22)` two real seconds in, ready to aim: the cue ball's screen point.
+  Vec2 readyToAim() {
+    open(22);
+    EXPECT_EQ(play(R"([{"do":"wait","seconds":2,"clock":"real"}])"), ScenarioRunner::kPassed);
+    const CueController& cc = *CueController::instance;
+    const Vec3 s = cc.cam->worldToScreenPoint(cc.transform().position());
+    return {s.x, s.y};
+  }
+
+  static SceneObject* ball(const char* name) {
+    for (const auto& b : GameManager::Instance().balls)
+      if (b && b->name() == name) return b.get();
+    return nullptr;
+  }
+};
+
+}  // namespace p8::test
