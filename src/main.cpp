@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,12 +18,15 @@
 #include "platform/app.h"
 #include "platform/audio.h"
 #include "platform/input.h"
+#include "platform/json_text.h"
 #include "platform/log_file.h"
 #include "platform/render.h"
 #include "platform/resources.h"
 #include "platform/scenes.h"
 #include "platform/services.h"
 #include "platform/store.h"
+#include "platform/web.h"
+#include "platform/window.h"
 #include "scenes/game_automation.h"
 #include "shell/screen_capt.h"
 
@@ -102,10 +106,11 @@ bool parseNumber(std::string_view s, std::uint64_t& out) {
 
 // A finite number of seconds >= 0: "inf" would never end a run that asked to end, and NaN
 // fails the comparison.
+// Decimal only: no leading space, no hexadecimal ("0x10" is not 16 seconds).
 bool parseSeconds(const std::string& s, double& out) {
-  char* end = nullptr;
-  out = std::strtod(s.c_str(), &end);
-  return end && *end == '\0' && !s.empty() && std::isfinite(out) && out >= 0;
+  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out, std::chars_format::general);
+  return ec == std::errc() && p == s.data() + s.size() && !s.empty() && std::isfinite(out) &&
+         out >= 0;
 }
 
 // Where this run would read and write, for --help.
@@ -160,6 +165,11 @@ int parse(int argc, char** argv, CommandLine& cl) {
     } else if (a == "--screenshot") {
       const char* v = value("a file name");
       if (!v) return 2;
+      // An empty name would write nothing and still end the run as a success.
+      if (!*v) {
+        std::fprintf(stderr, "pocket-eight: --screenshot needs a file name, not an empty one\n");
+        return 2;
+      }
       cl.screenshot = v;
     } else if (a == "--store") {
       const char* v = value("a file name");
@@ -198,7 +208,8 @@ int parse(int argc, char** argv, CommandLine& cl) {
     } else if (int r = parseGameAutomation(argc, argv, i, cl.game); r != 0) {
       if (r < 0) return 2;
     } else {
-      std::fprintf(stderr, "pocket-eight: unknown option '%s' (see --help)\n", argv[i]);
+      std::fprintf(stderr, "pocket-eight: unknown option '%s' (see --help)\n",
+                   textExcerpt(argv[i], 40).c_str());
       return 2;
     }
   }
@@ -270,60 +281,24 @@ struct FrameRecord {
   std::vector<double> work;
 };
 
-// Runs frames until the app quits, a limit of the command line is reached or a driver ends
-// the run (its exit code goes into exitCode).
-FrameRecord runFrames(App& app, const CommandLine& cl, Drivers& d, int& exitCode) {
-  FrameRecord r;
-  const double freq = double(SDL_GetPerformanceFrequency());
-  const Uint64 begin = SDL_GetPerformanceCounter();
-  auto wall = [&] { return double(SDL_GetPerformanceCounter() - begin) / freq; };
-  double nextDue = 0;
-  while (!app.quitRequested()) {
-    if (cl.frames >= 0 && r.frames >= cl.frames) break;
-    if (cl.seconds >= 0) {
-      const double t = app.headless() ? app.clocks().unscaledTime : wall();
-      if (t >= cl.seconds - 1e-9) break;
-    }
-    if (d.bot) {
-      if (auto rc = d.bot->beforeFrame()) {
-        exitCode = *rc;
-        break;
-      }
-    }
-    if (d.scenario) {
-      if (auto rc = d.scenario->beforeFrame()) {
-        exitCode = *rc;
-        break;
-      }
-    }
-    const double t0 = wall();
-    app.frame();
-    ++r.frames;
-    const double t1 = wall();
-    if (r.frames > 1) r.work.push_back(t1 - t0);  // the first frame builds the scene
-    // Pace real-time runs to the target frame rate (vsync also paces a window).
-    const int fps = Application::targetFrameRate();
-    if (!app.headless() && fps > 0) {
-      nextDue = std::max(nextDue + 1.0 / fps, t1 - 0.5 / fps);
-      const double wait = nextDue - wall();
-      if (wait > 0.0005) SDL_Delay(Uint32(wait * 1000));
-    }
-  }
-  return r;
-}
-
 // After the last frame: a driver that did not finish, the state dump, the screenshot and the
 // figures the command line asks for. Returns the exit code, exitCode unless one of them fails.
 int finishRun(const CommandLine& cl, const Drivers& d, const FrameRecord& r, int exitCode) {
-  if (d.bot && !d.bot->finished()) {
-    std::fprintf(stderr, "pocket-eight: the run ended before the bot finished the level\n");
+  if (d.bot) {
+    if (!d.bot->finished()) {
+      std::fprintf(stderr, "pocket-eight: the run ended before the bot finished the level\n");
+      exitCode = LevelBot::kStuck;
+    }
     std::printf("bot: %s\n", d.bot->report().dump().c_str());
-    exitCode = LevelBot::kStuck;
   }
   if (d.scenario && !d.scenario->finished()) {
     std::fprintf(stderr, "pocket-eight: the run ended at step %zu of the scenario\n",
                  d.scenario->stepIndex() + 1);
     exitCode = 1;
+  }
+  if ((cl.game.level || cl.game.levelFile) && levelRefused() && exitCode == 0) {
+    std::fprintf(stderr, "pocket-eight: the level asked for could not be played\n");
+    exitCode = kLevelNotPlayable;
   }
   if (!cl.game.dumpState.empty() && !writeGameState(cl.game.dumpState)) {
     std::fprintf(stderr, "pocket-eight: could not write the state to %s\n",
@@ -353,42 +328,126 @@ int finishRun(const CommandLine& cl, const Drivers& d, const FrameRecord& r, int
   return exitCode;
 }
 
-// The app of the run: opens it, registers the scenes, loads the first one and runs it to the
-// end. Returns the exit code.
-int runApp(const CommandLine& cl, Drivers& d) {
-  AppOptions opts;
-  opts.mode = cl.mode;
-  opts.dataDir = cl.dataDir;
-  opts.seed = cl.seed;
-  App app(opts);
-  SDL_Log("pocket-eight %s, data in %s", P8_VERSION, Resources::dataDir().c_str());
-  Resources::checkDataDir();
-  registerShowcaseScene();
-  registerGameScenes();
-
-  const std::string gameScene = applyGameAutomation(cl.game);
-  const std::string scene = cl.scene.empty() && !gameScene.empty() ? gameScene : firstScene(cl);
-  if (!SceneManager::hasScene(scene)) {
-    std::fprintf(stderr, "pocket-eight: no scene named '%s'\n", scene.c_str());
-    return 2;
-  }
-  if (cl.mode != RunMode::Headless) RenderSystem::get().ensureTarget();
-  Input::get().setPumpSdl(cl.mode == RunMode::Window);
-  AudioSystem::get();
-  createRunServices();
-  if (cl.banner && AdManager::instance) AdManager::instance->ShowBanner();
-  SceneManager::loadScene(scene);
-
+// One run from its first frame to its last: the app, the drivers and the frame record. It lives
+// on the heap, since in the browser main returns before the first frame runs.
+struct Run {
+  CommandLine cl;
+  Drivers drivers;
+  std::unique_ptr<App> app;
+  FrameRecord record;
   int exitCode = 0;
-  const FrameRecord r = runFrames(app, cl, d, exitCode);
-  return finishRun(cl, d, r, exitCode);
-}
+  double freq = 1;
+  Uint64 begin = 0;
+  double nextDue = 0;
+
+  double wall() const { return double(SDL_GetPerformanceCounter() - begin) / freq; }
+
+  // Opens the app, registers the scenes and loads the first one; false (exitCode set) when
+  // there is nothing to run.
+  bool start() {
+    AppOptions opts;
+    opts.mode = cl.mode;
+    opts.dataDir = cl.dataDir;
+    opts.seed = cl.seed;
+    app = std::make_unique<App>(opts);
+    SDL_Log("pocket-eight %s, data in %s", P8_VERSION, Resources::dataDir().c_str());
+    Resources::checkDataDir();
+    registerShowcaseScene();
+    registerGameScenes();
+
+    const std::string gameScene = applyGameAutomation(cl.game);
+    const std::string scene = cl.scene.empty() && !gameScene.empty() ? gameScene : firstScene(cl);
+    if (!SceneManager::hasScene(scene)) {
+      std::fprintf(stderr, "pocket-eight: no scene named '%s'\n", textExcerpt(scene, 40).c_str());
+      exitCode = 2;
+      return false;
+    }
+    if (cl.mode != RunMode::Headless) RenderSystem::get().ensureTarget();
+    Input::get().setPumpSdl(cl.mode == RunMode::Window);
+    AudioSystem::get();
+    createRunServices();
+    if (cl.banner && AdManager::instance) AdManager::instance->ShowBanner();
+    SceneManager::loadScene(scene);
+    // The page's dump is the scenario runner's: what --dump-state writes, plus the cue and the
+    // tutorial's popups, so a script driving the page by touch can see where the cue points.
+    Web::setStateDump([] {
+      return ScenarioRunner::dumpJson().dump(2, ' ', false,
+                                             nlohmann::json::error_handler_t::replace) +
+             "\n";
+    });
+    Web::setFigures([this] {
+      return FrameFigures{record.frames, percentile(record.work, 0.5) * 1000,
+                          percentile(record.work, 0.99) * 1000};
+    });
+    freq = double(SDL_GetPerformanceFrequency());
+    begin = SDL_GetPerformanceCounter();
+    return true;
+  }
+
+  // Runs one frame unless the app quits, a limit of the command line is reached or a driver
+  // ends the run (its exit code goes into exitCode); false once the run is over.
+  bool step() {
+    if (app->quitRequested()) return false;
+    if (cl.frames >= 0 && record.frames >= cl.frames) return false;
+    if (cl.seconds >= 0) {
+      const double t = app->headless() ? app->clocks().unscaledTime : wall();
+      if (t >= cl.seconds - 1e-9) return false;
+    }
+    if (drivers.bot) {
+      if (auto rc = drivers.bot->beforeFrame()) {
+        exitCode = *rc;
+        return false;
+      }
+    }
+    if (drivers.scenario) {
+      if (auto rc = drivers.scenario->beforeFrame()) {
+        exitCode = *rc;
+        return false;
+      }
+    }
+    const double t0 = wall();
+    app->frame();
+    ++record.frames;
+    const double t1 = wall();
+    if (record.frames > 1) record.work.push_back(t1 - t0);  // the first frame builds the scene
+    Web::frameDone(record.frames);
+    Web::pumpBackgroundWork();
+    // Pace real-time runs to the target frame rate (vsync also paces a window; the browser's
+    // animation callback paces its frames).
+    const int fps = Application::targetFrameRate();
+    if (!Web::kBrowser && !app->headless() && fps > 0) {
+      nextDue = std::max(nextDue + 1.0 / fps, t1 - 0.5 / fps);
+      const double wait = nextDue - wall();
+      if (wait > 0.0005) SDL_Delay(Uint32(wait * 1000));
+    }
+    return true;
+  }
+
+  // After the last frame (or a start that found nothing to run): closes the app and everything
+  // main opened. Returns the exit code.
+  int end(bool started) {
+    if (started) {
+      // The player closed the window: what could not be saved is said before it goes.
+      if (app->quitRequested() && cl.mode == RunMode::Window) finishSaving(*app);
+      exitCode = finishRun(cl, drivers, record, exitCode);
+    }
+    Web::setStateDump(nullptr);
+    Web::setFigures(nullptr);
+    app.reset();
+    PlayerPrefs::close();
+    IMG_Quit();
+    LogFile::close();
+    SDL_Quit();
+    return exitCode;
+  }
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  CommandLine cl;
-  if (int rc = parse(argc, argv, cl); rc != 0) return answerWithoutRun(rc);
+  auto run = std::make_shared<Run>();
+  CommandLine& cl = run->cl;
+  if (int rc = parse(argc, argv, cl); rc != 0) return Web::endedEarly(answerWithoutRun(rc));
 
   // Runs without a window never touch the display or the sound card.
   if (cl.mode != RunMode::Window) {
@@ -397,22 +456,29 @@ int main(int argc, char** argv) {
   }
   if (SDL_Init(SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
     std::fprintf(stderr, "pocket-eight: SDL cannot start: %s\n", SDL_GetError());
-    return 1;
+    return Web::endedEarly(1);
+  }
+  // A window where no display is would run unseen until killed: say so and stop.
+  if (!Web::kBrowser && cl.mode == RunMode::Window) {
+    if (const std::string why = Window::whyNoDisplay(); !why.empty()) {
+      std::fprintf(stderr,
+                   "pocket-eight: %s; --offscreen draws without one, --headless runs without "
+                   "drawing\n",
+                   why.c_str());
+      SDL_Quit();
+      return 1;
+    }
   }
   LogFile::open(LogFile::defaultPath());
   IMG_Init(IMG_INIT_PNG);
   if (!cl.store.empty()) PlayerPrefs::open(cl.store);
 
-  Drivers drivers;
-  if (!makeDrivers(cl, drivers)) {
+  if (!makeDrivers(cl, run->drivers)) {
     PlayerPrefs::close();
     SDL_Quit();
-    return 2;
+    return Web::endedEarly(2);
   }
-  const int exitCode = runApp(cl, drivers);
-  PlayerPrefs::close();
-  IMG_Quit();
-  LogFile::close();
-  SDL_Quit();
-  return exitCode;
+  if (!run->start()) return Web::endedEarly(run->end(false));
+  return Web::runFrames([run] { return run->step(); }, [run] { return run->end(true); },
+                        !run->app->headless());
 }

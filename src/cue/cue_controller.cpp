@@ -159,7 +159,8 @@ void CueController::update() {
     const bool powerHeld = ShotPowerScript::instance && ShotPowerScript::instance->mouseDown;
     if (!spinShowed && !powerHeld) rotateCue();
     if (Input::getMouseButtonDown(0)) {
-      steps = 0;
+      pendingPower_.reset();
+      lastPower_ = 0;
       displayTouched = true;
       isFirstTouch = true;
       trail_.clear();
@@ -398,79 +399,85 @@ void CueController::fixedUpdate() {
   shotMyTurn();
 }
 
+void CueController::requestStrike(int power) {
+  lastPower_ = power;
+  if (power >= 1 && takesPull()) pendingPower_ = power;
+}
+
+bool CueController::anyBallMoving() const {
+  for (const auto& b : GameManager::Instance().balls) {
+    if (!b) continue;
+    const auto* ball = b->getComponent<BallController>();
+    const auto* body = b->getComponent<Rigidbody>();
+    if (ball && ball->ballActive && body &&
+        !shot_rules::atRest(body->velocity(), body->angularVelocity()))
+      return true;
+  }
+  return false;
+}
+
 void CueController::shotMyTurn() {
-  if (!shouldShot || steps < 1 || !rb || !posDetector) return;
+  if (!pendingPower_ || !rb || !posDetector) return;
+  BodyId id;
+  PhysicsSim* sim = PhysicsWorld::current().liveBody(*rb, id);
+  if (!sim) return;
+  if (!takesPull() || anyBallMoving()) {
+    SDL_Log("CueController: a strike while the balls move or a shot is resolved is dropped");
+    pendingPower_.reset();
+    return;
+  }
+  readyForShot_ = false;
+  GlobalGameHandler::isShoot = true;
   shotMyTurnDone = true;
   opponentBallsStoped = false;
   for (const auto& b : GameManager::Instance().balls)
     if (b)
       if (auto* body = b->getComponent<Rigidbody>()) body->setMaxAngularVelocity(150.f);
-  rb->setVelocity({});
   const Vec3 P = transform().position();
   const Vec3 n = unitOrZero(P - posDetector->transform().position());
-  const Vec3 D{n.x, n.y, 0};
-  const Vec3 S = trickShotAdd;
-  if (ballCollideFirst) object().setLayer(kLayerCueBallAimed);
-  initShotPos = P;
-  circleShotPos = circle ? circle->transform().position() : endPosition;
-  shotDirection = D;
-  const Vec3 F = D * (float(steps) * kImpulsePerStep);
+  const ShotRequest shot{{n.x, n.y, 0}, *pendingPower_, trickShotAdd};
+  pendingPower_.reset();
+  if (contact_.strike(P, circle ? circle->transform().position() : endPosition, shot.direction,
+                      radius, ballCollideFirst))
+    object().setLayer(kLayerCueBallAimed);
+  if (GameController* gc = GameController::instance)
+    gc->shot.start(gc->state.totalBalls - gc->state.potedBalls);
+  const Vec3 F = shot_rules::impulse(shot);
   if (!audioSources.empty() && audioSources.back()) {
     AudioSource* strike = audioSources.back();
     strike->setVolume((std::fabs(F.x) + std::fabs(F.y) + std::fabs(F.z)) / 1.8f);
     if (stored::soundVolume() > 0) strike->play();
   }
-  rb->addForceAtPosition(F, P + S, ForceMode::Impulse);
-  releaseBeforeContact();
+  shot_rules::strike(*sim, id, shot);
+  applyContact(
+      contact_.afterStrike(transform().position(), rb->velocity(), Time::fixedDeltaTime()));
   ballsInMovement = true;
   GameManager::Instance().hasCueInHand = false;
   if (targetLine) targetLine->setActive(false);
   dataSent = true;
-  shouldShot = false;
 }
 
 // ------------------------------------------------------------------ resolution
 
 void CueController::checkFirstCollision() {
-  if (!ballCollideFirst || object().layer() != kLayerCueBallAimed) return;
-  if (releaseBeforeContact()) return;
-  const Vec3 p = transform().position();
-  const float s = Vec3::distance(initShotPos, p);
-  const auto hit = PhysicsWorld::current().sphereCast(
-      initShotPos, radius, shotDirection, s, layerMask, false, getComponent<SphereCollider>());
-  if (!hit || !hit->collider || hit->collider->isTrigger() || !hit->object ||
-      hit->object->tag() == object().tag())
-    return;
-  const Vec3 at{circleShotPos.x, circleShotPos.y, p.z};
-  if (rb)
-    rb->setPosition(at);
-  else
-    transform().setPosition(at);
-  object().setLayer(kLayerCueBall);
+  if (!rb || object().layer() != kLayerCueBallAimed) return;
+  const SphereCollider* own = getComponent<SphereCollider>();
+  applyContact(contact_.beforeStep(transform().position(), rb->velocity(), Time::fixedDeltaTime(),
+                                   [&](Vec3 origin, Vec3 dir, float distance) {
+                                     const auto hit = PhysicsWorld::current().sphereCast(
+                                         origin, radius, dir, distance, layerMask, false, own);
+                                     return hit && hit->collider && !hit->collider->isTrigger() &&
+                                            hit->object && hit->object->tag() != object().tag();
+                                   }));
 }
 
-bool CueController::releaseBeforeContact() {
-  // A cue ball placed back on the contact point after it went past keeps the speed and spin
-  // of the ball further on (a step at full power carries it most of a ball's width past):
-  // the cloth has slowed it and turned its slide to roll for a stretch it never ran, so it
-  // meets the ball too slow and with too much follow. When the coming step can reach the
-  // contact, the ball goes back on its own layer first, and the physics meets the object
-  // ball at the exact time of impact, on the ring's point. The snap stays for a step that
-  // still gets past (a speed-up zone on the line).
-  if (!rb || object().layer() != kLayerCueBallAimed) return false;
-  if (!reachesContact(initShotPos, circleShotPos, transform().position(), rb->velocity(),
-                      Time::fixedDeltaTime(), radius))
-    return false;
+void CueController::applyContact(shot_rules::FirstContact::Act act) {
+  if (act == shot_rules::FirstContact::Act::None) return;
+  if (act == shot_rules::FirstContact::Act::Snap) {
+    const Vec3 ring = contact_.ring();
+    rb->setPosition({ring.x, ring.y, transform().position().z});
+  }
   object().setLayer(kLayerCueBall);
-  return true;
-}
-
-bool CueController::reachesContact(Vec3 start, Vec3 ring, Vec3 at, Vec3 velocity, float step,
-                                   float radius) {
-  const float travelled = std::hypot(at.x - start.x, at.y - start.y);
-  const float toContact = std::hypot(ring.x - start.x, ring.y - start.y) - travelled;
-  const float reach = std::hypot(velocity.x, velocity.y) * step * kContactLookahead;
-  return toContact <= reach + radius;
 }
 
 void CueController::setTurnOffline() {
@@ -483,6 +490,7 @@ void CueController::setTurnOffline() {
     if (auto* spin = cueSpinObject->getComponent<CueSpinController>()) spin->resetPositions();
   trickShotAdd = {};
   ballsInMovement = false;
+  judgementDue_ = true;
   invoke(*this, "ShowAllControllers", 0.25f);
 }
 
@@ -490,6 +498,7 @@ void CueController::checkShot() {
   // A strike aimed at a ball whose cue ball stopped short of it is still on the aimed layer,
   // which passes through balls: it would go through them on the next shot.
   if (object().layer() == kLayerCueBallAimed) object().setLayer(kLayerCueBall);
+  contact_.end();
   GameController* gc = GameController::instance;
   if (gc && gc->state.whiteBallIsPoted) getNewWhiteBallPosition();
   opponentBallsStoped = true;
@@ -497,29 +506,34 @@ void CueController::checkShot() {
 
 void CueController::ShowAllControllers() {
   GameController* gc = GameController::instance;
-  if (!gc) return;
+  // Nothing to show while a strike rolls: the cue and the guide wait for its end.
+  if (!gc || dataSent || ballsInMovement) return;
   auto penalty = [&](int lives) {
     if (cam) cam->shake(1.f, {0.3f, 0.3f, 0.3f}, 10, 90.f);
     gc->setRaminingLives(-lives);
     if (SoundManager::instance) SoundManager::instance->playSound(7, 1);
   };
-  if (gc->state.whiteBallIsPoted) {
-    penalty(2);
+  // Every shot is judged once, by the first run after its end (the cue ball placed by hand
+  // before the pending one runs brings it here early; the pending one then only shows).
+  if (judgementDue_) {
+    judgementDue_ = false;
+    if (gc->shot.cueDown()) penalty(shot_rules::kLivesForCueDown);
+    if (!gc->shot.anyPocket()) penalty(shot_rules::kLivesForMiss);
     gc->state.whiteBallIsPoted = false;
-  }
-  if (GlobalGameHandler::isShoot) {
-    if (!GlobalGameHandler::isballPocket) penalty(1);
     GlobalGameHandler::isballPocket = false;
     GlobalGameHandler::isShoot = false;
   }
-  if (gc->state.remainingLives <= 0) {
-    gc->showWindow("LoseWindow");
-    return;
-  }
-  if (gc->state.EightBallPoted && gc->state.potedBalls == gc->state.totalBalls) {
-    gc->setFillStars();
-    gc->showWindow("WinWindow");
-    return;
+  switch (shot_rules::resultAtShotEnd(gc->state.remainingLives, gc->state.EightBallPoted,
+                                      gc->state.potedBalls == gc->state.totalBalls)) {
+    case shot_rules::LevelResult::Lost:
+      gc->showWindow("LoseWindow");
+      return;
+    case shot_rules::LevelResult::Won:
+      gc->setFillStars();
+      gc->showWindow("WinWindow");
+      return;
+    case shot_rules::LevelResult::Playing:
+      break;
   }
   gc->ballHideOn();
   if (targetLine) targetLine->setActive(true);
@@ -529,6 +543,7 @@ void CueController::ShowAllControllers() {
     cue->transform().setPosition({b.x, b.y, cue->transform().position().z});
   }
   setCueDrawing(true);
+  readyForShot_ = true;
   if (!gc->state.firstGameRun) startRoutine(*this, gc->HidePotedBallObj());
 }
 

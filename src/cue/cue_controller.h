@@ -12,6 +12,7 @@
 #include "platform/object.h"
 #include "platform/physics.h"
 #include "platform/render.h"
+#include "play/shot_rules.h"
 
 namespace p8 {
 
@@ -24,9 +25,7 @@ class ShotPowerScript;
 class CueController : public Component {
  public:
   // Impulse per power step: full power (50) gives 1.55.
-  static constexpr float kImpulsePerStep = 0.031f;
-  // Margin on the next step's travel when looking ahead for the first contact.
-  static constexpr float kContactLookahead = 1.25f;
+  static constexpr float kImpulsePerStep = shot_rules::kImpulsePerStep;
   // Lift-off protection: the turn a finger gives in its last this many seconds of real time
   // before it lifts is taken back, on the table and on the fine-tune wheel, so lifting never
   // nudges a set aim.
@@ -76,13 +75,10 @@ class CueController : public Component {
   bool movingWhiteBall = false;
   bool ballsInMovement = false;
   bool spinShowed = false;
-  int steps = 0;
   bool opponentBallsStoped = false;
 
   // --- strike and resolution ---
-  bool shouldShot = false;
   Vec3 trickShotAdd;  // strike-point offset from the spin selector (x always 0)
-  Vec3 initShotPos, circleShotPos, shotDirection;
   bool shotMyTurnDone = false;
   bool dataSent = false;
   std::vector<AudioSource*> audioSources;  // the cue ball's own; the last is the strike
@@ -105,14 +101,20 @@ class CueController : public Component {
   void drawLine(Vec3 linePos);
   void HideAllControllers();
   void ShowAllControllers();
+  // Whether the power control takes a pull: from the moment the last shot's resolution has
+  // run (ShowAllControllers; at the level's start) until the next strike.
+  bool takesPull() const { return readyForShot_ && !dataSent && !ballsInMovement; }
+  // The power control's release: a strike of that power (1 .. kMaxPower) at the next fixed
+  // step, along the cue, with the spin panel's offset. A new touch before it drops it, and so
+  // does a ball that moves or a shot not yet resolved by then: no strike while either holds.
+  void requestStrike(int power);
+  bool strikePending() const { return pendingPower_.has_value(); }
+  // The power of the power control's last release (0 from the next touch on).
+  int lastPower() const { return lastPower_; }
+  // The last strike's start, line and first contact (the guide's ring).
+  const shot_rules::FirstContact& contact() const { return contact_; }
   void shotMyTurn();
   void checkFirstCollision();
-  // Puts the aimed cue ball back on its layer when the next step can reach its first contact.
-  bool releaseBeforeContact();
-  // Whether a cue ball at `at` moving at `velocity`, struck from `start` towards its first
-  // contact on `ring`, can reach that contact within the next step of `step` seconds.
-  static bool reachesContact(Vec3 start, Vec3 ring, Vec3 at, Vec3 velocity, float step,
-                             float radius);
   void setTurnOffline();
   void checkShot();
 
@@ -158,7 +160,15 @@ class CueController : public Component {
   bool tapEligible_ = false;
   void registerWithRack();
   SceneObject* tablePots() const;
+  // Puts the cue ball on the layer the first-contact rule says, and on the ring for a snap.
+  void applyContact(shot_rules::FirstContact::Act act);
   Rigidbody* rb = nullptr;
+  bool anyBallMoving() const;
+  std::optional<int> pendingPower_;
+  int lastPower_ = 0;
+  bool readyForShot_ = true;   // the last shot is resolved and the cue shown: a pull is taken
+  bool judgementDue_ = false;  // a shot has ended and awaits its one judgement
+  shot_rules::FirstContact contact_;
 };
 
 }  // namespace p8

@@ -85,7 +85,11 @@ void ShotPowerScript::setIndicatorColor() {
 
 void ShotPowerScript::deactivate() { mouseDown = false; }
 
+// A pull is taken only while the cue takes one (from the last shot's resolution until the
+// strike): a press while the balls roll, or before their shot is judged, moves nothing.
 void ShotPowerScript::onPointerDown() {
+  if (!cueScript || !cueScript->takesPull()) return;
+  pullTaken_ = true;
   mouseDown = true;
   initYPos = pointerHeight();
   deactivateDone = false;
@@ -106,7 +110,9 @@ void ShotPowerScript::showReadout() {
 
 void ShotPowerScript::update() {
   GameController* gc = GameController::instance;
-  if (!gc || !gc->state.canShoot || !mouseDown || deactivateDone || !cue || !posEnd) return;
+  if (!gc || !pullTaken_ || !cueScript->takesPull() || !mouseDown || deactivateDone || !cue ||
+      !posEnd)
+    return;
   // The cue follows the finger down its track, from rest to the end mark.
   const float Y = initialPos.y + (pointerHeight() - initYPos);
   const float endY = posEnd->transform().position().y;
@@ -132,17 +138,18 @@ void ShotPowerScript::update() {
 }
 
 void ShotPowerScript::onPointerUp() {
+  if (!pullTaken_) return;
+  pullTaken_ = false;
   mouseDown = false;
   invoke(*this, "deactivate", 0.5f);
   deactivateDone = true;
   if (readout) readout->object().setActive(false);
   if (cueScript) {
-    cueScript->steps = powerAtRelease();
-    if (cueScript->steps >= 1) {
-      cueScript->shouldShot = true;
+    const int power = powerAtRelease();
+    cueScript->requestStrike(power);
+    if (power >= 1) {
       if (cueMain)
         for (auto* d : cueMain->getComponentsInChildren<SpriteDrawer>(true)) d->setEnabled(false);
-      GlobalGameHandler::isShoot = true;
       if (GameController* gc = GameController::instance; gc && gc->ballHide)
         gc->ballHide->setActive(false);
     }

@@ -1,6 +1,7 @@
 // The power control: a second cue beside the table that the player pulls down and lets go.
 // The pull gives the shot power 0..50; while it is held the table cue slides back from the
 // ball and the indicator grows lighter. A release with power of at least 1 arms the strike.
+// It takes a pull only while the cue does (CueController::takesPull).
 #pragma once
 
 #include <deque>
@@ -8,6 +9,7 @@
 #include "platform/math.h"
 #include "platform/object.h"
 #include "platform/render.h"
+#include "play/shot_rules.h"
 
 namespace p8 {
 
@@ -20,7 +22,7 @@ class ShotPowerScript : public Component {
  public:
   static ShotPowerScript* instance;
   // The power of a full pull.
-  static constexpr int kMaxPower = 50;
+  static constexpr int kMaxPower = shot_rules::kMaxPower;
 
   // --- scene references (set by the scene builder) ---
   Camera* cam = nullptr;
@@ -65,6 +67,7 @@ class ShotPowerScript : public Component {
  private:
   // The pointer's height on the screen in world units.
   float pointerHeight() const;
+  bool pullTaken_ = false;  // the press that began this pull was taken
   void showReadout();
   struct PullSample {
     double time;

@@ -78,7 +78,7 @@ Routine MenuManager::Start() {
     setActive(Menu, false);
     setActive(mapPanel, true);
     cashedPage = Menu;
-    if (scoreTxt) scoreTxt->setText(std::to_string(stored::startedCount()));
+    if (scoreTxt) scoreTxt->setText(std::to_string(stored::countUpFrom()));
   } else {
     openingAnimation();
   }
@@ -322,7 +322,7 @@ void MenuManager::pressBack() {
 
 Routine MenuManager::setNotfication(std::string msg, SpriteRef notIcon, bool playSound,
                                     int notfSound, Transform* par, int count) {
-  auto startedScore = std::make_shared<int>(stored::startedCount());
+  auto startedScore = std::make_shared<int>(stored::countUpFrom());
   co_await waitUntil([this] { return !fadeinbool; });
   co_await waitSeconds(0.1f);
   for (int i = 0; i < count; ++i) {
@@ -442,8 +442,8 @@ void MenuManager::setMap() {
         SpriteRef coin;
         if (messageObj && messageObj->NotficationIcons.size() > 1)
           coin = messageObj->NotficationIcons[1];
-        startRoutine(*this, setNotfication("+1", coin, true, 0, &before,
-                                           stored::score() - stored::startedCount()));
+        startRoutine(*this,
+                     setNotfication("+1", coin, true, 0, &before, stored::coinsSinceStart()));
         startRoutine(*this, setAvatar(&before, &button));
       } else if (SceneObject* flag = Prefabs::instantiate("Flag")) {
         flag->transform().setParent(&button, false);

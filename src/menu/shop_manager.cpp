@@ -75,7 +75,7 @@ void ShopManager::shopCue(int tapped) {
   for (cue& e : cues) {
     if (e.cueNumb == tapped && !e.isUsed) {
       if (!e.isOWned && coins >= e.Price) {
-        stored::setScore(stored::score() - e.Price);
+        stored::addScore(-e.Price);
         if (moneyTxt) moneyTxt->setText(std::to_string(stored::score()));
         ownedCues.push_back(e.cueNumb);
         PlayerPrefsExtra::SetList(stored::kOwnedCues, ownedCues);

@@ -1,6 +1,7 @@
 #include "platform/app.h"
 
 #include <SDL.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <cmath>
@@ -20,6 +21,14 @@ App* gCurrent = nullptr;
 }
 
 App::App(AppOptions options) : options_(std::move(options)) {
+#if defined(__GLIBC__)
+  // A decoded image is a block of a few hundred KiB to a few MiB, read on worker threads.
+  // Once such a block is freed, glibc raises its mapping threshold above it and serves the
+  // next ones from the threads' arenas, which keep what is freed: scene after scene the
+  // process grew by tens of MiB of free memory. A fixed threshold gives each large block a
+  // mapping of its own, handed back to the system when the image is let go.
+  mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
   if (gCurrent) SDL_Log("App: a second app replaces the current one");
   gCurrent = this;
   if (options_.mode == RunMode::Headless) {

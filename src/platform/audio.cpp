@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <unordered_map>
 #include <unordered_set>
@@ -63,6 +64,19 @@ float decodedLength(const std::string& path) {
   Mix_FreeChunk(c);
   return len;
 }
+// Length of a re-encoded clip as its original WAV gave it, from "CLIP.length" beside it: the
+// data's bytes and bytes per second (the browser build's data, whose sounds are Ogg Vorbis and
+// which has no thread for the dummy driver's decoder). Headless runs keep the same clocks.
+float lengthBeside(const std::string& path) {
+  SDL_RWops* f = SDL_RWFromFile((path + ".length").c_str(), "rb");
+  if (!f) return -1;
+  char text[64] = {};
+  SDL_RWread(f, text, 1, sizeof text - 1);
+  SDL_RWclose(f);
+  unsigned long long bytes = 0, perSecond = 0;
+  if (std::sscanf(text, "%llu %llu", &bytes, &perSecond) != 2 || perSecond == 0) return -1;
+  return float(bytes) / float(perSecond);
+}
 }  // namespace
 
 // ============================================================================ clips
@@ -89,8 +103,9 @@ std::shared_ptr<AudioClip> AudioClip::load(std::string_view name) {
       break;
     }
   if (found.empty()) {
-    SDL_Log("audio clip '%s': no file in %s/sounds (wav or ogg); it stays silent", key.c_str(),
-            Resources::dataDir().c_str());
+    if (!Resources::dataDirUnusable())
+      SDL_Log("audio clip '%s': no file in %s/sounds (wav or ogg); it stays silent", key.c_str(),
+              Resources::dataDir().c_str());
     clip->missing_ = true;
   } else if (gMixerOpen) {
     clip->chunk_ = Mix_LoadWAV(found.c_str());
@@ -108,6 +123,7 @@ std::shared_ptr<AudioClip> AudioClip::load(std::string_view name) {
     float len = found.size() > 4 && found.compare(found.size() - 4, 4, ".wav") == 0
                     ? wavLength(found)
                     : decodedLength(found);
+    if (len < 0) len = lengthBeside(found);
     if (len < 0) {
       SDL_Log("audio clip '%s': cannot read the length of %s", key.c_str(), found.c_str());
       clip->missing_ = true;

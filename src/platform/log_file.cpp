@@ -61,7 +61,9 @@ bool LogFile::open(const std::string& path) {
   std::error_code ec;
   const fs::path file(path);
   if (file.has_parent_path()) fs::create_directories(file.parent_path(), ec);
-  if (fs::exists(file, ec)) fs::rename(file, path + ".1", ec);
+  // Only a file of our own is kept as the run before: a device (P8_LOG=/dev/null) or a pipe
+  // is written to as it is, never moved.
+  if (fs::is_regular_file(file, ec)) fs::rename(file, path + ".1", ec);
   std::FILE* f = std::fopen(path.c_str(), "w");
   if (!f) {
     std::fprintf(stderr, "log: cannot write %s; logging to stderr only\n", path.c_str());

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <typeinfo>
 
+#include "platform/resources.h"
+
 namespace p8 {
 
 namespace {
@@ -333,7 +335,8 @@ bool PhysicsWorld::setSeparateLayers(std::uint32_t layers) {
   const LayerMatrix& m = sim_.config().layers;
   for (int l = 0; l < LayerMatrix::kLayers; ++l)
     if (((layers >> l) & 1u) && (m.mask(l) & ~layers)) {
-      SDL_Log("physics: layer %d meets layers outside the separate set; the set is refused", l);
+      if (!Resources::dataDirUnusable())  // with no layer matrix every layer meets every one
+        SDL_Log("physics: layer %d meets layers outside the separate set; the set is refused", l);
       return false;
     }
   separate_ = layers;

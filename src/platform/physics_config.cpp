@@ -121,7 +121,8 @@ std::optional<LayerMatrix> LayerMatrix::fromJson(const nlohmann::json& j, std::s
 LayerMatrix LayerMatrix::project() {
   auto j = Resources::loadJson("physics_layers");
   if (!j) {
-    SDL_Log("physics: no layer matrix (data/physics_layers.json); every layer collides");
+    if (!Resources::dataDirUnusable())
+      SDL_Log("physics: no layer matrix (data/physics_layers.json); every layer collides");
     return {};
   }
   std::string error;

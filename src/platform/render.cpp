@@ -13,6 +13,7 @@
 #include "platform/draw_queue.h"
 #include "platform/input.h"
 #include "platform/resources.h"
+#include "platform/web.h"
 #include "platform/window.h"
 
 namespace p8 {
@@ -141,7 +142,7 @@ std::shared_ptr<Texture> Texture::load(std::string_view name) {
   } else {
     SDL_Surface* s = path ? toRgba(IMG_Load(path->c_str())) : nullptr;
     static std::unordered_set<std::string> warned;  // once per name, also after a cache trim
-    if (path && !s && warned.insert(key).second)
+    if (path && !s && !Resources::dataDirUnusable() && warned.insert(key).second)
       SDL_Log("texture '%s': cannot load %s (%s); drawing a placeholder", key.c_str(),
               path->c_str(), IMG_GetError());
     const bool placeholder = !s;
@@ -174,8 +175,11 @@ void Texture::decode(std::span<Texture* const> textures) {
   auto work = [&] {
     for (std::size_t i; (i = next++) < todo.size();) out[i] = todo[i]->readFile();
   };
-  const unsigned n = std::min<unsigned>(unsigned(todo.size()),
-                                        std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+  // The browser build has no threads: there every picture is decoded here, one after another.
+  const unsigned n =
+      Web::kBrowser ? 1u
+                    : std::min<unsigned>(unsigned(todo.size()),
+                                         std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
   std::vector<std::thread> pool;
   for (unsigned k = 1; k < n; ++k) pool.emplace_back(work);
   work();
@@ -316,11 +320,12 @@ SDL_Texture* Texture::sdlTexture(SDL_Renderer* r, bool software) {
   return gpu_;
 }
 
-void Texture::unload() {
-  if (file_.empty() || placeholder_) return;
+bool Texture::unload() {
+  if (file_.empty() || placeholder_) return false;
   releaseGpu();
   SDL_FreeSurface(pixels_);
   pixels_ = nullptr;
+  return true;
 }
 
 void Texture::releaseGpu() {
@@ -1326,17 +1331,21 @@ void RenderSystem::drawFrame() {
     // Drawing may replace textures made in memory (a font's glyph page): only live ones.
     std::erase_if(collect.textures, [](Texture* t) { return !liveTextures().count(t); });
     Texture::decode(collect.textures);
-    // What the scene showed while it was built but no longer does (a background its start
-    // replaced) is let go again.
-    for (Texture* t : preloaded_) {
-      if (!liveTextures().count(t) ||
-          std::find(collect.textures.begin(), collect.textures.end(), t) != collect.textures.end())
-        continue;
-      t->unload();
+    // Images read for earlier scenes that this one holds but does not draw (the menu's
+    // background among the table's, a window's icons) are let go as well as what it showed
+    // while it was built and no longer does: each scene starts with the images it draws and
+    // reads the others when they first show, as on a fresh start, so memory does not build
+    // up from scene to scene.
+    if (sweep_) {
+      sweep_ = false;
+      const std::unordered_set<Texture*> drawn(collect.textures.begin(), collect.textures.end());
+      std::unordered_set<std::uint64_t> dropped;
+      for (Texture* t : liveTextures()) {
+        if (!drawn.count(t) && t->inMemory() && t->unload()) dropped.insert(t->serial());
+      }
       for (auto it = scaled_.begin(); it != scaled_.end();)
-        it = it->first.texture == t->serial() ? dropScaled(it) : std::next(it);
+        it = dropped.count(it->first.texture) ? dropScaled(it) : std::next(it);
     }
-    preloaded_ = std::move(collect.textures);
   }
   if (!queue_) queue_ = std::make_unique<DrawQueue>();
   // The layer is kept off-screen only: a window's frame is redrawn whole.
@@ -1462,14 +1471,16 @@ void RenderSystem::endFrame() {}
 
 void RenderSystem::sceneLoaded() {
   Texture::trimCache();
-  preloaded_.clear();
   prefetch_ = true;
+  sweep_ = false;
   // The new scene drawn once while it is built (not shown): its images read, uploaded and
-  // scaled now rather than in its first frame. That frame checks again, after the start hooks.
+  // scaled now rather than in its first frame. That frame checks again, after the start hooks,
+  // and lets go of the images it does not draw.
   if (!App::current().headless() && ensureTarget()) {
     drawFrame();
     prefetch_ = true;
   }
+  sweep_ = true;
 }
 
 }  // namespace p8

@@ -101,6 +101,7 @@ class Texture {
     return uniform_;
   }
   // Whether its pixels are in memory (a file texture is decoded on first use).
+  bool inMemory() const { return pixels_ || gpu_; }
   // Decodes the file textures among these that are not in memory yet, in parallel.
   static void decode(std::span<Texture* const> textures);
   // The renderer's copy, uploaded on first use; nullptr when it cannot be made. `software`:
@@ -108,8 +109,9 @@ class Texture {
   SDL_Texture* sdlTexture(SDL_Renderer* r, bool software);
   // Drops the renderer's copy (the render target is going away).
   void releaseGpu();
-  // Drops the pixels and the renderer's copy of a file texture (read again when drawn).
-  void unload();
+  // Drops the pixels and the renderer's copy of a file texture (read again when drawn);
+  // false for one made in memory or a placeholder, which keeps them.
+  bool unload();
   // Unique for the life of the process (a freed texture's address may be reused).
   std::uint64_t serial() const { return serial_; }
   // Its pixels (ARGB8888), read from the file on first use and again when they were
@@ -493,9 +495,9 @@ class RenderSystem : public App::System {
   bool software_ = false;  // renderer_ is the software one (asked once, when it is made)
   bool fast_ = true;
   std::unique_ptr<DrawQueue> queue_;
-  bool prefetch_ = true;             // the next frame is the first of a scene
-  bool eager_ = false;               // drawing that frame
-  std::vector<Texture*> preloaded_;  // what the scene's first frame draws
+  bool prefetch_ = true;  // the next frame is the first of a scene
+  bool eager_ = false;    // drawing that frame
+  bool sweep_ = false;    // that frame lets go of the images it does not draw
   void trimScaled();
 };
 

@@ -56,16 +56,34 @@ const std::string& Resources::dataDir() {
   return dataDirRef();
 }
 
-bool Resources::checkDataDir() {
+namespace {
+
+// What is wrong with the data folder as a whole, or nothing.
+const char* dataDirProblem(const std::string& dir) {
   namespace fs = std::filesystem;
-  const std::string& dir = dataDir();
   std::error_code ec;
-  const char* problem = nullptr;
-  if (!fs::is_directory(dir, ec)) {
-    problem = "is missing (or not a folder)";
-  } else if (fs::directory_iterator(dir, ec) == fs::directory_iterator() || ec) {
-    problem = ec ? "cannot be read" : "is empty";
+  if (!fs::is_directory(dir, ec)) return "is missing (or not a folder)";
+  if (fs::directory_iterator(dir, ec) == fs::directory_iterator() || ec)
+    return ec ? "cannot be read" : "is empty";
+  return nullptr;
+}
+
+}  // namespace
+
+bool Resources::dataDirUnusable() {
+  // Asked by every failed load: the answer is kept for the folder it was given for.
+  static std::string checked;
+  static bool unusable = false;
+  if (const std::string& dir = dataDir(); checked.empty() || dir != checked) {
+    checked = dir;
+    unusable = dataDirProblem(dir) != nullptr;
   }
+  return unusable;
+}
+
+bool Resources::checkDataDir() {
+  const std::string& dir = dataDir();
+  const char* problem = dataDirProblem(dir);
   if (!problem) return true;
   SDL_Log("data folder '%s' %s: no levels, pictures, sounds or fonts can be loaded", dir.c_str(),
           problem);
@@ -109,7 +127,8 @@ std::optional<std::string> Resources::loadText(std::string_view name) {
   if (!p) return std::nullopt;
   std::ifstream in(*p, std::ios::binary);
   if (!in) {
-    SDL_Log("resource '%s' not found (%s)", std::string(name).c_str(), p->c_str());
+    if (!dataDirUnusable())
+      SDL_Log("resource '%s' not found (%s)", std::string(name).c_str(), p->c_str());
     return std::nullopt;
   }
   std::ostringstream ss;

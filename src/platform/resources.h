@@ -20,6 +20,9 @@ class Resources {
   // Says once, in one log line, when the data folder is missing or holds nothing (every level,
   // picture and sound would then be missing); false then.
   static bool checkDataDir();
+  // Whether the data folder is missing or holds nothing. The loads that then fail stay quiet:
+  // checkDataDir's one line says it for all of them.
+  static bool dataDirUnusable();
   // True for a relative name made only of plain path segments.
   static bool isSafeName(std::string_view name);
   // Full path of a resource file (name with its extension); nullopt for an unsafe name.

@@ -11,11 +11,11 @@
 // ends there. Waits name their clock: waitSeconds is game time, waitRealtime real time.
 #pragma once
 
-#include <coroutine>
 #include <cstdint>
 #include <functional>
 #include <vector>
 
+#include "platform/coroutine.h"
 #include "platform/object.h"
 
 namespace p8 {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -20,7 +21,10 @@ struct sqlite3_stmt;
 
 namespace p8 {
 
-// The kind of value a key holds; a read of another kind gives the caller's default.
+// The kind of value a key holds; a read of another kind gives the caller's default. A value whose
+// bytes are another kind than its key's (an int stored as the text "7") is read as its kind when
+// it can be; one that cannot be read at all is moved to the table "prefs_aside" at open, logged
+// with its key and bytes, and the key reads as absent.
 enum class StoreType { Int = 1, Float = 2, Text = 3 };
 
 // How hard a write is pushed to the disk before it returns. Both survive the process being
@@ -33,6 +37,11 @@ enum class StoreSync { Normal, Full };
 // lock. Every write is seen by the next read at once and goes to the file as its own committed
 // transaction without waiting for a lock: when another program holds the file, or the write
 // fails, the change stays in memory and is retried off the frame until it lands.
+//
+// Several copies of the game may share one file (two windows, two browser tabs): a counter
+// changed through addInt() or raiseInt() is read, changed and written in one transaction, so
+// no copy's committed change to it is lost. What the player should know (nothing will be
+// saved, saving is delayed, saved after all, a damaged store replaced) is posted as a Notice.
 class Store {
  public:
   // Path that selects the in-memory store.
@@ -61,6 +70,13 @@ class Store {
   bool setInt(std::string_view key, int value);
   bool setFloat(std::string_view key, float value);
   bool setString(std::string_view key, std::string_view value);
+  // Adds `delta` to the int under `key` (`def` when absent or not an int), held to [lo, hi],
+  // against the value in the file at the moment of the write, not the one read at open.
+  bool addInt(std::string_view key, int delta, int lo = std::numeric_limits<int>::min(),
+              int hi = std::numeric_limits<int>::max(), int def = 0);
+  // Stores `value` under `key` unless the file already holds a larger int there (`def` when
+  // absent), so a level reached by another copy of the game is never taken back.
+  bool raiseInt(std::string_view key, int value, int def = 0);
 
   bool hasKey(std::string_view key);
   // The kind of value stored under `key`, nothing when absent.
@@ -91,19 +107,25 @@ class Store {
     std::string s;
   };
   // A change not yet in the file: a put (cell set), a delete of one key, or an erase of all.
+  // An Add or Raise keeps its operand in cell.i and is worked out against the file's value.
   struct Change {
-    enum Kind { Put, Erase, EraseAll } kind = Put;
+    enum Kind { Put, Add, Raise, Erase, EraseAll } kind = Put;
     std::string key;
     Cell cell;
+    int lo = 0, hi = 0, def = 0;
   };
 
   Store() = default;
   bool prepareStatements();
-  bool loadAll();
+  bool loadAll(std::vector<std::string>* unreadable);
+  void keepAside(const std::vector<std::string>& keys);
   const Cell* find(std::string_view key, StoreType type) const;
   bool change(Change c);
+  void applyInMemory(const Change& c);
+  void takeFreshLocked();
   bool writeLocked();
   int applyLocked(const Change& c);
+  int readIntLocked(const std::string& key, int def, int* out);
   void startRetries();
   void retryLoop();
 
@@ -114,11 +136,16 @@ class Store {
   sqlite3_stmt* put_ = nullptr;
   sqlite3_stmt* del_ = nullptr;
   sqlite3_stmt* clear_ = nullptr;
+  sqlite3_stmt* get_ = nullptr;
 
   // The pending changes and the connection are shared with the retry thread.
   std::mutex mutex_;
   std::condition_variable wake_;
   std::vector<Change> pending_;
+  // Counters as the file held them after an Add or Raise landed; taken into values_ by the
+  // game's thread at its next change.
+  std::map<std::string, int, std::less<>> fresh_;
+  std::map<std::string, int, std::less<>> landed_;  // the same, inside an open transaction
   std::thread retrier_;
   bool retrying_ = false;
   bool stopping_ = false;
@@ -135,6 +162,9 @@ class PlayerPrefs {
   static void setFloat(std::string_view key, float value);
   static std::string getString(std::string_view key, std::string_view def = "");
   static void setString(std::string_view key, std::string_view value);
+  static void addInt(std::string_view key, int delta, int lo = std::numeric_limits<int>::min(),
+                     int hi = std::numeric_limits<int>::max(), int def = 0);
+  static void raiseInt(std::string_view key, int value, int def = 0);
   static bool hasKey(std::string_view key);
   static void deleteKey(std::string_view key);
   static void deleteAll();

@@ -89,7 +89,7 @@ std::shared_ptr<FontFace> FontFace::get(const std::string& name, int px) {
   }
   std::string file = findFontFile(name);
   if (file.empty()) {
-    if (cache.warned.insert(name).second)
+    if (!Resources::dataDirUnusable() && cache.warned.insert(name).second)
       SDL_Log("Text: no font '%s' in data/fonts or %s; using %s", name.c_str(), kSystemFontDir,
               kFallbackFont);
     file = findFontFile(kFallbackFont);

@@ -7,6 +7,7 @@
 #include "platform/app.h"
 #include "platform/render.h"
 #include "platform/resources.h"
+#include "platform/web.h"
 
 namespace p8 {
 
@@ -30,6 +31,25 @@ float Screen::dpi() {
       ddpi > 0)
     return ddpi;
   return 160.f;
+}
+
+std::string Window::whyNoDisplay() {
+  if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+    return std::string("no display to open a window on (") + SDL_GetError() + ")";
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const std::string name = driver ? driver : "";
+  if (name != "offscreen" && name != "dummy") return {};
+  const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+  if (asked && SDL_strcasestr(asked, name.c_str())) {
+    SDL_Log("window: SDL_VIDEODRIVER=%s asks for no display; nothing is shown", asked);
+    return {};
+  }
+  const char* x11 = SDL_getenv("DISPLAY");
+  const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+  if ((x11 && *x11) || (wayland && *wayland))
+    return std::string("cannot reach the display (DISPLAY=") + (x11 ? x11 : "") +
+           ", WAYLAND_DISPLAY=" + (wayland ? wayland : "") + ")";
+  return "no display to open a window on (DISPLAY and WAYLAND_DISPLAY are unset)";
 }
 
 std::unique_ptr<Window> Window::open(const char* title) {
@@ -163,6 +183,10 @@ void Window::handleEvent(const SDL_Event& e) {
           break;
         case SDL_WINDOWEVENT_MINIMIZED:
           minimized_ = true;
+          break;
+        case SDL_WINDOWEVENT_HIDDEN:
+          // The browser's tab went to the background (the page is hidden).
+          if (Web::kBrowser) minimized_ = true;
           break;
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_SHOWN:

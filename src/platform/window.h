@@ -6,6 +6,7 @@
 #include <SDL.h>
 
 #include <memory>
+#include <string>
 
 #include "platform/math.h"
 
@@ -26,6 +27,11 @@ class Window {
  public:
   // Opens a window with a renderer; nullptr (logged) when no display can be used.
   static std::unique_ptr<Window> open(const char* title);
+  // Starts SDL's video and says why no window could be seen: empty when there is a display,
+  // or when SDL_VIDEODRIVER itself asks for a driver without one ("offscreen", "dummy").
+  // SDL falls back to such a driver on its own when it reaches no display, and a window
+  // opened there is never seen.
+  static std::string whyNoDisplay();
   ~Window();
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;

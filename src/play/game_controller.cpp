@@ -200,6 +200,7 @@ void GameController::init() {
   state.tableMeshNumb = levelData->tableMeshNumb;
   state.timeRemaining = levelData->Time;
   state.totalBalls = levelData->totalBalls;
+  shot.start(state.totalBalls - state.potedBalls);
   if (hud.ballsTxt)
     hud.ballsTxt->setText(std::to_string(state.potedBalls) + "/" +
                           std::to_string(state.totalBalls));
@@ -217,6 +218,10 @@ bool GameController::levelFitsScene(std::string* why) const {
   if (l.tableMeshNumb < 0 || l.tableMeshNumb >= layouts) {
     *why = "tableMeshNumb " + std::to_string(l.tableMeshNumb) + " is not one of the " +
            std::to_string(layouts) + " table layouts";
+    return false;
+  }
+  if (!tableObject[static_cast<std::size_t>(l.tableMeshNumb)]) {
+    *why = "table layout " + std::to_string(l.tableMeshNumb) + " could not be read";
     return false;
   }
   if (state.firstGameRun && layouts <= 9) {
@@ -247,6 +252,7 @@ void GameController::failLevel(const std::string& why) {
   SDL_Log("GameScene: level %d cannot be played: %s; leaving the level", GlobalVariable::gameLevel,
           why.c_str());
   state.levelFailed = true;
+  ++refusedLevels;
   state.gameOver = true;
   state.pauseTime = true;
   levelData.reset();
@@ -536,9 +542,8 @@ void GameController::storeUnlock() {
   // From the level the map showed as reached, never from the tutorial; the stored value never
   // goes down.
   if (state.firstGameRun) return;
-  if (state.levelNumber == GlobalVariable::reachedLevel &&
-      state.levelNumber + 1 > stored::reachLevel())
-    stored::setReachLevel(state.levelNumber + 1);
+  if (state.levelNumber == GlobalVariable::reachedLevel)
+    stored::raiseReachLevel(stored::levelAfter(state.levelNumber));
 }
 
 void GameController::openWin() {
@@ -797,26 +802,8 @@ void GameController::showPrivacy() {
 
 void GameController::setNotfication(const std::string& msg, const SpriteRef& notIcon,
                                     bool playSound, int notfSound) {
-  if (!hud.messageObj) return;
-  SceneObject& clone =
-      instantiate(hud.messageObj->object(), hud.parent ? &hud.parent->object() : nullptr);
-  clone.setActive(true);
-  auto* toast = clone.getComponent<NotficationManager>();
-  if (!toast) return;
-  if (toast->Message) toast->Message->setText(msg);
-  if (toast->icon && notIcon) toast->icon->setSprite(notIcon);
-  if (toast->NotfObj) tween::fade(*toast->NotfObj, 1.f, 1.f);
-  tween::scaleTo(clone.transform(), kShown, 1.f);
-  if (playSound) toast->playNotfSound(notfSound);
-  Weak<SceneObject> handle = &clone;
-  Weak<NotficationManager> t = toast;
-  tween::moveY(clone.transform(), clone.transform().position().y + 3.f, 1.5f).then([handle, t] {
-    if (!handle) return;
-    if (t && t->NotfObj) tween::fade(*t->NotfObj, 0.f, 0.3f);
-    tween::scaleTo(handle->transform(), kHidden, 0.3f).then([handle] {
-      if (handle) destroy(*handle.get());
-    });
-  });
+  if (hud.messageObj)
+    NotficationManager::show(*hud.messageObj, hud.parent, msg, notIcon, playSound, notfSound);
 }
 
 }  // namespace p8

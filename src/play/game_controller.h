@@ -16,6 +16,7 @@
 #include "platform/tween.h"
 #include "play/level.h"
 #include "play/level_state.h"
+#include "play/shot_rules.h"
 
 namespace p8 {
 
@@ -156,8 +157,11 @@ class GameController : public Component {
   std::optional<p8::Level> levelData;
   std::vector<SceneObject*> ballsPosition;
   std::vector<Weak<SceneObject>> balls;
+  shot_rules::ShotRecord shot;  // the shot in play (from the level's start to its first strike)
   std::vector<Weak<SceneObject>> potedBallsObj;
   SceneObject* White_Ball_Pos = nullptr;
+  // Levels refused in this process (failLevel): the command line tells automation by its exit.
+  static inline int refusedLevels = 0;
 
   // --- scene references (set by the scene builder) ---
   // Table.

@@ -114,7 +114,8 @@ Vec2 freeSpotWithAllMarkers(const TableLayoutData& t) {
   return p;
 }
 
-void checkLayout(const TableLayoutData& t, const std::string& where, CheckReport& report) {
+void checkLayout(const TableLayoutData& t, const std::string& where, CheckReport& report,
+                 bool reach) {
   const float R = t.ballRadius;
   const auto solids = t.solids();
   if (t.cushions.empty()) report.error(where, "no cushions");
@@ -147,25 +148,27 @@ void checkLayout(const TableLayoutData& t, const std::string& where, CheckReport
     report.error(where, "with every marker taken the free-spot search ends at " + fmt(spot) +
                             ", which " + why);
 
-  std::vector<bool> pocketReached;
-  const Reach reach = flood(t, pocketReached);
-  for (std::size_t i = 0; i < t.pockets.size(); ++i)
-    if (!pocketReached[i])
-      report.error(where, "pocket " + std::to_string(i) + " " + fmt(t.pockets[i].center) +
-                              " cannot be reached from the cue ball's start spot");
-  for (std::size_t i = 0; i < t.markers.size(); ++i)
-    if (!reach.reached(t.markers[i]))
-      report.error(where, "marker " + std::to_string(i) + " is cut off from the cue ball");
+  if (reach) {
+    std::vector<bool> pocketReached;
+    const Reach reached = flood(t, pocketReached);
+    for (std::size_t i = 0; i < t.pockets.size(); ++i)
+      if (!pocketReached[i])
+        report.error(where, "pocket " + std::to_string(i) + " " + fmt(t.pockets[i].center) +
+                                " cannot be reached from the cue ball's start spot");
+    for (std::size_t i = 0; i < t.markers.size(); ++i)
+      if (!reached.reached(t.markers[i]))
+        report.error(where, "marker " + std::to_string(i) + " is cut off from the cue ball");
+  }
 
   // Speed-up volumes sit in a pocket's mouth, where a ball about to drop passes, and away from
   // every ball spot, so no resting ball is flung.
   for (std::size_t i = 0; i < t.speedUps.size(); ++i) {
     const LayoutShape& s = t.speedUps[i];
     const std::string v = "speed-up " + std::to_string(i) + " " + fmt(s.center);
-    const float reach = s.kind == LayoutShape::Kind::Circle ? s.radius : 0.5f * s.size.length();
+    const float extent = s.kind == LayoutShape::Kind::Circle ? s.radius : 0.5f * s.size.length();
     bool atPocket = false;
     for (const LayoutPocket& pk : t.pockets)
-      if ((s.center - pk.center).length() <= pk.radius + R + reach) atPocket = true;
+      if ((s.center - pk.center).length() <= pk.radius + R + extent) atPocket = true;
     if (!atPocket) report.error(where, v + " is not in a pocket's mouth");
     for (std::size_t k = 0; k < t.markers.size(); ++k)
       if (signedDistance(s, t.markers[k]) < R)
@@ -188,7 +191,7 @@ void checkLayout(const TableLayoutData& t, const std::string& where, CheckReport
 }
 
 void checkLevel(const Level& level, const std::string& where,
-                const std::vector<TableLayoutData>& layouts, int tableSpriteCount,
+                const std::vector<std::optional<TableLayoutData>>& layouts, int tableSpriteCount,
                 CheckReport& report) {
   if (level.remainingLives < 1) report.error(where, "needs at least one life");
   if (level.totalBalls < 1) report.error(where, "needs at least one object ball");
@@ -202,8 +205,11 @@ void checkLevel(const Level& level, const std::string& where,
     report.error(where, "tableMeshNumb " + std::to_string(level.tableMeshNumb) +
                             " is not a table layout (0.." + std::to_string(layouts.size() - 1) +
                             ")");
+  else if (const auto& l = layouts[static_cast<std::size_t>(level.tableMeshNumb)])
+    layout = &*l;
   else
-    layout = &layouts[static_cast<std::size_t>(level.tableMeshNumb)];
+    report.error(where, "table layout " + std::to_string(level.tableMeshNumb) +
+                            " cannot be read (see the log line above)");
 
   const auto n = static_cast<std::size_t>(std::max(0, level.totalBalls));
   if (level.ballPos.size() < n || level.ballNumb.size() < n) {
@@ -232,12 +238,18 @@ void checkLevel(const Level& level, const std::string& where,
 
 CheckReport checkContent(int tableSpriteCount, int minLevels) {
   CheckReport report;
-  const std::vector<TableLayoutData> layouts = loadAllLayouts();
+  // Every rule is reported here, so the layouts are read without the game's refusal.
+  const auto layouts = loadAllLayouts(/*refuseUnplayable=*/false);
   if (layouts.size() < 10)
     report.error("tables", "found " + std::to_string(layouts.size()) +
                                " layouts; the tutorial needs index 9");
-  for (std::size_t i = 0; i < layouts.size(); ++i)
-    checkLayout(layouts[i], TableLayoutData::resourceName(static_cast<int>(i)), report);
+  for (std::size_t i = 0; i < layouts.size(); ++i) {
+    const std::string name = TableLayoutData::resourceName(static_cast<int>(i));
+    if (layouts[i])
+      checkLayout(*layouts[i], name, report);
+    else
+      report.error(name, "cannot be read (see the log line above)");
+  }
   report.notes.push_back(std::to_string(layouts.size()) + " table layouts");
 
   auto one = [&](const std::string& name) {

@@ -25,12 +25,16 @@ struct CheckReport {
 // The smallest number of markers a layout carries: a full rack.
 inline constexpr int kMinMarkers = 15;
 
-void checkLayout(const TableLayoutData& layout, const std::string& where, CheckReport& report);
+// `reach` adds the flood that proves every pocket and marker reachable (the slow part, left out
+// when the game checks a layout at each scene start).
+void checkLayout(const TableLayoutData& layout, const std::string& where, CheckReport& report,
+                 bool reach = true);
 
 // Rules for one level: counts, ball numbers 1..15 unique with an eight ball among the balls in
 // play, marker and table indices valid, lives and balls at least 1, balls on distinct markers.
+// An empty entry of `layouts` is a layout that could not be read.
 void checkLevel(const Level& level, const std::string& where,
-                const std::vector<TableLayoutData>& layouts, int tableSpriteCount,
+                const std::vector<std::optional<TableLayoutData>>& layouts, int tableSpriteCount,
                 CheckReport& report);
 
 // The whole data folder: every layout, "Levels/Tutorial" and "Levels/Level1" … up to the last

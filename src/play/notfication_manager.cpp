@@ -1,9 +1,11 @@
 #include "play/notfication_manager.h"
 
 #include "platform/audio.h"
+#include "platform/tween.h"
 #include "platform/ui_canvas.h"
 #include "platform/ui_graphic.h"
 #include "platform/ui_text.h"
+#include "platform/ui_tween.h"
 #include "shell/stored_keys.h"
 
 namespace p8 {
@@ -26,6 +28,32 @@ void NotficationManager::playNotfSound(int notfSound) {
   As->setVolume(stored::soundVolume());
   As->setClip(notSounds[static_cast<std::size_t>(notfSound)]);
   As->play();
+}
+
+void NotficationManager::show(NotficationManager& tmpl, Transform* parent, const std::string& msg,
+                              const SpriteRef& notIcon, bool playSound, int notfSound, float rise,
+                              float riseSeconds) {
+  constexpr Vec3 kShown{1, 1, 0};
+  constexpr Vec3 kHidden{0, 0, 0};
+  SceneObject& clone = instantiate(tmpl.object(), parent ? &parent->object() : nullptr);
+  clone.setActive(true);
+  auto* toast = clone.getComponent<NotficationManager>();
+  if (!toast) return;
+  if (toast->Message) toast->Message->setText(msg);
+  if (toast->icon && notIcon) toast->icon->setSprite(notIcon);
+  if (toast->NotfObj) tween::fade(*toast->NotfObj, 1.f, 1.f);
+  tween::scaleTo(clone.transform(), kShown, 1.f);
+  if (playSound) toast->playNotfSound(notfSound);
+  Weak<SceneObject> handle = &clone;
+  Weak<NotficationManager> t = toast;
+  tween::moveY(clone.transform(), clone.transform().position().y + rise, riseSeconds)
+      .then([handle, t] {
+        if (!handle) return;
+        if (t && t->NotfObj) tween::fade(*t->NotfObj, 0.f, 0.3f);
+        tween::scaleTo(handle->transform(), kHidden, 0.3f).then([handle] {
+          if (handle) destroy(*handle.get());
+        });
+      });
 }
 
 }  // namespace p8

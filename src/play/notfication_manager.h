@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/object.h"
@@ -34,6 +35,13 @@ class NotficationManager : public Clonable<NotficationManager> {
 
   // Finds NotfObj, Message and icon again under this object by the template's names.
   void awake() override;
+
+  // Clones `tmpl` under `parent` with `msg` (and `notIcon` when given), fades and scales it in,
+  // lets it rise `rise` units in `riseSeconds` (game time) and fades it out; the clone destroys
+  // itself at the end.
+  static void show(NotficationManager& tmpl, Transform* parent, const std::string& msg,
+                   const SpriteRef& notIcon, bool playSound, int notfSound, float rise = 3.f,
+                   float riseSeconds = 1.5f);
 };
 
 }  // namespace p8

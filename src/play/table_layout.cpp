@@ -8,7 +8,9 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "platform/json_text.h"
 #include "platform/resources.h"
+#include "play/level_check.h"
 
 namespace p8 {
 namespace {
@@ -103,8 +105,13 @@ std::optional<TableLayoutData> TableLayoutData::parse(std::string_view text,
       SDL_Log("table layout '%s' %s; not loaded", where.c_str(), why.c_str());
     return std::nullopt;
   };
-  const json root = json::parse(text, nullptr, false);
-  if (root.is_discarded() || !root.is_object()) return fail("is not a JSON object");
+  // The same checked reader as the levels: the whole text, bounded nesting, the fault named.
+  constexpr int kMaxDepth = 8;
+  std::string why;
+  const std::optional<json> parsed = parseJsonText(text, kMaxDepth, &why);
+  if (!parsed) return fail(why);
+  const json& root = *parsed;
+  if (!root.is_object()) return fail("is not a JSON object");
   const bool game = use == LayoutUse::Game;
   TableLayoutData t;
   try {
@@ -197,13 +204,26 @@ std::optional<TableLayoutData> TableLayoutData::load(int index) {
   return parse(*text, name);
 }
 
-std::vector<TableLayoutData> loadAllLayouts() {
-  std::vector<TableLayoutData> out;
+std::vector<std::optional<TableLayoutData>> loadAllLayouts(bool refuseUnplayable) {
+  std::vector<std::optional<TableLayoutData>> out;
   for (int i = 0; i < 100; ++i) {
-    if (!Resources::exists(TableLayoutData::resourceName(i) + ".json")) break;
+    const std::string name = TableLayoutData::resourceName(i);
+    if (!Resources::exists(name + ".json")) break;
     auto t = TableLayoutData::load(i);
-    if (!t) break;
-    out.push_back(std::move(*t));
+    if (t && refuseUnplayable) {
+      CheckReport report;
+      checkLayout(*t, name, report, /*reach=*/false);
+      if (!report.ok()) {
+        std::string faults;
+        for (const std::string& e : report.errors)
+          faults += (faults.empty() ? "" : "; ") + e.substr(e.find(": ") + 2);
+        if (faults.size() > 400) faults = faults.substr(0, 400) + "...";
+        SDL_Log("table layout '%s' cannot be played (%s); not loaded", name.c_str(),
+                faults.c_str());
+        t.reset();
+      }
+    }
+    out.push_back(std::move(t));
   }
   return out;
 }

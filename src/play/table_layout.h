@@ -81,9 +81,11 @@ struct TableLayoutData {
   static std::string resourceName(int index);
 };
 
-// Every layout from index 0 up to the first missing file. A present but malformed file stops
-// the list too (logged), so indices never shift.
-std::vector<TableLayoutData> loadAllLayouts();
+// Every layout from index 0 up to the first missing file, by index. A file that cannot be read,
+// or (with `refuseUnplayable`) one the layout checker refuses, such as a speed-up volume under
+// a ball's spot, is an empty entry, logged with its fault: only the levels on it are lost, and
+// the indices of the later layouts stay.
+std::vector<std::optional<TableLayoutData>> loadAllLayouts(bool refuseUnplayable = true);
 
 // The parts of a layout the physics uses, for the shot runner: cushions, frame and box
 // obstacles as solid boxes, round obstacles as posts, and the pockets. Shapes without a name

@@ -29,7 +29,9 @@ const char* const kGameAutomationUsage =
     "  --level N           open the game scene on level N (N >= 1); the tutorial counts as\n"
     "                      started, so level N is played even on a fresh store\n"
     "  --level-file FILE   open the game scene with the level definition in FILE (played as\n"
-    "                      level N with --level, else as level 1)\n"
+    "                      level N with --level, else as level 1); a level that cannot be\n"
+    "                      played (no such level, a missing or malformed file) ends the run\n"
+    "                      with exit status 3\n"
     "  --won-level N       open the menu as Next after winning level N does: the reached\n"
     "                      level rises when N is the stored one, then the map opens with the\n"
     "                      coins since the level's start (Score - StartedCount) flying in\n"
@@ -54,6 +56,10 @@ int parseGameAutomation(int argc, char** argv, int& i, GameAutomation& out) {
       return -1;
     }
     (a == "--level" ? out.level : out.wonLevel) = n;
+  } else if (v.empty()) {
+    // An empty name would write nothing and still end the run as a success.
+    std::fprintf(stderr, "pocket-eight: %s needs a file name, not an empty one\n", argv[i - 1]);
+    return -1;
   } else if (a == "--level-file") {
     out.levelFile = std::string(v);
   } else {
@@ -67,13 +73,15 @@ PlayingScene playingScene() {
           CueSpinController::instance, tutorialAn::instance};
 }
 
+bool levelRefused() { return GameController::refusedLevels > 0; }
+
 std::string applyGameAutomation(const GameAutomation& a) {
   registerGameScene();
   registerMenuScene();
   if (a.wonLevel && !a.level && !a.levelFile) {
     // What the win window's Next stores and hands over.
     const int n = *a.wonLevel;
-    if (n == stored::reachLevel()) stored::setReachLevel(n + 1);
+    if (n == stored::reachLevel()) stored::raiseReachLevel(stored::levelAfter(n));
     stored::markTutorialStarted();
     GlobalVariable::gameIsWin = true;
     return "MenuScene";
@@ -174,11 +182,14 @@ nlohmann::json gameStateJson() {
   return j;
 }
 
-bool writeGameState(const std::string& path) {
+std::string gameStateText() {
   // Keys and texts come from the store as bytes; text that is not UTF-8 is written with U+FFFD
   // in place of each bad byte instead of stopping the dump.
-  const std::string text =
-      gameStateJson().dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+  return gameStateJson().dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+}
+
+bool writeGameState(const std::string& path) {
+  const std::string text = gameStateText();
   std::FILE* out = std::fopen(path.c_str(), "wb");
   if (!out) {
     SDL_Log("--dump-state: cannot write '%s': %s", path.c_str(), std::strerror(errno));

@@ -34,6 +34,14 @@ struct GameAutomation {
   std::optional<int> wonLevel;           // --won-level N
 };
 
+// The exit status of a run whose --level or --level-file could not be played (a number with
+// no level, a missing or malformed file): the game left it for the menu as it does any bad
+// level, and automation learns it from the status.
+constexpr int kLevelNotPlayable = 3;
+
+// Whether a level of this run was refused as unplayable.
+bool levelRefused();
+
 // The usage lines of these options.
 extern const char* const kGameAutomationUsage;
 
@@ -50,7 +58,9 @@ std::string applyGameAutomation(const GameAutomation& a);
 // the heads-up display, the rack's balls, the stored coins and every stored key with its value.
 // Null members when no game scene is loaded.
 nlohmann::json gameStateJson();
-// Writes gameStateJson() to the file; false (logged) on failure.
+// gameStateJson() as the text --dump-state writes.
+std::string gameStateText();
+// Writes gameStateText() to the file; false (logged) on failure.
 bool writeGameState(const std::string& path);
 
 }  // namespace p8

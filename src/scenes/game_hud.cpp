@@ -2,6 +2,7 @@
 // bar, balls), the spin icon's slot, the toasts and the flying stars' parent.
 #include <algorithm>
 
+#include "cue/cue_controller.h"
 #include "platform/audio.h"
 #include "platform/sprite.h"
 #include "platform/ui_canvas.h"
@@ -9,6 +10,7 @@
 #include "platform/ui_text.h"
 #include "platform/ui_widgets.h"
 #include "play/game_controller.h"
+#include "play/global_game_handler.h"
 #include "play/notfication_manager.h"
 #include "scenes/game_scene_parts.h"
 #include "scenes/scene_ui.h"
@@ -96,6 +98,13 @@ void buildHud(GameController& gc, SceneObject& cvObj) {
     t.setActive(false);
     gc.hud.messageObj = &nm;
   }
+  // What the store had to say waits for a quiet table: no shot rolling or being judged, no
+  // level ending.
+  noticeToasts(cvObj, [&gc] {
+    const CueController* cue = CueController::instance;
+    return !GlobalGameHandler::isShoot && !gc.state.gameOver && !gc.state.leavingLevel &&
+           !(cue && cue->ballsInMovement);
+  });
   RectTransform& flying = node("FlyingStars", cvObj, {0.5f, 0.5f}, {10, 10});
   gc.hud.Cv = &flying.transform();
 }

@@ -65,9 +65,11 @@ void buildGameScene() {
     gc.cues.push_back(Sprite::load("cue_" + std::to_string(i)));
 
   std::vector<Rect> clothAreas;
-  for (const TableLayoutData& l : world.layouts)
-    clothAreas.push_back({l.clothCenter.x - l.clothSize.x * 0.5f,
-                          l.clothCenter.y - l.clothSize.y * 0.5f, l.clothSize.x, l.clothSize.y});
+  for (const auto& l : world.layouts)  // a refused layout keeps its index with no cloth
+    clothAreas.push_back(l ? Rect{l->clothCenter.x - l->clothSize.x * 0.5f,
+                                  l->clothCenter.y - l->clothSize.y * 0.5f, l->clothSize.x,
+                                  l->clothSize.y}
+                           : Rect{});
   buildCueAndShot(gc, *world.cam, cvObj, {world.tablesPots, world.hand, world.wrong, clothAreas});
 
   gcObj.setActive(true);

@@ -4,6 +4,7 @@
 // together and wires the cue's part on top.
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "platform/math.h"
@@ -30,7 +31,8 @@ inline Vec2 screenToWorld(Vec2 s) {
 // What the world part hands on to the cue's part.
 struct World {
   Camera* cam = nullptr;
-  std::vector<TableLayoutData> layouts;  // one per table object, in order
+  // One per table object, in order; a layout that could not be read is empty.
+  std::vector<std::optional<TableLayoutData>> layouts;
   std::vector<SceneObject*> tablesPots;  // per layout: the pocket covers for the ball in hand
   SceneObject* hand = nullptr;           // the ball-in-hand icon
   SceneObject* wrong = nullptr;          // the wrong-ball marker

@@ -10,6 +10,7 @@
 #include "platform/sprite.h"
 #include "play/game_content.h"
 #include "play/game_controller.h"
+#include "play/shot_rules.h"
 #include "scenes/game_scene_parts.h"
 #include "scenes/scene_ui.h"
 #include "scenes/table_builder.h"
@@ -47,8 +48,7 @@ void buildBall(GameController& gc, SceneObject& b, std::string_view texture, int
     b.addComponent<AudioSource>(AudioClip::load(clip));
   auto& ball = b.addComponent<BallController>();
   ball.game = &gc;
-  ball.material.name = kBallMaterial;
-  ball.material.friction = 0.2f;
+  ball.material = shot_rules::pottedBallMaterial();
   ball.potedBallsPos = landings;
   b.addComponent<FakeShadowController>().shadowTemplate = &shadowTemplate;
 }
@@ -85,7 +85,8 @@ Camera& buildCameraAndBackground(GameController& gc) {
 struct Tables {
   std::vector<SceneObject*> tablesPots, landings;
 };
-Tables buildTablesAndTray(GameController& gc, const std::vector<TableLayoutData>& layouts) {
+Tables buildTablesAndTray(GameController& gc,
+                          const std::vector<std::optional<TableLayoutData>>& layouts) {
   SceneObject& table = at("Table", nullptr, {0, -0.8f, 0});
   SceneObject& clothObj = at("Cloth", &table, {0, -0.8f, kClothZ});
   for (std::string_view t : content::kTableSprites) gc.tablesSprite.push_back(Sprite::load(t));
@@ -133,7 +134,9 @@ Tables buildTablesAndTray(GameController& gc, const std::vector<TableLayoutData>
 
   Tables out;
   for (std::size_t i = 0; i < layouts.size(); ++i) {
-    BuiltTable b = buildTable(layouts[i], static_cast<int>(i), table, tray, cloth);
+    // A layout that could not be read keeps its place, empty: the levels on it are refused.
+    BuiltTable b{};
+    if (layouts[i]) b = buildTable(*layouts[i], static_cast<int>(i), table, tray, cloth);
     gc.tableObject.push_back(b.layout);
     gc.Triangle.push_back(b.triangle);
     out.tablesPots.push_back(b.pots);

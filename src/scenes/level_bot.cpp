@@ -51,7 +51,8 @@ bool LevelBot::readyToShoot() const {
   CueController* cc = playingScene().cue;
   if (!gc || !cc || !SpawnBalls::instnace) return false;
   if (gc->state.gameOver || gc->state.gamePaused || !gc->state.canShoot) return false;
-  if (cc->ballsInMovement || cc->shouldShot || cc->movingWhiteBall || cc->spinShowed) return false;
+  if (cc->ballsInMovement || cc->strikePending() || cc->movingWhiteBall || cc->spinShowed)
+    return false;
   if (!cc->targetLine || !cc->targetLine->activeSelf()) return false;
   return !isInvoking(*cc, "ShowAllControllers");
 }
@@ -219,9 +220,10 @@ void LevelBot::noteShotEnd() {
   last_["potted"] = gc->state.potedBalls - pottedBefore_;
   last_["livesLost"] = livesBefore_ - gc->state.remainingLives;
   if (CueController* cc = playingScene().cue) {
-    const Vec3 p = cc->initShotPos;
+    const Vec3 p = cc->contact().start();
     last_["cueMovedBy"] = std::hypot(p.x - plannedCue_.x, p.y - plannedCue_.y);
-    last_["cueAngleStruck"] = std::atan2(cc->shotDirection.y, cc->shotDirection.x) * kRad2Deg;
+    last_["cueAngleStruck"] =
+        std::atan2(cc->contact().direction().y, cc->contact().direction().x) * kRad2Deg;
   }
   // How far the game's balls stopped from where the planner said they would.
   double worst = 0;
@@ -249,8 +251,6 @@ void LevelBot::noteShotEnd() {
 
 std::optional<int> LevelBot::finish(int status) {
   result_ = status;
-  std::printf("bot: %s\n", report().dump().c_str());
-  std::fflush(stdout);
   return result_;
 }
 

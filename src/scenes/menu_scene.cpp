@@ -12,12 +12,14 @@
 #include "menu/shop_manager.h"
 #include "platform/audio.h"
 #include "platform/camera.h"
+#include "platform/resources.h"
 #include "platform/scenes.h"
 #include "platform/ui_canvas.h"
 #include "platform/ui_graphic.h"
 #include "platform/ui_text.h"
 #include "platform/ui_widgets.h"
 #include "play/game_content.h"
+#include "play/global_variable.h"
 #include "play/level.h"
 #include "play/notfication_manager.h"
 #include "scenes/back_key.h"
@@ -431,7 +433,8 @@ void buildMenuScene() {
   mm.cam = &cam;
 
   const int levels = countLevelFiles();
-  if (levels == 0) SDL_Log("MenuScene: no level files under Levels/; the map is empty");
+  if (levels == 0 && !Resources::dataDirUnusable())
+    SDL_Log("MenuScene: no level files under Levels/; the map is empty");
 
   SceneObject& cvObj = SceneObject::create("Canvas");
   cvObj.addComponent<Canvas>().setSortingOrder(0);
@@ -453,6 +456,8 @@ void buildMenuScene() {
       mm.SnapTo(rectOf(picker.bgTransf[static_cast<std::size_t>(bg)]->object()));
   });
   buildFlyingCoins(mm, cvObj);
+  // Not while a page changes or the coins of a win fly in.
+  noticeToasts(cvObj, [&mm] { return !mm.fadeinbool && !GlobalVariable::gameIsWin; });
   const Wipe cover = wipe(cvObj);
   mm.fadeInObj = cover.fills;
   mm.Ball = cover.ball;

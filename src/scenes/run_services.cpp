@@ -4,6 +4,8 @@
 
 #include "platform/ads.h"
 #include "platform/app.h"
+#include "platform/notice.h"
+#include "platform/store.h"
 #include "scenes/game_scene.h"
 #include "scenes/menu_scene.h"
 #include "scenes/splash_scene.h"
@@ -58,6 +60,20 @@ void registerGameScenes() {
   registerSplashScene();
   registerMenuScene();
   registerGameScene();
+}
+
+bool finishSaving(App& app) {
+  if (PlayerPrefs::path().empty()) return true;
+  Store& store = PlayerPrefs::store();
+  if (store.pendingWrites() == 0 || store.flush(1000)) return true;
+  notices::post(Notice::StoreNotSavedAtExit);
+  constexpr double kReadSeconds = 3.5;
+  const double until = app.clocks().unscaledTime + kReadSeconds;
+  while (app.clocks().unscaledTime < until) {
+    app.frame();
+    if (!app.headless()) SDL_Delay(15);
+  }
+  return store.flush(0);
 }
 
 }  // namespace p8

@@ -12,4 +12,11 @@ void createRunServices();
 // scene change with its time on both clocks.
 void registerGameScenes();
 
+class App;
+
+// The last try to save at the end of a run with a window: when changes are still waiting and
+// cannot be saved within a second, the player is told on screen and the window stays for a few
+// seconds so the words can be read. True when everything was saved.
+bool finishSaving(App& app);
+
 }  // namespace p8

@@ -468,7 +468,8 @@ int ScenarioRunner::tickPull(const Step& s) {
   }
   switch (phase_) {
     case 0: {
-      if (gc && (!gc->state.canShoot || gc->state.gameOver || gc->state.gamePaused)) {
+      CueController* cc = playingScene().cue;
+      if (!cc || !cc->takesPull() || (gc && (gc->state.gameOver || gc->state.gamePaused))) {
         if (frames_ <= 6000) return kRunning;
         fail("play never allowed a pull");
         return kDoneNow;
@@ -555,10 +556,10 @@ int ScenarioRunner::tickUntil(const Step& s) {
       a.contains("shotEnded") || a.contains("window") || a.contains("gameOver");
   CueController* cc = playingScene().cue;
   GameController* gc = playingScene().game;
-  if (cc && (cc->ballsInMovement || cc->shouldShot)) sawShot_ = true;
+  if (cc && (cc->ballsInMovement || cc->strikePending())) sawShot_ = true;
   bool met = hasCondition;
   if (a.contains("shotEnded")) {
-    met = met && cc && gc && sawShot_ && !cc->ballsInMovement && !cc->shouldShot &&
+    met = met && cc && gc && sawShot_ && !cc->ballsInMovement && !cc->strikePending() &&
           !isInvoking(*cc, "ShowAllControllers") &&
           (gc->state.gameOver || (cc->targetLine && cc->targetLine->activeSelf()));
   }
@@ -644,7 +645,7 @@ json ScenarioRunner::dumpJson() {
   cue["guideHit"] = cc->hitInfo && cc->hitInfo->object ? json(cc->hitInfo->object->name()) : json();
   cue["cueBall"] = {b.x, b.y};
   cue["cueBallLayer"] = cc->object().layer();
-  cue["steps"] = cc->steps;
+  cue["steps"] = cc->lastPower();
   cue["trickShotAdd"] = {cc->trickShotAdd.x, cc->trickShotAdd.y, cc->trickShotAdd.z};
   cue["ballsInMovement"] = cc->ballsInMovement;
   cue["hasCueInHand"] = GameManager::Instance().hasCueInHand;

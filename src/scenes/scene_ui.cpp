@@ -5,6 +5,8 @@
 #include "platform/ui_graphic.h"
 #include "platform/ui_text.h"
 #include "platform/ui_widgets.h"
+#include "play/notfication_manager.h"
+#include "play/notice_toasts.h"
 
 namespace p8::sceneui {
 
@@ -138,6 +140,22 @@ ScrollRect& scrollList(const std::string& name, SceneObject& parent, Vec2 size, 
   scroll.setContent(&content);
   scroll.setViewport(&view);
   return scroll;
+}
+
+NoticeToasts& noticeToasts(SceneObject& canvas, std::function<bool()> quiet) {
+  RectTransform& where = node("Notices", canvas, {0.5f, 1.f}, {10, 10}, {0, -170});
+  Image& bg = image("Notice", where.object(), "toast_bg", {0.5f, 0.5f}, {880, 64});
+  SceneObject& t = bg.object();
+  t.addComponent<CanvasGroup>().setAlpha(0);
+  t.transform().setLocalScale({0, 0, 0});
+  text("Message", t, "", 26, {0.5f, 0.5f}, {800, 56}, {0, 0});
+  auto& nm = t.addComponent<NotficationManager>();
+  t.setActive(false);
+  auto& shower = where.object().addComponent<NoticeToasts>();
+  shower.messageObj = &nm;
+  shower.parent = &where.transform();
+  shower.quiet = std::move(quiet);
+  return shower;
 }
 
 Wipe wipe(SceneObject& canvas) {

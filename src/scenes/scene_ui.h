@@ -17,6 +17,7 @@ namespace p8 {
 
 class Button;
 class Image;
+class NoticeToasts;
 class ScrollRect;
 class Slider;
 class SpriteDrawer;
@@ -62,6 +63,10 @@ Text& title(SceneObject& parent, const std::string& s, float y, int px = 46);
 // view for a vertical list and at its left for a horizontal one, `length` long.
 ScrollRect& scrollList(const std::string& name, SceneObject& parent, Vec2 size, Vec2 pos,
                        float length, bool vertical, Color well = kWell);
+
+// The toast that tells the player what the platform had to say (notice.h), wide enough for a
+// sentence, at the top of `canvas`; shown while `quiet` holds.
+NoticeToasts& noticeToasts(SceneObject& canvas, std::function<bool()> quiet);
 
 // The page-change wipe (two half-screen fills and the ball emblem) and the black cover above
 // it, built last on the canvas so they draw on top.

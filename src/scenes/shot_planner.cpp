@@ -3,7 +3,6 @@
 #include <time.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <iterator>
 #include <map>
@@ -11,9 +10,10 @@
 #include <utility>
 
 #include "cue/cue_controller.h"
+#include "platform/number_text.h"
 #include "platform/physics_cloth.h"
 #include "platform/physics_config.h"
-#include "table/ball_controller.h"
+#include "play/shot_rules.h"
 #include "table/spawn_balls.h"
 
 namespace p8 {
@@ -165,6 +165,12 @@ float sweepMiss(const std::vector<ShotBall>& balls, float angleDeg, float r) {
   return out;
 }
 
+ShotRequest requestOf(const Strike& s) {
+  const float a = s.angleDeg * kDeg2Rad;
+  const Vec2 d = s.direction ? *s.direction : Vec2{std::cos(a), std::sin(a)};
+  return {{d.x, d.y, 0}, s.power, s.offset};
+}
+
 struct Candidate {
   float angle = 0;
   std::size_t ball = 0;
@@ -181,9 +187,7 @@ std::optional<BotSkill> BotSkill::parse(std::string_view text) {
   const auto comma = text.find(',');
   if (comma == std::string_view::npos) return std::nullopt;
   auto number = [](std::string_view s, float& out) {
-    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-    return ec == std::errc() && p == s.data() + s.size() && std::isfinite(out) && out >= 0 &&
-           out <= 90;
+    return parseFloat(s, out) && std::isfinite(out) && out >= 0 && out <= 90;
   };
   BotSkill s;
   if (!number(text.substr(0, comma), s.aimNoiseDeg) ||
@@ -219,8 +223,7 @@ ShotSpec ShotPlanner::shotFor(const std::vector<ShotBall>& balls, float angleDeg
 // What the planner knows of a world's bodies, the same in every copy (a copy makes its bodies
 // in the same order, so they get the same handles).
 struct ShotPlanner::Roles {
-  std::vector<BodyId> balls;      // the world's balls in the copies
-  std::vector<signed char> kind;  // by slot: 0 other, 1 pocket, 2 speed-up zone
+  shot_rules::ShotWorld world;  // the copy as the shot's rules see it: balls, triggers, guide
   PhysicsConfig config;
   std::uint32_t layers = 0xFFFFFFFFu;  // the layers copied
   // What a rolling ball can meet, in the table's plane: the pockets' and speed-up zones'
@@ -247,45 +250,56 @@ struct ShotPlanner::Roles {
 namespace {
 
 // The layers whose bodies can meet a ball in play: a lean copy leaves the others out.
-std::uint32_t layersMeetingBalls(const LayerMatrix& m, const StrikeModel& s) {
+std::uint32_t layersMeetingBalls(const LayerMatrix& m) {
   std::uint32_t out = 0;
   for (int l = 0; l < LayerMatrix::kLayers; ++l)
-    if (m.collides(l, s.cueLayer) || m.collides(l, s.aimedLayer) || m.collides(l, kObjectLayer))
+    if (m.collides(l, kLayerCueBall) || m.collides(l, kLayerCueBallAimed) ||
+        m.collides(l, kObjectLayer))
       out |= 1u << l;
   return out;
 }
 
 ShotPlanner::Roles rolesOf(const PlanWorld& w, const TableLayout& table, int pocketLayer,
-                           std::uint32_t layers) {
+                           std::uint32_t layers, float maxTime) {
   ShotPlanner::Roles r;
   r.config = w.sim->config();
   r.layers = layers;
   r.copy = std::make_unique<PhysicsSim>(r.config);
   PhysicsSim& probe = *r.copy;
+  shot_rules::ShotWorld& sw = r.world;
+  sw.sim = &probe;
+  sw.guideMask = w.guideMask;
+  sw.cueRadius = w.cueRadius;
+  sw.separateLayers = w.separateLayers;
+  sw.maxTime = maxTime;
+  std::vector<BodyId>& balls = sw.balls;
   const std::vector<BodyId> map = w.sim->copyInto(probe, layers);
   for (BodyId b : w.bodies)
-    r.balls.push_back(b.valid() && b.index <= map.size() ? map[b.index - 1] : BodyId{});
+    balls.push_back(b.valid() && b.index <= map.size() ? map[b.index - 1] : BodyId{});
+  for (std::size_t k = 1; k < w.balls.size() && k < balls.size(); ++k)
+    if (w.balls[k].id == "8") sw.eight = k;
   // Potted balls in the tray play no part in the shot: they sleep in the copy.
   for (BodyId id : map)
     if (id.valid() && probe.kind(id) == BodyKind::Dynamic &&
-        std::find(r.balls.begin(), r.balls.end(), id) == r.balls.end())
+        std::find(balls.begin(), balls.end(), id) == balls.end())
       probe.sleep(id);
   for (BodyId id : map) {
     if (!id.valid()) continue;
-    if (r.kind.size() < id.index) r.kind.resize(id.index, 0);
+    if (sw.triggers.size() < id.index) sw.triggers.resize(id.index, shot_rules::TriggerRole::None);
     if (!probe.isTrigger(id) || probe.layer(id) != pocketLayer) continue;
     const Vec3 p = probe.position(id);
     bool pocket = false;
     for (const auto& pk : table.pockets)
       if (std::hypot(p.x - pk.center.x, p.y - pk.center.y) < 1e-3f) pocket = true;
-    r.kind[id.index - 1] = pocket ? 1 : 2;
+    sw.triggers[id.index - 1] =
+        pocket ? shot_rules::TriggerRole::Pocket : shot_rules::TriggerRole::SpeedUp;
   }
   r.ballRadius = table.ballRadius;
-  if (!r.balls.empty())
-    for (const ShapeDesc& sh : probe.shapes(r.balls[0]))
+  if (!balls.empty())
+    for (const ShapeDesc& sh : probe.shapes(balls[0]))
       if (sh.type == ShapeDesc::Type::Sphere) r.ballRadius = sh.radius;
   for (BodyId id : map) {
-    if (!id.valid() || std::find(r.balls.begin(), r.balls.end(), id) != r.balls.end()) continue;
+    if (!id.valid() || std::find(balls.begin(), balls.end(), id) != balls.end()) continue;
     const bool trigger = probe.isTrigger(id);
     // Triggers of other layers than the pockets' play no part in a ball's run.
     if (trigger && probe.layer(id) != pocketLayer) continue;
@@ -336,277 +350,70 @@ float apartFromBox(Vec2 a, Vec2 b, const ShotPlanner::Roles::Box& box) {
   return out;
 }
 
-// One shot played on a copy of the world by the game's rules, step by step: the strike and
-// the first-contact check of the cue, the pockets and speed-up zones, and the stopping of
-// slow balls after every step.
-class CopyRun {
- public:
-  CopyRun(const PlanWorld& w, const ShotPlanner::Roles& roles, const StrikeModel& m,
-          const Strike& s)
-      : roles_(roles), m_(m), sim_(*roles.copy) {
-    // Every shot starts from the copy as it was made.
-    if (!roles.fresh) sim_.restore(*roles.start);
-    roles.fresh = false;
-    const std::size_t n = roles.balls.size();
-    active_.assign(n, true);
-    down_.assign(n, false);
-    potted_.assign(n, false);
-    dropAt_.assign(n, Vec2{});
-    pending_.assign(n, false);
-    held_.assign(n, false);
-    downAt_.assign(n, 0.0);
-    const BodyId cue = roles.balls[0];
-    const float a = s.angleDeg * kDeg2Rad;
-    const Vec2 d = s.direction ? *s.direction : Vec2{std::cos(a), std::sin(a)};
-    dir_ = {d.x, d.y, 0};
-    start_ = sim_.position(cue);
-    // The aiming guide: the cast the cue makes to draw its line decides whether the strike
-    // goes on the aimed layer, and where its ring (the first contact) is.
-    CastOptions o;
-    o.layerMask = w.guideMask;
-    o.ignore = cue;
-    radius_ = w.cueRadius;
-    guideMask_ = w.guideMask;
-    separateLayers_ = w.separateLayers;
-    if (auto hit = sim_.sphereCast(start_, radius_, dir_, 20.f, o)) {
-      ring_ = start_ + dir_ * hit->distance;
-      for (std::size_t i = 1; i < n; ++i)
-        if (roles.balls[i] == hit->body) ballFirst_ = true;
-    }
-    cueLayer_ = sim_.layer(cue);
-    impulse_ = dir_ * (float(std::clamp(s.power, 0, m.maxPower)) * m.impulsePerStep);
-    offset_ = s.offset;
-  }
+// Where every ball comes to rest, once each that still moves rolls on a line that keeps clear
+// of every ball, solid, pocket and speed-up zone to its stop (where the cloth model's path
+// ends): false while a contact, a trigger or the cue's first-contact rule can still act, or a
+// ball slides.
+struct RestsFree {
+  std::vector<Vec2> from;
+  std::vector<bool> rolling;
 
-  bool step() {
-    const BodyId cue = roles_.balls[0];
-    // The cue's fixed update, before the physics.
-    if (!struck_) {
-      struck_ = true;
-      sim_.setVelocity(cue, {});
-      if (ballFirst_) cueLayer_ = m_.aimedLayer;
-      const Vec3 p = sim_.position(cue);
-      sim_.applyImpulse(cue, impulse_, p + offset_);
-      releaseBeforeContact();
-    } else {
-      checkFirstCollision();
-    }
-    // The balls' own fixed update: one slow enough is put to sleep.
-    for (std::size_t i = 0; i < active_.size(); ++i) {
-      if (!active_[i]) continue;
-      const BodyId b = roles_.balls[i];
-      if (sim_.sleeping(b)) continue;
-      const float v2 = sim_.velocity(b).sqrLength(), w = sim_.angularVelocity(b).length();
-      if (BallController::slowEnoughToSleep(v2, w, m_.sleepSpeed2, m_.sleepSpin)) sim_.sleep(b);
-    }
-    // The world's sync: layers and materials set since the last step.
-    if (sim_.layer(cue) != cueLayer_) sim_.setLayer(cue, cueLayer_);
-    for (std::size_t i = 1; i < pending_.size(); ++i)
-      if (pending_[i]) {
-        pending_[i] = false;
-        // The game's world moves a ball put on a layer of their own into that layer's world:
-        // it leaves this one, which Bullet's lists close up behind (the order the solver
-        // meets the rest in).
-        if ((separateLayers_ >> m_.pottedLayer) & 1u) {
-          sim_.remove(roles_.balls[i]);
-          continue;
-        }
-        PhysicsMaterial mat;
-        mat.name = kBallMaterial;
-        mat.friction = 0.2f;
-        // As the game's world does it: the changed collider is built again in place.
-        sim_.setShapes(roles_.balls[i], sim_.shapes(roles_.balls[i]));
-        sim_.setMaterial(roles_.balls[i], mat);
-        sim_.setLayer(roles_.balls[i], m_.pottedLayer);
-      }
-    // A potted ball is held still under the table once it has dropped out of sight.
-    for (std::size_t i = 1; i < down_.size(); ++i)
-      if (down_[i] && !held_[i] && sim_.time() >= downAt_[i] + kHoldAfter - 1e-6) {
-        held_[i] = true;
-        sim_.setKind(roles_.balls[i], BodyKind::Kinematic);
-      }
-    // A potted cue ball leaves the world a second after it dropped.
-    if (down_[0] && !cueGone_ && sim_.time() >= downAt_[0] + kCueGoneAfter - 1e-6) {
-      cueGone_ = true;
-      sim_.remove(roles_.balls[0]);
-    }
-    sim_.step(kFixedStep);
-    for (const ContactEvent& ev : sim_.events()) {
-      if (!ev.trigger) continue;
-      const int ia = ballIndex(ev.a), ib = ballIndex(ev.b);
-      const int ball = ia >= 0 ? ia : ib;
-      const BodyId other = ia >= 0 ? ev.b : ev.a;
-      if (ball < 0 || other.index == 0 || other.index > roles_.kind.size()) continue;
-      const int kind = roles_.kind[other.index - 1];
-      if (kind == 1 && ev.phase == ContactPhase::Enter) pocket(std::size_t(ball));
-      if (kind == 2 && ball > 0 && !potted_[std::size_t(ball)])
-        zone(std::size_t(ball), other, ev.phase);
-    }
-    return !done();
-  }
-
-  bool done() const {
-    if (sim_.time() >= m_.maxTime - 1e-6) return true;
-    for (std::size_t i = 0; i < active_.size(); ++i)
-      if (moving(i)) return false;
-    return true;
-  }
-
-  std::size_t balls() const { return active_.size(); }
-  bool down(std::size_t i) const { return down_[i]; }
-  Vec2 at(std::size_t i) const {
-    return down_[i] ? dropAt_[i] : sim_.position(roles_.balls[i]).xy();
-  }
-  bool moving(std::size_t i) const {
-    const BodyId b = roles_.balls[i];
-    return active_[i] && (sim_.velocity(b).sqrLength() >= m_.restBound ||
-                          sim_.angularVelocity(b).sqrLength() >= m_.restBound);
-  }
-  Vec3 velocity(std::size_t i) const { return sim_.velocity(roles_.balls[i]); }
-
-  // Where every ball comes to rest, once each that still moves rolls on a line that keeps
-  // clear of every ball, solid, pocket and speed-up zone to its stop (where the cloth
-  // model's path ends): false while a contact, a trigger or the cue's first-contact rule can
-  // still act, or a ball slides.
-  bool restsFree(std::vector<Vec2>& rest) const {
-    if (!struck_ || cueLayer_ == m_.aimedLayer || !zoneSpeed_.empty()) return false;
-    const std::size_t n = active_.size();
-    const float r = roles_.ballRadius;
+  bool operator()(const shot_rules::ShotRun& run, const ShotPlanner::Roles& roles,
+                  std::vector<Vec2>& rest) {
+    if (!run.struck() || run.contact().aimed() || run.inSpeedUpZone()) return false;
+    const std::size_t n = run.balls();
+    const float r = roles.ballRadius;
     rest.resize(n);
-    from_.resize(n);
-    rolling_.assign(n, false);
+    from.resize(n);
+    rolling.assign(n, false);
     for (std::size_t i = 0; i < n; ++i) {
-      rest[i] = from_[i] = at(i);
-      if (!active_[i] || !moving(i)) continue;
-      const Vec3 v = velocity(i), w = spin(i);
+      rest[i] = from[i] = run.at(i);
+      if (!run.moving(i)) continue;
+      const Vec3 v = run.velocity(i), w = run.spin(i);
       const ClothMotion m{{v.x, v.y, 0}, {w.x, w.y, w.z}};
       const ClothState state = clothState(m, r);
       if (state == ClothState::Sliding) return false;
       if (state == ClothState::Resting) continue;  // spins where it stands
       double dx = 0, dy = 0;
-      ClothPath(m, r, roles_.config.cloth).displacement(1e6, dx, dy);
-      rest[i] = from_[i] + Vec2{float(dx), float(dy)};
-      rolling_[i] = true;
+      ClothPath(m, r, roles.config.cloth).displacement(1e6, dx, dy);
+      rest[i] = from[i] + Vec2{float(dx), float(dy)};
+      rolling[i] = true;
     }
-    // The balls first (where a run most often meets something), then the table, of which
-    // the bounds of the rolling line rule out most.
+    // The balls first (where a run most often meets something), then the table, of which the
+    // bounds of the rolling line rule out most.
     for (std::size_t i = 0; i < n; ++i) {
-      if (!rolling_[i]) continue;
-      const Vec2 a = from_[i], b = rest[i];
+      if (!rolling[i]) continue;
+      const Vec2 a = from[i], b = rest[i];
       for (std::size_t j = 0; j < n; ++j) {
-        if (j == i || !active_[j] || (rolling_[j] && j < i)) continue;
+        if (j == i || run.down(j) || (rolling[j] && j < i)) continue;
         const float apart =
-            rolling_[j] ? segmentsApart(a, b, from_[j], rest[j]) : distToSegment(from_[j], a, b);
+            rolling[j] ? segmentsApart(a, b, from[j], rest[j]) : distToSegment(from[j], a, b);
         if (apart < 2 * r + kRollClear) return false;
       }
     }
     const float reach = r + kRollClear;
     for (std::size_t i = 0; i < n; ++i) {
-      if (!rolling_[i]) continue;
-      const Vec2 a = from_[i], b = rest[i];
+      if (!rolling[i]) continue;
+      const Vec2 a = from[i], b = rest[i];
       const Vec2 lo{std::min(a.x, b.x) - reach, std::min(a.y, b.y) - reach};
       const Vec2 hi{std::max(a.x, b.x) + reach, std::max(a.y, b.y) + reach};
       auto near = [&](Vec2 c, float radius) {
         return c.x + radius >= lo.x && c.x - radius <= hi.x && c.y + radius >= lo.y &&
                c.y - radius <= hi.y;
       };
-      for (const auto& c : roles_.captures)
+      for (const auto& c : roles.captures)
         if (near(c.at, c.radius) && distToSegment(c.at, a, b) < c.radius + kRollClear) return false;
-      for (const auto& c : roles_.posts)
+      for (const auto& c : roles.posts)
         if (near(c.at, c.radius) && distToSegment(c.at, a, b) < c.radius + reach) return false;
-      for (const auto& box : roles_.boxes)
+      for (const auto& box : roles.boxes)
         if (near(box.at, box.bound) && apartFromBox(a, b, box) < reach) return false;
     }
     return true;
   }
-  Vec3 spin(std::size_t i) const { return sim_.angularVelocity(roles_.balls[i]); }
-  double time() const { return sim_.time(); }
-
- private:
-  static constexpr float kFixedStep = 0.02f;
-  static constexpr double kHoldAfter = 0.3;  // the game hides a potted ball after this
-  static constexpr double kCueGoneAfter = 1.0;
-
-  int ballIndex(BodyId id) const {
-    for (std::size_t i = 0; i < roles_.balls.size(); ++i)
-      if (roles_.balls[i] == id) return int(i);
-    return -1;
-  }
-
-  bool releaseBeforeContact() {
-    const BodyId cue = roles_.balls[0];
-    if (cueLayer_ != m_.aimedLayer) return false;
-    if (!CueController::reachesContact(start_, ring_, sim_.position(cue), sim_.velocity(cue),
-                                       kFixedStep, radius_))
-      return false;
-    cueLayer_ = m_.cueLayer;
-    return true;
-  }
-
-  void checkFirstCollision() {
-    if (!ballFirst_ || cueLayer_ != m_.aimedLayer) return;
-    if (releaseBeforeContact()) return;
-    const BodyId cue = roles_.balls[0];
-    const Vec3 p = sim_.position(cue);
-    const float s = Vec3::distance(start_, p);
-    CastOptions o;
-    o.layerMask = guideMask_;
-    o.ignore = cue;
-    auto hit = sim_.sphereCast(start_, radius_, dir_, s, o);
-    if (!hit || hit->trigger) return;
-    sim_.setPose(cue, {ring_.x, ring_.y, p.z}, sim_.rotation(cue));
-    cueLayer_ = m_.cueLayer;
-  }
-
-  void pocket(std::size_t i) {
-    if (potted_[i]) return;
-    const BodyId b = roles_.balls[i];
-    if (!down_[i]) {
-      dropAt_[i] = sim_.position(b).xy();
-      downAt_[i] = sim_.time();
-    }
-    down_[i] = true;
-    active_[i] = false;
-    if (i > 0) {
-      potted_[i] = true;
-      pending_[i] = true;
-    }
-    sim_.setConstraints(b, kFreezeNone);
-    const Vec3 v = sim_.velocity(b);
-    sim_.setVelocity(b, {v.x, v.y, m_.dropSpeed});
-  }
-
-  void zone(std::size_t i, BodyId zone, ContactPhase phase) {
-    const BodyId b = roles_.balls[i];
-    if (phase == ContactPhase::Enter) {
-      const Vec3 v = sim_.velocity(b);
-      zoneSpeed_[{zone.index, i}] = v;
-      sim_.setVelocity(b, v * m_.speedUpBurst);
-    } else {
-      sim_.setVelocity(b, zoneSpeed_[{zone.index, i}]);
-      if (phase == ContactPhase::Exit) zoneSpeed_.erase({zone.index, i});
-    }
-  }
-
-  const ShotPlanner::Roles& roles_;
-  const StrikeModel& m_;
-  PhysicsSim& sim_;
-  std::vector<bool> active_, down_, potted_, pending_, held_;
-  std::vector<double> downAt_;
-  std::vector<Vec2> dropAt_;
-  mutable std::vector<Vec2> from_;
-  mutable std::vector<bool> rolling_;
-  std::map<std::pair<std::uint32_t, std::size_t>, Vec3> zoneSpeed_;  // by zone and ball
-  Vec3 dir_, start_, ring_, impulse_, offset_;
-  float radius_ = kBallRadius;
-  std::uint32_t guideMask_ = 0;
-  std::uint32_t separateLayers_ = 0;
-  bool ballFirst_ = false, struck_ = false, cueGone_ = false;
-  int cueLayer_ = 8;
 };
 
 // Every ball in play slow (rolling, or nearly) and clear of the pockets.
-bool settled(const CopyRun& run, const TableLayout& table) {
+bool settled(const shot_rules::ShotRun& run, const TableLayout& table) {
   for (std::size_t i = 0; i < run.balls(); ++i) {
     if (run.down(i) || !run.moving(i)) continue;
     const Vec3 v = run.velocity(i), w = run.spin(i);
@@ -636,21 +443,23 @@ ShotPlanner::Outcome ShotPlanner::simulate(const PlanWorld& world, const Strike&
                                            bool full) const {
   // In full, the whole world as the game holds it; else a lean copy of what can meet the
   // balls (the same play but for the float noise of another order of bodies).
-  const std::uint32_t layers =
-      full ? 0xFFFFFFFFu : layersMeetingBalls(world.sim->config().layers, strike_);
-  return play(world, rolesOf(world, table_, kPocketLayer, layers), strike, lives, full);
+  const std::uint32_t layers = full ? 0xFFFFFFFFu : layersMeetingBalls(world.sim->config().layers);
+  return play(world, rolesOf(world, table_, kPocketLayer, layers, strike_.maxTime), strike, lives,
+              full);
 }
 
 ShotPlanner::Outcome ShotPlanner::play(const PlanWorld& world, const Roles& roles,
                                        const Strike& strike, int lives, bool full) const {
   const std::vector<ShotBall>& balls = world.balls;
   const bool eightLast = !hasOtherThanEight(balls);
-  CopyRun run(world, roles, strike_, strike);
+  // Every shot starts from the copy as it was made.
+  if (!roles.fresh) roles.copy->restore(*roles.start);
+  roles.fresh = false;
+  shot_rules::ShotRun run(roles.world, requestOf(strike));
+  const shot_rules::ShotRecord& record = run.record();
   Outcome o;
-  std::size_t eight = 0;
-  for (std::size_t k = 1; k < balls.size(); ++k)
-    if (balls[k].id == "8") eight = k;
   std::vector<Vec2> rest;
+  RestsFree restsFree;
   bool rolledOut = false;
   for (int n = 1; run.step(); ++n) {
     if (full) continue;
@@ -659,11 +468,12 @@ ShotPlanner::Outcome ShotPlanner::play(const PlanWorld& world, const Roles& role
     // path; or every ball so slow, and so far from a pocket, that nothing can drop any more
     // and none moves by more than a few hundredths (what the leave reads is where they
     // stand).
-    if (!eightLast && eight && run.down(eight)) {
+    if (record.eightEarly()) {
       o.cut = true;
       break;
     }
-    if (n % kSettleEvery == 0 && ((rolledOut = run.restsFree(rest)) || settled(run, table_))) {
+    if (n % kSettleEvery == 0 &&
+        ((rolledOut = restsFree(run, roles, rest)) || settled(run, table_))) {
       o.cut = true;
       break;
     }
@@ -671,21 +481,13 @@ ShotPlanner::Outcome ShotPlanner::play(const PlanWorld& world, const Roles& role
   auto at = [&](std::size_t k) { return rolledOut ? rest[k] : run.at(k); };
   std::vector<ShotBall> after;
   for (std::size_t k = 0; k < run.balls(); ++k) {
-    const bool down = run.down(k);
     o.final.push_back(at(k));
-    o.down.push_back(down);
-    if (k == 0) {
-      o.scratch = down;
-      after.push_back({balls[0].id, at(0)});
-      continue;
-    }
-    if (!down) {
-      after.push_back({balls[k].id, at(k)});
-      continue;
-    }
-    if (balls[k].id == "8" && !eightLast) o.eightEarly = true;
-    ++o.pots;
+    o.down.push_back(run.down(k));
+    if (k == 0 || !run.down(k)) after.push_back({balls[k].id, at(k)});
   }
+  o.scratch = record.cueDown();
+  o.pots = record.potted();
+  o.eightEarly = record.eightEarly();
   o.cleared = !o.eightEarly && after.size() == 1;
   o.leave = o.cleared ? 1.0 : o.scratch ? 0.3 : leaveOf(after);
   if (o.eightEarly) {
@@ -697,7 +499,7 @@ ShotPlanner::Outcome ShotPlanner::play(const PlanWorld& world, const Roles& role
   if (o.pots == 0 && lives <= 1) o.score -= 20000;
   // The eight ball set rolling while others are up is a risk: the nearer it stops to a
   // pocket, the more the shot costs.
-  if (!eightLast && eight) {
+  if (const std::size_t eight = roles.world.eight; !eightLast && eight) {
     const Vec2 to = at(eight);
     const Vec2 from = balls[eight].pos;
     if (len({to.x - from.x, to.y - from.y}) > 0.05f) {
@@ -711,42 +513,8 @@ ShotPlanner::Outcome ShotPlanner::play(const PlanWorld& world, const Roles& role
   return o;
 }
 
-PlannedShot ShotPlanner::plan(const PlanWorld& world, const BotSkill& skill, std::mt19937_64& rng,
-                              int lives) const {
-  const double cpu0 = threadCpuMs();
-  PlannedShot best;
-  const std::vector<ShotBall>& balls = world.balls;
-  if (balls.empty() || !world.sim) return best;
-  // Candidates are screened on lean copies; the bot checks its choice on a full one.
-  const Roles roles =
-      rolesOf(world, table_, kPocketLayer, layersMeetingBalls(world.sim->config().layers, strike_));
-  const float r = table_.ballRadius;
-
-  // Straight pots by the ghost ball, cuts up to about 80 degrees.
-  std::vector<Candidate> cands;
-  for (const GhostPot& g : ghostPots(balls, table_, 0.17f, 1.95f * r)) {
-    const Vec2 toG = g.toGhost;
-    const float dCG = g.cueRun, dBP = g.ballRun, cosCut = g.cosCut;
-    Candidate cd;
-    cd.angle = std::atan2(toG.y, toG.x) * kRad2Deg;
-    cd.ball = g.ball;
-    cd.pocket = int(g.pocket);
-    // Harder with the cut and the distances; a little noise breaks exact ties.
-    cd.quality = double(cosCut * cosCut) / (1.0 + 0.05 * (dCG + dBP)) +
-                 std::uniform_real_distribution<double>(0, 1e-6)(rng);
-    // Speed the object ball needs to roll into the pocket with room to spare, and what
-    // the cue ball needs for that after its slide and the cut.
-    const float vObj = std::sqrt(2 * kRollDecel * (dBP + 1.5f)) / kRollKeep;
-    const float vCue =
-        std::sqrt(vObj * vObj / (0.975f * 0.975f * cosCut * cosCut) + 2 * kRollDecel * dCG) /
-        kRollKeep;
-    cd.power = int(std::ceil(vCue * kBallMass / strike_.impulsePerStep));
-    cands.push_back(cd);
-  }
-  std::sort(cands.begin(), cands.end(),
-            [](const Candidate& a, const Candidate& b) { return a.quality > b.quality; });
-  if (cands.size() > kCandidates) cands.resize(kCandidates);
-
+// One plan's search: the candidates played so far and what each came to.
+struct ShotPlanner::Search {
   struct Tried {
     Strike s;
     std::size_t ball;
@@ -755,33 +523,76 @@ PlannedShot ShotPlanner::plan(const PlanWorld& world, const BotSkill& skill, std
     Outcome o;
     std::size_t cand = 0;  // the straight pot it plays, when it plays one
   };
+
+  const ShotPlanner& planner;
+  const PlanWorld& world;
+  const Roles& roles;
+  int lives;
+  PlannedShot& best;
+  std::vector<Candidate> cands;
   std::vector<Tried> tried;
-  auto play1 = [&](float angle, int power, Vec2 spin, std::size_t ball, int pocket,
-                   std::size_t cand = 0) {
+
+  void play1(float angle, int power, Vec2 spin, std::size_t ball, int pocket,
+             std::size_t cand = 0) {
     Strike s;
     s.angleDeg = angle;
-    s.power = std::clamp(power, 1, strike_.maxPower);
-    s.offset = spinOffset(spin);
-    tried.push_back({s, ball, pocket, spin, play(world, roles, s, lives, false), cand});
+    s.power = std::clamp(power, 1, planner.strike_.maxPower);
+    s.offset = planner.spinOffset(spin);
+    tried.push_back({s, ball, pocket, spin, planner.play(world, roles, s, lives, false), cand});
     ++best.simulated;
-  };
-  auto playCand = [&](std::size_t c, float factor) {
+  }
+  void playCand(std::size_t c, float factor) {
     const Candidate& cd = cands[c];
     play1(cd.angle, int(std::lround(std::max(2.f, cd.power * factor))), {}, cd.ball, cd.pocket, c);
-  };
-  auto goesIn = [](const Tried& t) { return t.o.pots > 0 && t.o.score > 0; };
-  auto anyPot = [&] { return std::any_of(tried.begin(), tried.end(), goesIn); };
-  auto byScore = [&](std::size_t a, std::size_t b) { return tried[a].o.score > tried[b].o.score; };
-  const std::size_t first = std::min(cands.size(), kFirstLook);
-  for (std::size_t c = 0; c < first; ++c) playCand(c, kPowerFactors[0]);
-  if (!anyPot())
-    for (std::size_t c = first; c < cands.size(); ++c) playCand(c, kPowerFactors[0]);
-  {
-    // The other powers: for the best pots found, else for every candidate.
-    std::vector<std::size_t> again;
+  }
+  static bool goesIn(const Tried& t) { return t.o.pots > 0 && t.o.score > 0; }
+  bool anyPot() const { return std::any_of(tried.begin(), tried.end(), goesIn); }
+  // Indices of the tried shots that pass `keep`, best score first.
+  template <class Keep>
+  std::vector<std::size_t> bestOf(Keep keep) const {
+    std::vector<std::size_t> out;
     for (std::size_t i = 0; i < tried.size(); ++i)
-      if (goesIn(tried[i])) again.push_back(i);
-    std::stable_sort(again.begin(), again.end(), byScore);
+      if (keep(tried[i])) out.push_back(i);
+    std::stable_sort(out.begin(), out.end(), [&](std::size_t a, std::size_t b) {
+      return tried[a].o.score > tried[b].o.score;
+    });
+    return out;
+  }
+
+  // Straight pots by the ghost ball, cuts up to about 80 degrees, the likeliest first.
+  void findStraightPots(std::mt19937_64& rng) {
+    const TableLayout& table = planner.table_;
+    for (const GhostPot& g : ghostPots(world.balls, table, 0.17f, 1.95f * table.ballRadius)) {
+      const float dCG = g.cueRun, dBP = g.ballRun, cosCut = g.cosCut;
+      Candidate cd;
+      cd.angle = std::atan2(g.toGhost.y, g.toGhost.x) * kRad2Deg;
+      cd.ball = g.ball;
+      cd.pocket = int(g.pocket);
+      // Harder with the cut and the distances; a little noise breaks exact ties.
+      cd.quality = double(cosCut * cosCut) / (1.0 + 0.05 * (dCG + dBP)) +
+                   std::uniform_real_distribution<double>(0, 1e-6)(rng);
+      // Speed the object ball needs to roll into the pocket with room to spare, and what
+      // the cue ball needs for that after its slide and the cut.
+      const float vObj = std::sqrt(2 * kRollDecel * (dBP + 1.5f)) / kRollKeep;
+      const float vCue =
+          std::sqrt(vObj * vObj / (0.975f * 0.975f * cosCut * cosCut) + 2 * kRollDecel * dCG) /
+          kRollKeep;
+      cd.power = int(std::ceil(vCue * kBallMass / planner.strike_.impulsePerStep));
+      cands.push_back(cd);
+    }
+    std::sort(cands.begin(), cands.end(),
+              [](const Candidate& a, const Candidate& b) { return a.quality > b.quality; });
+    if (cands.size() > kCandidates) cands.resize(kCandidates);
+  }
+
+  // The likeliest straight pots at the power each looks to need, the rest when none goes in;
+  // then the other powers for the best pots found, else for every candidate.
+  void playStraightPots() {
+    const std::size_t first = std::min(cands.size(), kFirstLook);
+    for (std::size_t c = 0; c < first; ++c) playCand(c, kPowerFactors[0]);
+    if (!anyPot())
+      for (std::size_t c = first; c < cands.size(); ++c) playCand(c, kPowerFactors[0]);
+    std::vector<std::size_t> again = bestOf(goesIn);
     if (again.size() > kPowerTries) again.resize(kPowerTries);
     if (again.empty())
       for (std::size_t i = 0; i < tried.size(); ++i) again.push_back(i);
@@ -792,37 +603,38 @@ PlannedShot ShotPlanner::plan(const PlanWorld& world, const BotSkill& skill, std
 
   // Nothing goes in straight: round the cue ball, for a bank, a kick or a combination, else
   // the quietest miss; a finer round when the first finds no pot.
-  for (std::size_t round = 0; round < std::size(kSweeps) && !anyPot(); ++round) {
-    const Sweep& sw = kSweeps[round];
-    const float start = std::uniform_real_distribution<float>(0, 360.f / sw.directions)(rng);
-    // Every other direction first, the ones between when those find no pot. Within a pass
-    // the directions that meet an object ball head on go first; once one pots, only a few
-    // more are tried for a better one.
-    for (int p : sw.powers)
-      for (int half = 0; half < 2; ++half) {
-        if (p <= 0 || anyPot()) continue;
-        std::vector<std::pair<float, float>> dirs;  // how far from a ball's line, the angle
-        for (int d = half; d < sw.directions; d += 2) {
-          const float a = start + float(d) * 360.f / float(sw.directions);
-          dirs.push_back({sweepMiss(balls, a, r), a});
+  void sweep(std::mt19937_64& rng) {
+    const float r = planner.table_.ballRadius;
+    for (std::size_t round = 0; round < std::size(kSweeps) && !anyPot(); ++round) {
+      const Sweep& sw = kSweeps[round];
+      const float start = std::uniform_real_distribution<float>(0, 360.f / sw.directions)(rng);
+      // Every other direction first, the ones between when those find no pot. Within a pass
+      // the directions that meet an object ball head on go first; once one pots, only a few
+      // more are tried for a better one.
+      for (int p : sw.powers)
+        for (int half = 0; half < 2; ++half) {
+          if (p <= 0 || anyPot()) continue;
+          std::vector<std::pair<float, float>> dirs;  // how far from a ball's line, the angle
+          for (int d = half; d < sw.directions; d += 2) {
+            const float a = start + float(d) * 360.f / float(sw.directions);
+            dirs.push_back({sweepMiss(world.balls, a, r), a});
+          }
+          std::stable_sort(dirs.begin(), dirs.end(),
+                           [](const auto& x, const auto& y) { return x.first < y.first; });
+          std::size_t after = 0;
+          for (const auto& [miss, a] : dirs) {
+            if (anyPot() && after++ >= kSweepAfterPot) break;
+            play1(a, p, {}, 0, -1);
+          }
         }
-        std::stable_sort(dirs.begin(), dirs.end(),
-                         [](const auto& x, const auto& y) { return x.first < y.first; });
-        std::size_t after = 0;
-        for (const auto& [miss, a] : dirs) {
-          if (anyPot() && after++ >= kSweepAfterPot) break;
-          play1(a, p, {}, 0, -1);
-        }
-      }
+    }
   }
 
   // Spin where it helps: draw or stop for a pot whose cue ball follows into a pocket, follow
   // or draw for a better leave, on the best few pots.
-  {
-    std::vector<std::size_t> pots;
-    for (std::size_t i = 0; i < tried.size(); ++i)
-      if (tried[i].o.pots > 0 && !tried[i].o.eightEarly) pots.push_back(i);
-    std::stable_sort(pots.begin(), pots.end(), byScore);
+  void trySpin() {
+    std::vector<std::size_t> pots =
+        bestOf([](const Tried& t) { return t.o.pots > 0 && !t.o.eightEarly; });
     if (pots.size() > kSpinTries || !world.spin) pots.resize(world.spin ? kSpinTries : 0);
     for (std::size_t i : pots) {
       const Tried t = tried[i];
@@ -830,79 +642,99 @@ PlannedShot ShotPlanner::plan(const PlanWorld& world, const BotSkill& skill, std
     }
   }
 
-  // The best few pots again, off their line by the skill's spread: the bot keeps the shot
-  // with the best expected outcome, not the luckiest.
-  std::vector<std::size_t> order(tried.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(), byScore);
-  // A pot is checked only while its plan could beat the best expected so far by a margin
-  // (what a shot gives off its line is no more than it gives on it, as a rule).
-  const float aimSd = std::max(skill.aimNoiseDeg, kStrongCheckDeg);
-  const float powSd = std::max(skill.powerNoisePct, kStrongCheckPct) / 100.f;
-  // One check a line (a ball into a pocket, or a sweep's direction): the checks go to other
-  // lines rather than to the powers and spins of one already tried.
-  std::size_t checked = 0;
-  std::vector<std::pair<std::size_t, float>> lines;
-  auto lineOf = [](const Tried& t) {
-    return std::pair{t.ball * 16 + std::size_t(t.pocket + 1), t.ball > 0 ? 0.f : t.s.angleDeg};
-  };
-  // With the pots all on one line no check can change the choice: the shots not checked
-  // count for no more than the best checked, so they keep their order by plan whatever
-  // the check finds, and there is no other line for it to rule in or out.
-  std::vector<std::pair<std::size_t, float>> potLines;
-  for (const Tried& t : tried)
-    if (t.o.pots > 0 && std::find(potLines.begin(), potLines.end(), lineOf(t)) == potLines.end())
-      potLines.push_back(lineOf(t));
-  const bool oneLine = potLines.size() < 2;
-  for (std::size_t i : order) {
-    const Tried t = tried[i];
-    if (t.o.score <= best.expectedScore && best.choices.size() >= kChoicesKept) break;
-    double expected = t.o.score;
-    const bool newLine = std::find(lines.begin(), lines.end(), lineOf(t)) == lines.end();
-    if (t.o.pots > 0 && !oneLine && checked < kRobustChecks && newLine &&
-        t.o.score > best.expectedScore + kRobustMargin) {
-      ++checked;
-      lines.push_back(lineOf(t));
-      double sum = 0.4 * t.o.score;
-      const int power = t.s.power;
-      const int up = std::max(power + 1, int(std::lround(power * (1 + powSd))));
-      const int down = std::max(1, std::min(power - 1, int(std::lround(power * (1 - powSd)))));
-      const std::pair<float, int> offLine[] = {
-          {aimSd, power}, {-aimSd, power}, {0.f, std::min(up, strike_.maxPower)}, {0.f, down}};
-      for (std::size_t k = 0; k < std::size(offLine); ++k) {
-        Strike s = t.s;
-        s.angleDeg += offLine[k].first;
-        s.power = offLine[k].second;
-        sum += 0.15 * play(world, roles, s, lives, false).score;
-        ++best.simulated;
-        // Given up once even the tries to come going as planned would not make it the best.
-        const double most = sum + 0.15 * double(std::size(offLine) - k - 1) * t.o.score;
-        if (most <= best.expectedScore) {
-          sum = most;
-          break;
-        }
-      }
-      expected = sum;
-    } else if (!best.choices.empty()) {
-      // Not tried off its line: no better than the best that was.
-      expected = std::min(expected, best.expectedScore);
+  // What a pot gives off its line by the skill's spread: its plan and the four tries beside it,
+  // weighted; given up once even the tries to come going as planned would not make it the best.
+  double offLine(const Tried& t, float aimSd, float powSd) {
+    double sum = 0.4 * t.o.score;
+    const int power = t.s.power;
+    const int up = std::max(power + 1, int(std::lround(power * (1 + powSd))));
+    const int down = std::max(1, std::min(power - 1, int(std::lround(power * (1 - powSd)))));
+    const std::pair<float, int> tries[] = {{aimSd, power},
+                                           {-aimSd, power},
+                                           {0.f, std::min(up, planner.strike_.maxPower)},
+                                           {0.f, down}};
+    for (std::size_t k = 0; k < std::size(tries); ++k) {
+      Strike s = t.s;
+      s.angleDeg += tries[k].first;
+      s.power = tries[k].second;
+      sum += 0.15 * planner.play(world, roles, s, lives, false).score;
+      ++best.simulated;
+      const double most = sum + 0.15 * double(std::size(tries) - k - 1) * t.o.score;
+      if (most <= best.expectedScore) return most;
     }
-    ShotChoice ch;
-    ch.angleDeg = t.s.angleDeg;
-    ch.power = t.s.power;
-    ch.spin = t.spin;
-    ch.ball = t.ball > 0 ? balls[t.ball].id : std::string();
-    ch.pocket = t.pocket;
-    ch.expectsPot = t.o.pots > 0 && !t.o.eightEarly;
-    ch.score = t.o.score;
-    ch.expectedScore = expected;
-    best.choices.push_back(ch);
-    best.expectedScore = std::max(best.expectedScore, expected);
+    return sum;
   }
-  std::stable_sort(
-      best.choices.begin(), best.choices.end(),
-      [](const ShotChoice& a, const ShotChoice& b) { return a.expectedScore > b.expectedScore; });
-  if (best.choices.size() > kChoicesKept) best.choices.resize(kChoicesKept);
+
+  // The best few pots again, off their line by the skill's spread: the bot keeps the shot with
+  // the best expected outcome, not the luckiest.
+  void choose(const BotSkill& skill) {
+    std::vector<std::size_t> order = bestOf([](const Tried&) { return true; });
+    // A pot is checked only while its plan could beat the best expected so far by a margin
+    // (what a shot gives off its line is no more than it gives on it, as a rule).
+    const float aimSd = std::max(skill.aimNoiseDeg, kStrongCheckDeg);
+    const float powSd = std::max(skill.powerNoisePct, kStrongCheckPct) / 100.f;
+    // One check a line (a ball into a pocket, or a sweep's direction): the checks go to other
+    // lines rather than to the powers and spins of one already tried.
+    std::size_t checked = 0;
+    std::vector<std::pair<std::size_t, float>> lines;
+    auto lineOf = [](const Tried& t) {
+      return std::pair{t.ball * 16 + std::size_t(t.pocket + 1), t.ball > 0 ? 0.f : t.s.angleDeg};
+    };
+    // With the pots all on one line no check can change the choice: the shots not checked
+    // count for no more than the best checked, so they keep their order by plan whatever the
+    // check finds, and there is no other line for it to rule in or out.
+    std::vector<std::pair<std::size_t, float>> potLines;
+    for (const Tried& t : tried)
+      if (t.o.pots > 0 && std::find(potLines.begin(), potLines.end(), lineOf(t)) == potLines.end())
+        potLines.push_back(lineOf(t));
+    const bool oneLine = potLines.size() < 2;
+    for (std::size_t i : order) {
+      const Tried t = tried[i];
+      if (t.o.score <= best.expectedScore && best.choices.size() >= kChoicesKept) break;
+      double expected = t.o.score;
+      const bool newLine = std::find(lines.begin(), lines.end(), lineOf(t)) == lines.end();
+      if (t.o.pots > 0 && !oneLine && checked < kRobustChecks && newLine &&
+          t.o.score > best.expectedScore + kRobustMargin) {
+        ++checked;
+        lines.push_back(lineOf(t));
+        expected = offLine(t, aimSd, powSd);
+      } else if (!best.choices.empty()) {
+        // Not tried off its line: no better than the best that was.
+        expected = std::min(expected, best.expectedScore);
+      }
+      ShotChoice ch;
+      ch.angleDeg = t.s.angleDeg;
+      ch.power = t.s.power;
+      ch.spin = t.spin;
+      ch.ball = t.ball > 0 ? world.balls[t.ball].id : std::string();
+      ch.pocket = t.pocket;
+      ch.expectsPot = t.o.pots > 0 && !t.o.eightEarly;
+      ch.score = t.o.score;
+      ch.expectedScore = expected;
+      best.choices.push_back(ch);
+      best.expectedScore = std::max(best.expectedScore, expected);
+    }
+    std::stable_sort(
+        best.choices.begin(), best.choices.end(),
+        [](const ShotChoice& a, const ShotChoice& b) { return a.expectedScore > b.expectedScore; });
+    if (best.choices.size() > kChoicesKept) best.choices.resize(kChoicesKept);
+  }
+};
+
+PlannedShot ShotPlanner::plan(const PlanWorld& world, const BotSkill& skill, std::mt19937_64& rng,
+                              int lives) const {
+  const double cpu0 = threadCpuMs();
+  PlannedShot best;
+  if (world.balls.empty() || !world.sim) return best;
+  // Candidates are screened on lean copies; the bot checks its choice on a full one.
+  const Roles roles = rolesOf(world, table_, kPocketLayer,
+                              layersMeetingBalls(world.sim->config().layers), strike_.maxTime);
+  Search search{*this, world, roles, lives, best, {}, {}};
+  search.findStraightPots(rng);
+  search.playStraightPots();
+  search.sweep(rng);
+  search.trySpin();
+  search.choose(skill);
   best.cpuMs = threadCpuMs() - cpu0;
   return best;
 }

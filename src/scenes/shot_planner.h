@@ -1,8 +1,9 @@
 // The bot's shot choice: which ball, which pocket, which cut, how hard and with what spin,
 // found by playing candidate shots on copies of the game's own physics world (the same
-// bodies, made in the same order, bit for bit the same state), with the game's own rules
-// for the strike, the first contact, the pockets, the speed-up zones and the stopping of slow
-// balls; it keeps the one whose outcome is best. What it expects is what the game does.
+// bodies, made in the same order, bit for bit the same state) by the shot's rules the game
+// itself plays by (play/shot_rules.h: the strike, the first contact, the pockets, the
+// speed-up zones, the stopping of slow balls, the shot's record); it keeps the one whose
+// outcome is best. What it expects is what the game does.
 #pragma once
 
 #include <cstdint>
@@ -12,14 +13,10 @@
 #include <string_view>
 #include <vector>
 
-#include "cue/cue_controller.h"
-#include "cue/shot_power_script.h"
 #include "platform/physics_config.h"
 #include "platform/physics_shot.h"
 #include "platform/physics_sim.h"
-#include "table/ball_controller.h"
-#include "table/spawn_balls.h"
-#include "table/speeduppots.h"
+#include "play/shot_rules.h"
 
 namespace p8 {
 
@@ -39,18 +36,11 @@ struct BotSkill {
   static constexpr float kAveragePower = 10.f;
 };
 
-// The game's strike and its rules during a shot, for the planner to play them as the game
-// does: the defaults are the game's own.
+// The strike's scale for the planner's estimates, and how long a candidate is played at most;
+// the rules of the shot itself are the game's own (play/shot_rules.h).
 struct StrikeModel {
-  float impulsePerStep = CueController::kImpulsePerStep;
-  int maxPower = ShotPowerScript::kMaxPower;
-  float speedUpBurst = speeduppots::kBurst;               // the speed-up zones' factor
-  float sleepSpeed2 = BallController::kMinVelocity;       // a ball below this squared speed ...
-  float sleepSpin = BallController::kMinAngularVelocity;  // ... and this spin is put to sleep
-  float restBound = SpawnBalls::kRestBound;
-  float dropSpeed = BallController::kDropSpeed;  // a potted ball's fall through the table
-  int cueLayer = kLayerCueBall, aimedLayer = kLayerCueBallAimed,
-      pottedLayer = BallController::kPottedLayer;
+  float impulsePerStep = shot_rules::kImpulsePerStep;
+  int maxPower = shot_rules::kMaxPower;
   float maxTime = 14;  // seconds of play simulated at most
 };
 
@@ -136,6 +126,7 @@ class ShotPlanner {
   ShotResult run(const ShotSpec& shot) const { return runShot(shot); }
 
   struct Roles;
+  struct Search;
 
  private:
   double leaveOf(const std::vector<ShotBall>& balls) const;

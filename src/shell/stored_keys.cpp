@@ -3,19 +3,51 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <limits>
 
+#include "platform/saturate.h"
 #include "platform/store.h"
 
 namespace p8::stored {
 
-int score() { return PlayerPrefs::getInt(kScore, 0); }
-void setScore(int coins) { PlayerPrefs::setInt(kScore, coins); }
-int startedCount() { return PlayerPrefs::getInt(kStartedCount, 0); }
-void setStartedCount(int coins) { PlayerPrefs::setInt(kStartedCount, coins); }
+namespace {
+
+// A negative coin count (a hand-edited store) reads as 0; said once per value.
+int coinsOf(std::string_view key) {
+  const int v = PlayerPrefs::getInt(key, 0);
+  if (v >= 0) return v;
+  static int told = 0;
+  if (told != v) {
+    told = v;
+    SDL_Log("store: \"%.*s\" holds %d coins; reading it as 0", static_cast<int>(key.size()),
+            key.data(), v);
+  }
+  return 0;
+}
+
+}  // namespace
+
+int score() { return coinsOf(kScore); }
+void setScore(int coins) { PlayerPrefs::setInt(kScore, std::max(0, coins)); }
+void addScore(int coins) { PlayerPrefs::addInt(kScore, coins, 0, std::numeric_limits<int>::max()); }
+int startedCount() { return coinsOf(kStartedCount); }
+void setStartedCount(int coins) { PlayerPrefs::setInt(kStartedCount, std::max(0, coins)); }
+int coinsSinceStart() { return std::max(0, saturatingAdd(score(), -startedCount())); }
+int countUpFrom() { return std::min(score(), startedCount()); }
 
 // A stored 0 or negative value (hand-edited store) would lock every level; level 1 is always open.
 int reachLevel() { return std::max(1, PlayerPrefs::getInt(kReachLevel, kReachLevelDefault)); }
+int reachLevel(int levels) {
+  const int saved = reachLevel();
+  const int top = std::max(1, saturatingAdd(levels, 1));
+  if (saved <= top) return saved;
+  SDL_Log("store: \"ReachLevel\" %d lies past the last level; reading it as %d (every level open)",
+          saved, top);
+  return top;
+}
 void setReachLevel(int level) { PlayerPrefs::setInt(kReachLevel, level); }
+void raiseReachLevel(int level) { PlayerPrefs::raiseInt(kReachLevel, level, kReachLevelDefault); }
+int levelAfter(int level) { return saturatingAdd(level, 1); }
 
 bool isFirstRun() { return PlayerPrefs::getInt(kFirstGameRun, 0) == 0; }
 void markTutorialStarted() { PlayerPrefs::setInt(kFirstGameRun, 1); }

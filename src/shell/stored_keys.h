@@ -31,13 +31,28 @@ inline constexpr std::string_view kFineTuneLeft = "FineTuneLeft";
 
 inline constexpr int kReachLevelDefault = 1;
 
+// Coins never read or store below 0 nor wrap past the int limit.
 int score();
 void setScore(int coins);
+// Adds `coins` (a pot's +1, a purchase's minus the price) to the coins the store holds now, so
+// another copy of the game's coins are kept too.
+void addScore(int coins);
 int startedCount();
 void setStartedCount(int coins);
+// Coins won since the level started ("Score" - "StartedCount"), never below 0.
+int coinsSinceStart();
+// Where the menu's coin count-up after a win starts: the coins at the level's start, but never
+// more than the player has now ("Score" - coinsSinceStart()).
+int countUpFrom();
 // Never below 1: level 1 is open on a fresh store.
 int reachLevel();
+// The same, and at most one past the last of `levels` (every level open).
+int reachLevel(int levels);
 void setReachLevel(int level);
+// Unlocks up to `level`; a higher level already stored (by another copy of the game) stays.
+void raiseReachLevel(int level);
+// The level after `level`, the int limit not passed.
+int levelAfter(int level);
 // True until the tutorial has been started once ("firstGameRun" still 0).
 bool isFirstRun();
 void markTutorialStarted();

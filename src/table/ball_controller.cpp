@@ -98,7 +98,7 @@ void BallController::fixedUpdate() {
     if (poted) settleInTray();
     return;
   }
-  if (slowEnoughToSleep(v2, w, minVelocity, minAngularVelocity)) rigid->sleep();
+  if (shot_rules::slowEnoughToSleep(v2, w, minVelocity, minAngularVelocity)) rigid->sleep();
 }
 
 // The potted balls lying in the tray sleep until a ball rolls into them, once each has lain
@@ -149,9 +149,11 @@ void BallController::onTriggerEnter(Collider& other) {
     potted().push_back(this);
     if (gc) {
       gc->setPotedBalls(1);
-      if (object().name() == "8") gc->state.EightBallPoted = true;
-      if (gc->state.remainingLives <= 0 ||
-          (gc->state.EightBallPoted && gc->state.potedBalls < gc->state.totalBalls)) {
+      const bool eight = object().name() == "8";
+      if (eight) gc->state.EightBallPoted = true;
+      const shot_rules::ShotRecord::Pot pot = gc->shot.objectBall(eight);
+      paysCoin_ = pot.paysCoin;
+      if (gc->state.remainingLives <= 0 || pot.eightEarly) {
         gc->state.gameOver = true;
         gc->showWindow("LoseWindow");
         return;
@@ -159,6 +161,7 @@ void BallController::onTriggerEnter(Collider& other) {
       gc->setFillStars();
     }
   } else if (object().compareTag("WhiteBall")) {
+    if (gc) gc->shot.cueBall();
     DisableWhiteBall();
   }
   play(kPocket);
@@ -167,22 +170,21 @@ void BallController::onTriggerEnter(Collider& other) {
 void BallController::dropThroughTable() {
   if (!rigid) return;
   rigid->setConstraints(kFreezeNone);
-  const Vec3 v = rigid->velocity();
-  rigid->setVelocity({v.x, v.y, kDropSpeed});
+  rigid->setVelocity(shot_rules::dropVelocity(rigid->velocity()));
 }
 
 void BallController::DisableBall() {
   if (auto* c = getComponent<SphereCollider>()) c->setMaterial(material);
   ballActive = false;
   dropThroughTable();
-  invoke(*this, "disableMeshRenderer", 0.3f);
+  invoke(*this, "disableMeshRenderer", shot_rules::kHideAfter);
 }
 
 void BallController::DisableWhiteBall() {
   ballActive = false;
   dropThroughTable();
   if (GameController* gc = game.get()) gc->state.whiteBallIsPoted = true;
-  invoke(*this, "deactiveWhite", 1.f);
+  invoke(*this, "deactiveWhite", shot_rules::kCueGoneAfter);
 }
 
 void BallController::deactiveWhite() { object().setActive(false); }
@@ -195,9 +197,9 @@ void BallController::disableMeshRenderer() {
     m->setEnabled(false);
   }
   invoke(*this, "movePosition", gc ? gc->state.timeBetweenPoted : kTraySlot);
-  // While the cue ball is down in the same shot, potted balls pay nothing.
-  if (gc && !gc->state.whiteBallIsPoted) {
-    stored::setScore(stored::score() + 1);
+  // A pot after the cue ball went down in the same shot pays nothing.
+  if (gc && paysCoin_) {
+    stored::addScore(1);
     if (gc->hud.messageObj && gc->hud.messageObj->NotficationIcons.size() > 1)
       gc->setNotfication("+1", gc->hud.messageObj->NotficationIcons[1], true, 0);
   }

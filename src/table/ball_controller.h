@@ -7,6 +7,7 @@
 
 #include "platform/object.h"
 #include "platform/physics_config.h"
+#include "play/shot_rules.h"
 
 namespace p8 {
 
@@ -20,13 +21,11 @@ class BallController : public Clonable<BallController> {
   // Indices into audioSources.
   enum Sound : std::size_t { kClick = 0, kPocket = 1, kCushion = 2, kTrayRoll = 3 };
   // Layer of a potted object ball (the tray's balls).
-  static constexpr int kPottedLayer = 13;
+  static constexpr int kPottedLayer = kLayerPottedBall;
   // A moving ball below both of these is put to sleep: the squared linear speed and the
   // angular speed (rad/s). Every ball starts with them.
-  static constexpr float kMinVelocity = 0.005f;
-  static constexpr float kMinAngularVelocity = 0.25f;
-  // A potted ball falls through the table at this speed (+z).
-  static constexpr float kDropSpeed = 5.f;
+  static constexpr float kMinVelocity = shot_rules::kSleepSpeed2;
+  static constexpr float kMinAngularVelocity = shot_rules::kSleepSpin;
 
   BallController() = default;
   // A copy finds its own sources again: the ones listed here belong to the original.
@@ -47,11 +46,6 @@ class BallController : public Clonable<BallController> {
 
   // The speed measure of the contact sounds: |vx| + |vy| + |vz|.
   static float contactSpeed(Vec3 v);
-  // The stopping rule: a ball moving (`v2`, the squared speed; `w`, the spin) but slower than
-  // both bounds is put to sleep.
-  static bool slowEnoughToSleep(float v2, float w, float minV2, float minW) {
-    return v2 < minV2 && w < minW && (v2 > 0 || w > 0);
-  }
   // A potted ball in the tray that stays within this reach (units) of one place for this many
   // fixed steps in a row is put to sleep.
   static constexpr float kTrayRestReach = 0.2f;
@@ -81,6 +75,7 @@ class BallController : public Clonable<BallController> {
   void dropThroughTable();
   void settleInTray();
   static std::vector<BallController*>& potted();  // every potted object ball there is
+  bool paysCoin_ = true;   // decided at the pot, paid when the ball is hidden
   int traySlowSteps_ = 0;  // fixed steps in a row a potted ball has rested in the tray
   Vec3 trayRestAt_;        // where it rests
 };

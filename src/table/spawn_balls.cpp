@@ -99,8 +99,7 @@ bool SpawnBalls::allBallsAtRest() const {
     if (!script || !script->ballActive) continue;
     const Rigidbody* rb = rigidbodies[i];
     if (!rb) continue;
-    if (rb->velocity().sqrLength() >= kRestBound || rb->angularVelocity().sqrLength() >= kRestBound)
-      return false;
+    if (!shot_rules::atRest(rb->velocity(), rb->angularVelocity())) return false;
   }
   return true;
 }

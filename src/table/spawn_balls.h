@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/object.h"
+#include "play/shot_rules.h"
 
 namespace p8 {
 
@@ -23,7 +24,7 @@ class SpawnBalls : public Component {
   static SpawnBalls* instnace;
 
   // Both squared speeds of a ball at rest lie below this (about 1e-5 per speed).
-  static constexpr float kRestBound = 9.99999944e-11f;
+  static constexpr float kRestBound = shot_rules::kRestBound;
   // Cap on every ball's spin, radians per second.
   static constexpr float kMaxAngularSpeed = 150.f;
   // Every ball's mass. The strike gives 0.031 of impulse per power step (1.55 at full power),

@@ -1,5 +1,7 @@
 #include "table/speeduppots.h"
 
+#include <cstdint>
+
 #include "platform/physics.h"
 
 namespace p8 {
@@ -8,27 +10,19 @@ namespace {
 Rigidbody* objectBallBody(Collider& c) {
   return c.object().compareTag("Ball") ? c.attachedRigidbody() : nullptr;
 }
+std::uint64_t keyOf(const Collider& c) { return reinterpret_cast<std::uintptr_t>(&c); }
 }  // namespace
 
 void speeduppots::onTriggerEnter(Collider& other) {
-  if (Rigidbody* rb = objectBallBody(other)) {
-    velocity = rb->velocity();
-    inside_[&other] = velocity;
-    rb->setVelocity(velocity * kBurst);
-  }
+  if (Rigidbody* rb = objectBallBody(other))
+    rb->setVelocity(zone_.enter(keyOf(other), rb->velocity()));
 }
 
-void speeduppots::restore(Collider& other) const {
-  if (Rigidbody* rb = objectBallBody(other)) {
-    auto it = inside_.find(&other);
-    rb->setVelocity(it != inside_.end() ? it->second : velocity);
-  }
+void speeduppots::restore(Collider& other, bool leaving) {
+  if (Rigidbody* rb = objectBallBody(other)) rb->setVelocity(zone_.restore(keyOf(other), leaving));
 }
 
-void speeduppots::onTriggerStay(Collider& other) { restore(other); }
-void speeduppots::onTriggerExit(Collider& other) {
-  restore(other);
-  inside_.erase(&other);
-}
+void speeduppots::onTriggerStay(Collider& other) { restore(other, false); }
+void speeduppots::onTriggerExit(Collider& other) { restore(other, true); }
 
 }  // namespace p8

@@ -3,25 +3,23 @@
 // Each ball gets back its own speed: two balls in the mouth at once (a break) must not swap.
 #pragma once
 
-#include <unordered_map>
-
 #include "platform/object.h"
+#include "play/shot_rules.h"
 
 namespace p8 {
 
 class speeduppots : public Clonable<speeduppots> {
  public:
-  static constexpr float kBurst = 15.f;
-  Vec3 velocity;  // the last entering ball's speed before the burst
+  static constexpr float kBurst = shot_rules::kSpeedUpBurst;
 
   void onTriggerEnter(Collider& other) override;
   void onTriggerStay(Collider& other) override;
   void onTriggerExit(Collider& other) override;
 
  private:
-  void restore(Collider& other) const;
+  void restore(Collider& other, bool leaving);
 
-  std::unordered_map<const Collider*, Vec3> inside_;  // each ball's speed before its burst
+  shot_rules::SpeedUpZone zone_;  // each ball's speed before its burst, by its collider
 };
 
 }  // namespace p8

@@ -157,7 +157,8 @@ std::vector<ImageSpec> expectedImages() {
   add("particle_confetti", 32, 16);
   add("particle_smoke", 128, 128);
   for (const char* p : {"sparkle", "star", "glow"}) add(std::string("particle_") + p, 64, 64);
-  for (int px : {48, 128, 256}) v.push_back({"icons/app_" + std::to_string(px) + ".png", px, px});
+  for (int px : {48, 128, 192, 256, 512})
+    v.push_back({"icons/app_" + std::to_string(px) + ".png", px, px});
   return v;
 }
 

@@ -226,8 +226,8 @@ TEST_F(AimTest, PowerIsThePullBeforeTheLift) {
   ASSERT_GT(ps.powerOfPull(), 33) << "the jerk moved the power cue";
   Input::get().injectPointerUp(at);
   app->runFrames(1);
-  EXPECT_EQ(cue().steps, 30);
-  EXPECT_TRUE(cue().shouldShot || cue().ballsInMovement);
+  EXPECT_EQ(cue().lastPower(), 30);
+  EXPECT_TRUE(cue().strikePending() || cue().ballsInMovement);
 }
 
 // While the power cue is pulled its power shows beside the track, level with the cue's tip,
@@ -269,7 +269,7 @@ TEST_F(AimTest, PullShowsItsPowerAndTheIndicatorReadsFullAtFullPower) {
     drag(rest - Vec2{0, pull}, {0, pull}, 1);  // back to rest: no strike
     holdAndLift(rest);
     EXPECT_FALSE(ps.readout->object().activeInHierarchy());
-    ASSERT_FALSE(cue().shouldShot);
+    ASSERT_FALSE(cue().strikePending());
     app->runFrames(20);  // the control takes a new pull half a second of game time on
   }
 }

@@ -20,19 +20,6 @@ class CueSceneFixture : public GameSceneFixture {
     ASSERT_NE(CueController::instance, nullptr);
   }
 
-  // Plays the steps through the runner until it is done; its exit status.
-  int play(const std::string& steps, int maxFrames = 20000) {
-    std::string why;
-    auto r = ScenarioRunner::parse(R"({"steps":)" + steps + "}", "", &why);
-    EXPECT_TRUE(r) << why;
-    if (!r) return -1;
-    for (int i = 0; i < maxFrames; ++i) {
-      if (auto rc = r->beforeFrame()) return *rc;
-      app->frame();
-    }
-    return -2;
-  }
-
   // The table of `open(22)` two real seconds in, ready to aim: the cue ball's screen point.
   Vec2 readyToAim() {
     open(22);

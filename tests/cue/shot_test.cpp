@@ -40,7 +40,7 @@ class ContactProbe : public Component {
     if (!cc || snapped || !c.rigidbody) return;
     snapped = true;
     at = c.point + c.normal * kR;
-    ring = cc->circleShotPos;
+    ring = cc->contact().ring();
     speed = c.relativeVelocity.length();
   }
   bool snapped = false;
@@ -369,7 +369,7 @@ TEST_F(ShotTest, PowerCuePullSpansItsTrackAndShowsOnlyInsideIt) {
     app->runFrames(1);
     Input::get().injectPointerUp(at.xy());
     app->runFrames(1);
-    ASSERT_FALSE(CueController::instance->shouldShot);
+    ASSERT_FALSE(CueController::instance->strikePending());
   }
   const float per = float(powers[2].second) / powers[2].first;  // power per share at 0.8
   for (const auto& [share, power] : powers) {
@@ -396,7 +396,7 @@ TEST_F(ShotTest, PullWhileTheCameraShakesGivesThePowerOfTheFingersTravel) {
     app->runFrames(5);
     ASSERT_EQ(play(R"([{"do":"pull","power":)" + std::to_string(power) + "}]"),
               ScenarioRunner::kPassed);
-    EXPECT_EQ(cc.steps, power);
+    EXPECT_EQ(cc.lastPower(), power);
   }
 }
 

@@ -1,12 +1,17 @@
 // The shipped table layouts and level files are playable, and the checker that says so catches
 // the faults it is there for.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
 #include <string>
 
+#include "../log_capture.h"
 #include "platform/resources.h"
 #include "play/game_content.h"
 #include "play/level.h"
@@ -27,14 +32,15 @@ TEST(Content, ShippedLayoutsAndLevelsPassTheChecker) {
   EXPECT_TRUE(report.ok()) << joined(report);
   const auto layouts = loadAllLayouts();
   ASSERT_GE(layouts.size(), 10u);
-  EXPECT_EQ(layouts[9].name, "Tutorial");
+  for (const auto& t : layouts) ASSERT_TRUE(t.has_value());
+  EXPECT_EQ(layouts[9]->name, "Tutorial");
   // The variety the level curve relies on: both sizes, fewer pockets, posts in the field.
   bool small = false, fourPockets = false, obstacles = false, open = false;
   for (const auto& t : layouts) {
-    small = small || t.clothSize.x < 11.f;
-    fourPockets = fourPockets || t.pockets.size() == 4;
-    obstacles = obstacles || !t.obstacles.empty();
-    open = open || !t.triangle;
+    small = small || t->clothSize.x < 11.f;
+    fourPockets = fourPockets || t->pockets.size() == 4;
+    obstacles = obstacles || !t->obstacles.empty();
+    open = open || !t->triangle;
   }
   EXPECT_TRUE(small && fourPockets && obstacles && open);
 
@@ -164,7 +170,7 @@ TEST(Content, LayoutFaultsAreReported) {
 }
 
 TEST(Content, LevelFaultsAreReported) {
-  const std::vector<TableLayoutData> layouts = {miniTable()};
+  const std::vector<std::optional<TableLayoutData>> layouts = {miniTable()};
   auto good = [] {
     Level l;
     l.remainingLives = 3;
@@ -237,6 +243,51 @@ TEST(Content, LayoutParserRefusesBrokenFiles) {
   ASSERT_TRUE(ok);
   EXPECT_EQ(ok->obstacles[0].kind, LayoutShape::Kind::Circle);
   EXPECT_FALSE(ok->triangle);
+}
+
+// One broken layout file costs the game that layout only: the later ones keep their indices,
+// the log names the fault, and a layout the checker forbids (a speed-up volume under a ball's
+// spot, which flings the resting ball off) is refused by the same rules.
+TEST(Content, ABrokenLayoutLosesOnlyItself) {
+  namespace fs = std::filesystem;
+  const fs::path data = fs::temp_directory_path() / ("p8_layouts_" + std::to_string(getpid()));
+  fs::create_directories(data / "tables");
+  for (const auto& e : fs::directory_iterator(fs::path(P8_SOURCE_DATA_DIR) / "tables"))
+    fs::copy_file(e.path(), data / "tables" / e.path().filename());
+  std::ifstream in(data / "tables" / "layout04.json", std::ios::binary);
+  const std::string good((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  in.close();
+  std::string underMarker = good;
+  {
+    auto j = nlohmann::json::parse(good);
+    j["speedUps"] = {{{"center", j["markers"][0]}, {"radius", 0.3}}};
+    underMarker = j.dump();
+  }
+  const struct {
+    const char* name;
+    std::string text;
+    const char* fault;
+  } cases[] = {
+      {"NUL and garbage after the JSON", good + std::string("\0\x01garbage", 9), "NUL byte"},
+      {"a syntax error", good.substr(0, good.size() / 2), "is not valid JSON (at byte"},
+      {"not an object", "[1, 2]", "is not a JSON object"},
+      {"speed-up under a marker", underMarker, "reaches marker 0"},
+  };
+  Resources::setDataDir(data.string());
+  const std::size_t count = loadAllLayouts().size();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(data / "tables" / "layout04.json", std::ios::binary | std::ios::trunc) << c.text;
+    testing::LogCapture log;
+    const auto layouts = loadAllLayouts();
+    ASSERT_EQ(layouts.size(), count);
+    for (std::size_t i = 0; i < layouts.size(); ++i) EXPECT_EQ(layouts[i].has_value(), i != 4) << i;
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_NE(log.lines()[0].find("tables/layout04"), std::string::npos) << log.lines()[0];
+    EXPECT_NE(log.lines()[0].find(c.fault), std::string::npos) << log.lines()[0];
+  }
+  Resources::setDataDir(P8_SOURCE_DATA_DIR);
+  fs::remove_all(data);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "scenes/game_scene.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include "platform/app.h"
 #include "platform/input.h"
 #include "platform/mesh.h"
+#include "platform/notice.h"
 #include "platform/particles.h"
 #include "platform/scenes.h"
 #include "platform/sprite.h"
@@ -28,8 +30,11 @@
 #include "platform/ui_widgets.h"
 #include "play/game_controller.h"
 #include "play/game_manager.h"
+#include "play/global_game_handler.h"
 #include "play/global_variable.h"
 #include "play/notfication_manager.h"
+#include "play/notice_toasts.h"
+#include "scenes/run_services.h"
 #include "shell/sound_manager.h"
 #include "shell/stored_keys.h"
 
@@ -221,6 +226,63 @@ TEST_F(GameSceneTest, LevelOpensWithAZeroToastAndAPulsingLivesIcon) {
   EXPECT_NEAR(gc.hud.remainingLivesIcon->localScale().x, 1.f, 1e-3f) << "and back to 1";
   runGame(2.0);
   EXPECT_TRUE(toasts(gc).empty()) << "a toast rises and is destroyed";
+}
+
+// What the store had to tell the player comes as a toast of its own, once per kind, and never
+// while a shot rolls or is judged: the table must have been quiet for a while first.
+TEST_F(GameSceneTest, StoreNoticesWaitForAQuietTableAndShowOnce) {
+  notices::reset();
+  GameController& gc = play({3, 0, 120, 3});
+  SceneObject* where = SceneObject::find("Notices");
+  ASSERT_NE(where, nullptr);
+  const NoticeToasts& shower = *where->getComponent<NoticeToasts>();
+  auto shownTexts = [&] {
+    std::vector<std::string> out;
+    for (int i = 0; i < where->transform().childCount(); ++i) {
+      SceneObject& c = where->transform().child(i)->object();
+      if (c.activeSelf() && !c.isDestroyed())
+        out.push_back(c.getComponent<NotficationManager>()->Message->text());
+    }
+    return out;
+  };
+  GlobalGameHandler::isShoot = true;  // a shot under way
+  notices::post(Notice::StoreBusy);
+  runReal(6);
+  EXPECT_EQ(shower.shown(), 0) << "not during the shot";
+  GlobalGameHandler::isShoot = false;
+  gc.setRaminingLives(-1);  // the shot's result
+  runReal(1);
+  EXPECT_EQ(shower.shown(), 0) << "not on top of the shot's result";
+  runReal(1.5);
+  EXPECT_EQ(shower.shown(), 1);
+  EXPECT_EQ(shownTexts(), std::vector<std::string>{std::string(notices::text(Notice::StoreBusy))});
+  notices::post(Notice::StoreBusy);
+  notices::post(Notice::StoreSavedLater);
+  runReal(10);
+  EXPECT_EQ(shower.shown(), 2) << "each kind once";
+  EXPECT_TRUE(shownTexts().empty()) << "the toasts are gone";
+}
+
+// Closing the game while its changes cannot be saved (another program holds the file) tells
+// the player before the window goes, even in the middle of a shot.
+TEST_F(GameSceneTest, ChangesNotSavedAtExitAreToldBeforeTheWindowCloses) {
+  notices::reset();
+  const std::string file = (dir / "store.db").string();
+  PlayerPrefs::open(file);
+  play({3, 0, 120, 3});
+  const NoticeToasts& shower = *SceneObject::find("Notices")->getComponent<NoticeToasts>();
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  stored::setScore(5);
+  GlobalGameHandler::isShoot = true;
+  EXPECT_FALSE(finishSaving(*app));
+  EXPECT_EQ(shower.shown(), 1);
+  EXPECT_EQ(notices::peek(), Notice::StoreBusy) << "the rest waits for a quiet table";
+  sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+  EXPECT_TRUE(finishSaving(*app)) << "saved once the file is free";
+  GlobalGameHandler::isShoot = false;
 }
 
 TEST_F(GameSceneTest, LivesGoBelowZero) {

@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <set>
 
+#include "../log_capture.h"
 #include "../support/headless_scene.h"
 #include "menu/change_background.h"
 #include "menu/m_manager.h"
@@ -143,6 +145,31 @@ TEST_F(MenuSceneTest, AWinThatEarnedNothingOrReachedNoNewLevelFliesNoCoins) {
     EXPECT_EQ(mm.flagLevel(), c.reach <= countLevelFiles() ? c.reach : 0);
     // Left set, every later visit would take this path and show old coins.
     EXPECT_FALSE(GlobalVariable::gameIsWin);
+  }
+}
+
+// Coin counts at the int limits (or edited below 0): the won-level count-up neither overflows
+// nor shows a negative count, and a negative count reads as 0 with a log line.
+TEST_F(MenuSceneTest, CoinCountsAtTheirLimitsNeverShowBelowZero) {
+  struct Case {
+    int started, score;
+    const char* shown;
+  };
+  for (Case c : {Case{1, std::numeric_limits<int>::min(), "0"}, Case{-40, -2, "0"},
+                 Case{std::numeric_limits<int>::max(), 3, "3"}}) {
+    SCOPED_TRACE(c.score);
+    PlayerPrefs::setInt(stored::kStartedCount, c.started);
+    PlayerPrefs::setInt(stored::kScore, c.score);
+    stored::setReachLevel(5);
+    GlobalVariable::gameIsWin = true;
+    testing::LogCapture log;
+    MenuManager& mm = open();
+    runReal(6);
+    EXPECT_EQ(mm.scoreTxt->text(), c.shown);
+    EXPECT_EQ(mm.coinsParent->childCount(), 1) << "nothing earned, no coin flies";
+    if (c.score < 0) {
+      EXPECT_GE(log.count("reading it as 0"), 1);
+    }
   }
 }
 

@@ -1,5 +1,6 @@
-// The level reader against mutations of the shipped level files: whatever the bytes, it either
-// gives a level the game can rely on or refuses with one log line that names the file.
+// The level and table layout readers against mutations of the shipped files: whatever the
+// bytes, each either gives a record the game can rely on or refuses with one log line that
+// names the file.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,16 +15,17 @@
 
 #include "../log_capture.h"
 #include "play/level.h"
+#include "play/table_layout.h"
 
 namespace p8 {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> shippedLevels() {
+std::vector<std::string> shippedFiles(const char* folder) {
   std::vector<std::string> out;
   std::error_code ec;
-  for (const auto& e : fs::directory_iterator(fs::path(P8_SOURCE_DATA_DIR) / "Levels", ec)) {
+  for (const auto& e : fs::directory_iterator(fs::path(P8_SOURCE_DATA_DIR) / folder, ec)) {
     if (e.path().extension() != ".json") continue;
     std::ifstream in(e.path(), std::ios::binary);
     out.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -137,7 +139,7 @@ class Mutator {
 };
 
 TEST(LevelFuzz, MutatedShippedLevelsGiveAUsableLevelOrOneClearRefusal) {
-  const std::vector<std::string> corpus = shippedLevels();
+  const std::vector<std::string> corpus = shippedFiles("Levels");
   if (corpus.empty()) GTEST_SKIP() << "no shipped level files";
   constexpr int kMutants = 4000;
   Mutator mutator(20261223, corpus);
@@ -178,6 +180,44 @@ TEST(LevelFuzz, MutatedShippedLevelsGiveAUsableLevelOrOneClearRefusal) {
     }
   }
   // Both outcomes are exercised, or the mutations say nothing.
+  EXPECT_GT(accepted, kMutants / 50);
+  EXPECT_GT(refused, kMutants / 2);
+}
+
+TEST(LayoutFuzz, MutatedShippedLayoutsGiveALayoutOrOneClearRefusal) {
+  const std::vector<std::string> corpus = shippedFiles("tables");
+  if (corpus.empty()) GTEST_SKIP() << "no shipped layout files";
+  constexpr int kMutants = 1500;
+  Mutator mutator(20270104, corpus);
+  int accepted = 0, refused = 0;
+  for (int i = 0; i < kMutants; ++i) {
+    std::string text = mutator.mutate(corpus[static_cast<std::size_t>(i) % corpus.size()]);
+    // Every tenth: a whole layout with bytes after it, behind a NUL or not.
+    if (i % 10 == 0)
+      text = corpus[static_cast<std::size_t>(i) % corpus.size()] +
+             (i % 20 ? std::string("\0garbage", 8) : std::string("garbage"));
+    testing::LogCapture log;
+    const auto layout = TableLayoutData::parse(text, "mutant");
+    const auto lines = log.lines();
+    if (layout) {
+      ++accepted;
+      ASSERT_EQ(text.find('\0'), std::string::npos) << "mutant " << i << " read past a NUL";
+      ASSERT_FALSE(nlohmann::json::parse(text, nullptr, false).is_discarded()) << "mutant " << i;
+      ASSERT_TRUE(lines.empty()) << lines[0];
+      ASSERT_GT(layout->ballRadius, 0.f);
+      ASSERT_GT(layout->clothSize.x, 0.f);
+      ASSERT_FALSE(layout->pockets.empty());
+    } else {
+      ++refused;
+      ASSERT_EQ(lines.size(), 1u) << "mutant " << i;
+      ASSERT_EQ(lines[0].rfind("table layout 'mutant' ", 0), 0u) << lines[0];
+      ASSERT_NE(lines[0].find("not loaded"), std::string::npos) << lines[0];
+      ASSERT_LT(lines[0].size(), 240u) << lines[0].substr(0, 300);
+      if (text.find('\0') != std::string::npos) {
+        ASSERT_NE(lines[0].find("NUL"), std::string::npos) << lines[0];
+      }
+    }
+  }
   EXPECT_GT(accepted, kMutants / 50);
   EXPECT_GT(refused, kMutants / 2);
 }

@@ -23,6 +23,7 @@
 
 #include "../log_capture.h"
 #include "../support/read_file.h"
+#include "platform/notice.h"
 
 namespace fs = std::filesystem;
 
@@ -580,6 +581,326 @@ TEST_F(StoreTest, PlayerPrefsOpensLazilyAtTheEnvironmentsPath) {
   } else {
     unsetenv("P8_STORE");
   }
+}
+
+// --- a full disk, below SQLite -----------------------------------------------------------------
+
+// A disk with no room left, as SQLite meets it: files open (an empty one can still be made) and
+// read as they are, and every write, resize or log index fails with `code` (SQLITE_FULL or
+// SQLITE_IOERR). Registered as the default file system while it lives; fill() and free() switch
+// the failures on and off for connections opened through it.
+class FullDisk {
+ public:
+  explicit FullDisk(int code, bool full = true) {
+    code_ = code;
+    full_ = full;
+    real_ = sqlite3_vfs_find(nullptr);
+    vfs_ = *real_;
+    vfs_.zName = "p8-full-disk";
+    vfs_.szOsFile = static_cast<int>(sizeof(File)) + real_->szOsFile;
+    vfs_.xOpen = &FullDisk::open;
+    vfs_.pNext = nullptr;
+    EXPECT_EQ(sqlite3_vfs_register(&vfs_, 1), SQLITE_OK);
+  }
+  ~FullDisk() { sqlite3_vfs_unregister(&vfs_); }
+  void fill() { full_ = true; }
+  void free() { full_ = false; }
+
+ private:
+  struct File {
+    sqlite3_file base;
+    sqlite3_file* real;
+  };
+  static sqlite3_file* real(sqlite3_file* f) { return reinterpret_cast<File*>(f)->real; }
+
+  static int open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* out) {
+    auto* file = reinterpret_cast<File*>(f);
+    file->real = reinterpret_cast<sqlite3_file*>(file + 1);
+    file->base.pMethods = nullptr;
+    const int rc = real_->xOpen(real_, name, file->real, flags, out);
+    if (rc != SQLITE_OK) return rc;
+    static const sqlite3_io_methods methods = {
+        3,
+        [](sqlite3_file* f) {
+          const int rc = real(f)->pMethods->xClose(real(f));
+          return rc;
+        },
+        [](sqlite3_file* f, void* b, int n, sqlite3_int64 at) {
+          return real(f)->pMethods->xRead(real(f), b, n, at);
+        },
+        [](sqlite3_file* f, const void* b, int n, sqlite3_int64 at) {
+          return full_ ? code_ : real(f)->pMethods->xWrite(real(f), b, n, at);
+        },
+        [](sqlite3_file* f, sqlite3_int64 size) {
+          return full_ ? code_ : real(f)->pMethods->xTruncate(real(f), size);
+        },
+        [](sqlite3_file* f, int flags) { return real(f)->pMethods->xSync(real(f), flags); },
+        [](sqlite3_file* f, sqlite3_int64* size) {
+          return real(f)->pMethods->xFileSize(real(f), size);
+        },
+        [](sqlite3_file* f, int l) { return real(f)->pMethods->xLock(real(f), l); },
+        [](sqlite3_file* f, int l) { return real(f)->pMethods->xUnlock(real(f), l); },
+        [](sqlite3_file* f, int* out) {
+          return real(f)->pMethods->xCheckReservedLock(real(f), out);
+        },
+        [](sqlite3_file* f, int op, void* arg) {
+          return real(f)->pMethods->xFileControl(real(f), op, arg);
+        },
+        [](sqlite3_file* f) { return real(f)->pMethods->xSectorSize(real(f)); },
+        [](sqlite3_file* f) { return real(f)->pMethods->xDeviceCharacteristics(real(f)); },
+        [](sqlite3_file* f, int region, int size, int extend, void volatile** out) {
+          // The log's index lives in a file of its own that has to grow.
+          if (full_) return code_ == SQLITE_FULL ? SQLITE_FULL : SQLITE_IOERR_SHMSIZE;
+          return real(f)->pMethods->xShmMap(real(f), region, size, extend, out);
+        },
+        [](sqlite3_file* f, int at, int n, int flags) {
+          return real(f)->pMethods->xShmLock(real(f), at, n, flags);
+        },
+        [](sqlite3_file* f) { real(f)->pMethods->xShmBarrier(real(f)); },
+        [](sqlite3_file* f, int del) { return real(f)->pMethods->xShmUnmap(real(f), del); },
+        [](sqlite3_file*, sqlite3_int64, int, void** out) {
+          *out = nullptr;  // no memory mapping: every read goes through xRead
+          return SQLITE_OK;
+        },
+        [](sqlite3_file*, sqlite3_int64, void*) { return SQLITE_OK; },
+    };
+    file->base.pMethods = &methods;
+    return SQLITE_OK;
+  }
+
+  static inline sqlite3_vfs* real_ = nullptr;
+  static inline int code_ = SQLITE_FULL;
+  static inline bool full_ = true;
+  sqlite3_vfs vfs_{};
+};
+
+void makeStore(const std::string& file, bool rollback) {
+  auto s = Store::open(file);
+  s->setInt("Score", 100);
+  s->setInt("ReachLevel", 9);
+  s->setFloat("SoundVolume", 0.5f);
+  s.reset();
+  if (rollback) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    sqlite3_exec(db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+  }
+}
+
+// On a full disk (or one that fails its writes) a healthy store is still read: the player keeps
+// the coins and levels the file holds, is told once that nothing will be saved, and the file
+// and its folder are left exactly as they were.
+TEST_F(StoreTest, FullDiskStillGivesTheStoredValues) {
+  for (int code : {SQLITE_FULL, SQLITE_IOERR}) {
+    for (bool rollback : {false, true}) {
+      SCOPED_TRACE(std::string(code == SQLITE_FULL ? "full" : "io error") +
+                   (rollback ? ", rollback journal" : ", write-ahead log"));
+      notices::reset();
+      makeStore(file_, rollback);
+      const std::string before = readFile(file_);
+      const auto filesBefore = filesStartingWith("store.db");
+      {
+        FullDisk disk(code);
+        testing::LogCapture log;
+        auto s = Store::open(file_);
+        EXPECT_FALSE(s->inMemory());
+        EXPECT_TRUE(s->readOnly());
+        EXPECT_EQ(s->getInt("Score"), 100);
+        EXPECT_EQ(s->getInt("ReachLevel"), 9);
+        EXPECT_EQ(s->getFloat("SoundVolume"), 0.5f);
+        EXPECT_FALSE(s->setInt("Score", 101));
+        EXPECT_EQ(s->getInt("Score"), 101);
+        EXPECT_EQ(log.count("will not be saved"), 1);
+        EXPECT_EQ(notices::take(), Notice::StoreReadOnly);
+        EXPECT_EQ(notices::take(), std::nullopt);
+      }
+      EXPECT_EQ(readFile(file_), before);
+      EXPECT_EQ(filesStartingWith("store.db"), filesBefore) << "no file made or left";
+      EXPECT_EQ(Store::open(file_)->getInt("Score"), 100);
+      fs::remove(file_);
+    }
+  }
+}
+
+// A store that cannot even be made leaves nothing behind (no empty store, no log beside it),
+// and neither does a path that is no file at all.
+TEST_F(StoreTest, FailedOpensLeaveNoStrayFiles) {
+  for (int code : {SQLITE_FULL, SQLITE_IOERR}) {
+    notices::reset();
+    {
+      FullDisk disk(code);
+      auto s = Store::open(file_);
+      EXPECT_TRUE(s->inMemory());
+      EXPECT_TRUE(s->setInt("Score", 2));
+      EXPECT_EQ(s->getInt("Score"), 2);
+    }
+    EXPECT_TRUE(fs::is_empty(dir_)) << fs::directory_iterator(dir_)->path();
+    EXPECT_EQ(notices::take(), Notice::StoreReadOnly);
+  }
+  const bool hadJournal = fs::exists("/dev/null-journal");
+  EXPECT_TRUE(Store::open("/dev/null")->inMemory());
+  if (!hadJournal) {
+    EXPECT_FALSE(fs::exists("/dev/null-journal"));
+  }
+}
+
+// The disk fills while the game runs: changes are kept and the player told once; when room comes
+// back they reach the file and the player hears that they did.
+TEST_F(StoreTest, DiskFullMidRunKeepsChangesUntilThereIsRoom) {
+  notices::reset();
+  FullDisk disk(SQLITE_FULL, /*full=*/false);
+  auto s = Store::open(file_);
+  ASSERT_FALSE(s->readOnly());
+  s->setInt("Score", 1);
+  disk.fill();
+  for (int i = 0; i < 3; ++i) s->addInt("Score", 1);
+  s->setInt("ReachLevel", 4);
+  EXPECT_EQ(s->getInt("Score"), 4);
+  EXPECT_GT(s->pendingWrites(), 0u);
+  EXPECT_EQ(notices::take(), Notice::StoreBusy);
+  EXPECT_EQ(notices::take(), std::nullopt) << "told once";
+  disk.free();
+  EXPECT_TRUE(eventually([&] { return s->pendingWrites() == 0; }));
+  EXPECT_EQ(notices::take(), Notice::StoreSavedLater);
+  EXPECT_EQ(intInFile(file_, "Score"), 4);
+  EXPECT_EQ(intInFile(file_, "ReachLevel"), 4);
+
+  disk.fill();
+  s->setInt("Score", 5);
+  s.reset();
+  EXPECT_EQ(notices::take(), Notice::StoreNotSavedAtExit);
+}
+
+// --- counters ----------------------------------------------------------------------------------
+
+// Counters stop at their limits instead of wrapping (which UBSan reports and a release build
+// shows as a negative coin count).
+TEST_F(StoreTest, CountersSaturateAtTheirLimits) {
+  auto s = Store::open(file_);
+  const struct {
+    int start, delta, lo, hi, want;
+  } cases[] = {
+      {INT_MAX, 1, 0, INT_MAX, INT_MAX},  // a pot at the limit
+      {INT_MAX - 1, 5, 0, INT_MAX, INT_MAX},
+      {3, -10, 0, INT_MAX, 0},  // a price above the coins
+      {-5, 1, 0, INT_MAX, 1},   // a negative count counts from 0
+      {INT_MIN, -1, INT_MIN, INT_MAX, INT_MIN},
+      {7, 2, 0, INT_MAX, 9},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.start) + " + " + std::to_string(c.delta));
+    s->setInt("n", c.start);
+    s->addInt("n", c.delta, c.lo, c.hi);
+    EXPECT_EQ(s->getInt("n"), c.want);
+    EXPECT_EQ(intInFile(file_, "n"), c.want);
+  }
+  s->deleteKey("n");
+  s->addInt("n", 2, 0, INT_MAX, 10);
+  EXPECT_EQ(s->getInt("n"), 12) << "an absent counter starts from its default";
+  s->setInt("r", INT_MAX);
+  s->raiseInt("r", 5);
+  EXPECT_EQ(s->getInt("r"), INT_MAX);
+}
+
+// Two copies of the game on one store: each pot and each unlock builds on what the other copy
+// committed, also while one of them is locked out for a while.
+TEST_F(StoreTest, TwoCopiesNeverLoseEachOthersCounters) {
+  Store::open(file_)->setInt("Score", 100);
+  auto a = Store::open(file_);
+  auto b = Store::open(file_);
+  for (int i = 0; i < 3; ++i) {
+    a->addInt("Score", 1, 0, INT_MAX);
+    b->addInt("Score", 1, 0, INT_MAX);
+  }
+  EXPECT_EQ(intInFile(file_, "Score"), 106);
+  EXPECT_EQ(b->getInt("Score"), 106) << "the last writer sees both";
+
+  a->raiseInt("ReachLevel", 7, 1);
+  b->raiseInt("ReachLevel", 3, 1);  // b won an earlier level
+  EXPECT_EQ(intInFile(file_, "ReachLevel"), 7);
+  EXPECT_EQ(b->getInt("ReachLevel"), 7);
+
+  {
+    Locker other(file_);
+    a->addInt("Score", 2, 0, INT_MAX);
+    a->addInt("Score", -1, 0, INT_MAX);
+    a->raiseInt("ReachLevel", 8, 1);
+    a->raiseInt("ReachLevel", 5, 1);
+    EXPECT_EQ(a->getInt("Score"), 105 + 1) << "a saw 105 when it last wrote";
+  }
+  b->addInt("Score", 10, 0, INT_MAX);  // before or after a's kept changes land
+  EXPECT_TRUE(eventually([&] { return a->pendingWrites() == 0; }));
+  EXPECT_EQ(intInFile(file_, "Score"), 106 + 10 + 1);
+  EXPECT_EQ(intInFile(file_, "ReachLevel"), 8);
+  a->addInt("Score", 0, 0, INT_MAX);
+  EXPECT_EQ(a->getInt("Score"), 117) << "a catches up with b's coins at its next write";
+}
+
+// --- values stored in another form than their type -----------------------------------------
+
+// Raw rows as a hand edit or another tool may leave them. A number in another form is read as
+// that number; a value that cannot be read is moved to prefs_aside with its bytes (and logged)
+// rather than replaced without a word by the game's next write.
+TEST_F(StoreTest, ValuesOfTheWrongFormAreReadOrKeptAside) {
+  Store::open(file_)->setInt("seed", 1);
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file_.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "PRAGMA ignore_check_constraints = 1;"
+                           "INSERT INTO prefs VALUES"
+                           "('ReachLevel', 1, '7'), ('Score', 1, '100'), ('Whole', 1, 7.0),"
+                           "('Neg', 1, '-12'), ('Vol', 2, '0.5'), ('VolInt', 2, 1),"
+                           "('Big', 1, 1099511627776), ('Word', 1, 'abc'), ('Spaced', 1, ' 3'),"
+                           "('Hex', 1, '0x10'), ('Half', 1, 2.5), ('Blob', 1, x'00ff'),"
+                           "('Null', 1, NULL), ('BadVol', 2, 'loud'), ('Name', 3, 12),"
+                           "('Odd', 9, 1)",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK)
+        << sqlite3_errmsg(db);
+    sqlite3_close(db);
+  }
+  const char* aside[] = {"Big",  "Word", "Spaced", "Hex",  "Half",
+                         "Blob", "Null", "BadVol", "Name", "Odd"};
+  testing::LogCapture log;
+  {
+    auto s = Store::open(file_);
+    EXPECT_EQ(s->getInt("ReachLevel"), 7);
+    EXPECT_EQ(s->getInt("Score"), 100);
+    EXPECT_EQ(s->getInt("Whole"), 7);
+    EXPECT_EQ(s->getInt("Neg"), -12);
+    EXPECT_EQ(s->getFloat("Vol"), 0.5f);
+    EXPECT_EQ(s->getFloat("VolInt"), 1.f);
+    for (const char* k : aside) {
+      EXPECT_FALSE(s->hasKey(k)) << k;
+      EXPECT_EQ(log.count(std::string("\"") + k + "\""), 1) << k;
+    }
+    EXPECT_EQ(log.count("'1099511627776'"), 1) << "the bytes are in the log";
+    EXPECT_EQ(log.count("'\\x00\\xff'"), 1);
+    s->addInt("Score", 3, 0, INT_MAX);
+    s->setInt("Big", 3);  // the game's next write
+  }
+  EXPECT_EQ(intInFile(file_, "Score"), 103);
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(file_.c_str(), &db), SQLITE_OK);
+  sqlite3_stmt* st = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT key, quote(value) FROM prefs_aside ORDER BY key", -1,
+                               &st, nullptr),
+            SQLITE_OK);
+  std::string kept;
+  while (sqlite3_step(st) == SQLITE_ROW)
+    kept += std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))) + "=" +
+            reinterpret_cast<const char*>(sqlite3_column_text(st, 1)) + " ";
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  EXPECT_EQ(kept,
+            "BadVol='loud' Big=1099511627776 Blob=X'00FF' Half=2.5 Hex='0x10' Name=12 Null=NULL "
+            "Odd=1 Spaced=' 3' Word='abc' ");
+  log.clear();
+  auto s = Store::open(file_);
+  EXPECT_EQ(s->getInt("Big"), 3);
+  EXPECT_EQ(log.count("cannot be read"), 0) << "kept aside once, not again at every start";
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "play/global_variable.h"
 #include "scene_input.h"
 #include "scenes/game_scene.h"
+#include "scenes/scenario_runner.h"
 #include "shell/sound_manager.h"
 #include "shell/stored_keys.h"
 
@@ -125,6 +126,20 @@ class GameSceneFixture : public HeadlessSceneFixture {
     app->runFrames(2);  // build, then start
     EXPECT_NE(GameController::instance, nullptr);
     return *GameController::instance;
+  }
+
+  // Plays scenario steps (a JSON array) through the runner until it is done: its exit status,
+  // -1 for steps that do not parse, -2 when still running after `maxFrames`.
+  int play(const std::string& steps, int maxFrames = 20000) {
+    std::string why;
+    auto r = ScenarioRunner::parse(R"({"steps":)" + steps + "}", "", &why);
+    EXPECT_TRUE(r) << why;
+    if (!r) return -1;
+    for (int i = 0; i < maxFrames; ++i) {
+      if (auto rc = r->beforeFrame()) return *rc;
+      app->frame();
+    }
+    return -2;
   }
 
   std::filesystem::path dir;

@@ -3,6 +3,7 @@
 // time scale is 2, so game time runs twice as fast as real time.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 #include "../support/headless_scene.h"
@@ -198,6 +199,18 @@ TEST_F(TableTest, SlowBallIsPutToSleepAtOnce) {
 }
 
 // ------------------------------------------------------------------------------ pockets
+
+// A coin count at the int limit stays there after a pot instead of wrapping to a negative one.
+TEST_F(TableTest, APotAtTheCoinLimitKeepsTheLimit) {
+  play({3, 8});
+  PlayerPrefs::setInt(stored::kScore, std::numeric_limits<int>::max());
+  SceneObject& b = ball("3");
+  setUpPot(b);
+  strike(white(), kDiagonal, 5.f);
+  ASSERT_TRUE(runUntilPotted(b));
+  runGame(0.35);
+  EXPECT_EQ(stored::score(), std::numeric_limits<int>::max());
+}
 
 TEST_F(TableTest, StruckBallDropsPaysACoinAndRollsIntoTheTray) {
   GameController& gc = play({3, 8});

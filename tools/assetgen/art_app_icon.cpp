@@ -59,6 +59,12 @@ void addAppIconAssets(Catalogue& c) {
     c.push_back(image("icons/app_" + n + ".png", "Application icon, " + n + " px (menus, window)",
                       [px] { return appIcon(px); }));
   }
+  // The browser build's home-screen icons (its web app manifest).
+  for (int px : {192, 512}) {
+    const std::string n = std::to_string(px);
+    c.push_back(image("icons/app_" + n + ".png", "Application icon, " + n + " px (home screen)",
+                      [px] { return appIcon(px); }));
+  }
 }
 
 }  // namespace p8::assetgen
