@@ -155,7 +155,7 @@ void CueController::update() {
     displayTouched = false;
   }
   GameController* gc = GameController::instance;
-  if (!gc || !(gc->gameOver || gc->gamePaused)) {
+  if (!gc || !(gc->state.gameOver || gc->state.gamePaused)) {
     const bool powerHeld = ShotPowerScript::instance && ShotPowerScript::instance->mouseDown;
     if (!spinShowed && !powerHeld) rotateCue();
     if (Input::getMouseButtonDown(0)) {
@@ -181,7 +181,7 @@ void CueController::update() {
 
 bool CueController::canAim() const {
   GameController* gc = GameController::instance;
-  if (gc && (gc->gameOver || gc->gamePaused)) return false;
+  if (gc && (gc->state.gameOver || gc->state.gamePaused)) return false;
   const bool powerHeld = ShotPowerScript::instance && ShotPowerScript::instance->mouseDown;
   return cue && !spinShowed && !powerHeld && !ballsInMovement && !movingWhiteBall;
 }
@@ -234,8 +234,9 @@ void CueController::liftOff() {
 
 std::optional<Vec3> CueController::tapTarget(Vec3 at) const {
   GameController* gc = GameController::instance;
-  if (gc && gc->tableMeshNumb >= 0 && std::size_t(gc->tableMeshNumb) < clothAreas.size() &&
-      !clothAreas[std::size_t(gc->tableMeshNumb)].contains({at.x, at.y}))
+  if (gc && gc->state.tableMeshNumb >= 0 &&
+      std::size_t(gc->state.tableMeshNumb) < clothAreas.size() &&
+      !clothAreas[std::size_t(gc->state.tableMeshNumb)].contains({at.x, at.y}))
     return std::nullopt;
   // An object ball under the finger (a finger is wider than the ball on a phone: a quarter
   // of a radius of slack) is aimed full, through its centre.
@@ -336,9 +337,10 @@ void CueController::setCueDrawing(bool on) {
 
 SceneObject* CueController::tablePots() const {
   GameController* gc = GameController::instance;
-  if (!gc || gc->tableMeshNumb < 0 || std::size_t(gc->tableMeshNumb) >= TablesPots.size())
+  if (!gc || gc->state.tableMeshNumb < 0 ||
+      std::size_t(gc->state.tableMeshNumb) >= TablesPots.size())
     return nullptr;
-  return TablesPots[std::size_t(gc->tableMeshNumb)];
+  return TablesPots[std::size_t(gc->state.tableMeshNumb)];
 }
 
 void CueController::HideAllControllers() {
@@ -439,7 +441,7 @@ void CueController::shotMyTurn() {
                       radius, ballCollideFirst))
     object().setLayer(kLayerCueBallAimed);
   if (GameController* gc = GameController::instance)
-    gc->shot.start(gc->totalBalls - gc->potedBalls);
+    gc->shot.start(gc->state.totalBalls - gc->state.potedBalls);
   const Vec3 F = shot_rules::impulse(shot);
   if (!audioSources.empty() && audioSources.back()) {
     AudioSource* strike = audioSources.back();
@@ -498,7 +500,7 @@ void CueController::checkShot() {
   if (object().layer() == kLayerCueBallAimed) object().setLayer(kLayerCueBall);
   contact_.end();
   GameController* gc = GameController::instance;
-  if (gc && gc->whiteBallIsPoted) getNewWhiteBallPosition();
+  if (gc && gc->state.whiteBallIsPoted) getNewWhiteBallPosition();
   opponentBallsStoped = true;
 }
 
@@ -517,12 +519,12 @@ void CueController::ShowAllControllers() {
     judgementDue_ = false;
     if (gc->shot.cueDown()) penalty(shot_rules::kLivesForCueDown);
     if (!gc->shot.anyPocket()) penalty(shot_rules::kLivesForMiss);
-    gc->whiteBallIsPoted = false;
+    gc->state.whiteBallIsPoted = false;
     GlobalGameHandler::isballPocket = false;
     GlobalGameHandler::isShoot = false;
   }
-  switch (shot_rules::resultAtShotEnd(gc->remainingLives, gc->EightBallPoted,
-                                      gc->potedBalls == gc->totalBalls)) {
+  switch (shot_rules::resultAtShotEnd(gc->state.remainingLives, gc->state.EightBallPoted,
+                                      gc->state.potedBalls == gc->state.totalBalls)) {
     case shot_rules::LevelResult::Lost:
       gc->showWindow("LoseWindow");
       return;
@@ -542,7 +544,7 @@ void CueController::ShowAllControllers() {
   }
   setCueDrawing(true);
   readyForShot_ = true;
-  if (!gc->firstGameRun) startRoutine(*this, gc->HidePotedBallObj());
+  if (!gc->state.firstGameRun) startRoutine(*this, gc->HidePotedBallObj());
 }
 
 // ------------------------------------------------------------------ placement

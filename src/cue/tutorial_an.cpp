@@ -30,7 +30,7 @@ void tutorialAn::showTutWindow(int numb) {
   GameController* gc = GameController::instance;
   if (!tutWindow) return;
   if (tutWindow->activeSelf()) {
-    if (gc) gc->gamePaused = false;
+    if (gc) gc->state.gamePaused = false;
     if (popup) {
       tween::fade(*popup, 0.f, 0.7f);
       SceneObject* w = tutWindow;
@@ -40,7 +40,7 @@ void tutorialAn::showTutWindow(int numb) {
     }
     return;
   }
-  if (gc) gc->gamePaused = true;
+  if (gc) gc->state.gamePaused = true;
   tutWindow->setActive(true);
   if (popup) {
     tween::scaleTo(popup->transform(), Vec3{1, 1, 0}, 0.7f);

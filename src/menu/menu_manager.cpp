@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 
 #include "menu/play_window.h"
@@ -31,10 +32,6 @@ namespace {
 constexpr Vec3 kShown{1, 1, 0};
 constexpr Vec3 kHidden{0, 0, 0};
 constexpr const char* kShine = "_ShineLocation";
-
-void sound(int clip, int source) {
-  if (SoundManager::instance) SoundManager::instance->playSound(clip, source);
-}
 
 void setActive(SceneObject* o, bool on) {
   if (o) o->setActive(on);
@@ -67,7 +64,7 @@ Routine MenuManager::Start() {
     pos = {w.x, w.y};
   }
   co_await endOfFrame();
-  if (SoundManager::instance) SoundManager::instance->playMusic(0, true);
+  SoundManager::music(true);
   if (Electricity) Electricity->setVolume(stored::soundVolume() / 3.f);
   if (scoreTxt) scoreTxt->setText(std::to_string(stored::score()));
   if (GlobalVariable::gameIsWin) {
@@ -161,84 +158,164 @@ void MenuManager::stopWipeTweens() {
 
 // ------------------------------------------------------------------------------ buttons
 
-void MenuManager::leaveForPage(SceneObject* page) {
-  if (isActive(menuPanel)) {
-    menuPanel->setActive(false);
-    cashedPage = menuPanel;
-  } else if (isActive(mapPanel)) {
-    mapPanel->setActive(false);
-    cashedPage = mapPanel;
+SceneObject* MenuManager::pageObject(MenuPage page) const {
+  switch (page) {
+    case MenuPage::Main:
+      return menuPanel;
+    case MenuPage::Map:
+      return mapPanel;
+    case MenuPage::Settings:
+      return settingPanel;
+    case MenuPage::Shop:
+      return shopPanel;
+    case MenuPage::None:
+      break;
   }
-  setActive(page, true);
+  return nullptr;
+}
+
+MenuPage MenuManager::shownPage() const {
+  if (isActive(settingPanel)) return MenuPage::Settings;
+  if (isActive(shopPanel)) return MenuPage::Shop;
+  // Play opens the map under the main page a second before the main page goes.
+  if (isActive(Menu) && isActive(menuPanel)) return MenuPage::Main;
+  if (isActive(mapPanel)) return MenuPage::Map;
+  return MenuPage::None;
+}
+
+void MenuManager::showOnly(MenuPage page) {
+  for (MenuPage p : {MenuPage::Main, MenuPage::Map, MenuPage::Settings, MenuPage::Shop})
+    if (p != page) setActive(pageObject(p), false);
+  // The main page's panel shows only under its root, which a won level's entry switched off.
+  if (page == MenuPage::Main) setActive(Menu, true);
+  setActive(pageObject(page), true);
+}
+
+MenuPage MenuManager::backPage() const {
+  // The root of the main page (a won level's entry) stands for the main page too.
+  return cashedPage == mapPanel ? MenuPage::Map : MenuPage::Main;
+}
+
+void MenuManager::leaveForPage(MenuPage page) {
+  // Only the main page and the map are pages to come back to: a second page button pressed
+  // during the wipe of the first keeps the page from before both.
+  switch (shownPage()) {
+    case MenuPage::Main:
+      cashedPage = menuPanel;
+      break;
+    case MenuPage::Map:
+      cashedPage = mapPanel;
+      break;
+    default:
+      break;
+  }
+  showOnly(page);
+}
+
+namespace {
+// The menu's buttons by their scene names, in MenuButton order.
+constexpr std::string_view kMenuButtonNames[] = {"PLayBtn", "SettingsBtn", "ShopBtn", "BackBtn",
+                                                 "StartGameBtn"};
+}  // namespace
+
+std::string_view menuButtonName(MenuButton b) {
+  return kMenuButtonNames[static_cast<std::size_t>(b)];
+}
+
+std::optional<MenuButton> menuButtonNamed(std::string_view name) {
+  for (std::size_t i = 0; i < std::size(kMenuButtonNames); ++i)
+    if (kMenuButtonNames[i] == name) return static_cast<MenuButton>(i);
+  return std::nullopt;
 }
 
 void MenuManager::menuBtn(const std::string& btn) {
-  auto hideTitle = [this] {
-    if (!menuLogo.empty() && menuLogo[0]) menuLogo[0]->object().setActive(false);
-  };
-  if (btn == "PLayBtn") {
-    hideTitle();
-    fadeIn();
-    if (stored::isFirstRun()) {
-      // The first run goes straight to the tutorial.
-      WaitExtantion::Wait(*this, 0.3f, loadGameScene);
-      return;
+  if (const std::optional<MenuButton> b = menuButtonNamed(btn)) menuBtn(*b);
+}
+
+void MenuManager::menuBtn(MenuButton btn) {
+  switch (btn) {
+    case MenuButton::Play:
+      pressPlay();
+      break;
+    case MenuButton::Settings:
+      pressSettings();
+      break;
+    case MenuButton::Shop:
+      SoundManager::play(Sfx::UiClick, SoundSource::Effects);
+      fadeIn();
+      WaitExtantion::Wait(*this, 1.f, [this] { leaveForPage(MenuPage::Shop); });
+      break;
+    case MenuButton::Back:
+      pressBack();
+      break;
+    case MenuButton::StartGame:
+      WaitExtantion::Wait(*this, 0.8f, [this] {
+        if (fade)
+          tween::fade(*fade, 1.f, 0.25f).then(loadGameScene);
+        else
+          loadGameScene();
+      });
+      break;
+  }
+}
+
+void MenuManager::pressPlay() {
+  if (!menuLogo.empty() && menuLogo[0]) menuLogo[0]->object().setActive(false);
+  fadeIn();
+  if (stored::isFirstRun()) {
+    // The first run goes straight to the tutorial.
+    WaitExtantion::Wait(*this, 0.3f, loadGameScene);
+    return;
+  }
+  SoundManager::play(Sfx::UiClick, SoundSource::Effects);
+  setActive(mapPanel, true);
+  WaitExtantion::Wait(*this, 1.f, [this] {
+    if (!mapIsSetup) setMap();
+    showOnly(MenuPage::Map);
+    cashedPage = menuPanel;
+  });
+}
+
+void MenuManager::pressSettings() {
+  if (showBgImg && !bgImgs.empty()) {
+    int bg = stored::bg();
+    if (bg < 0 || bg >= static_cast<int>(bgImgs.size())) {
+      SDL_Log("MenuScene: stored \"Bg\" %d names no background; previewing 0", bg);
+      bg = 0;
     }
-    sound(6, 1);
-    setActive(mapPanel, true);
-    WaitExtantion::Wait(*this, 1.f, [this] {
-      if (!mapIsSetup) setMap();
-      setActive(menuPanel, false);
-      cashedPage = menuPanel;
-    });
-  } else if (btn == "SettingsBtn") {
-    if (showBgImg && !bgImgs.empty()) {
-      int bg = stored::bg();
-      if (bg < 0 || bg >= static_cast<int>(bgImgs.size())) {
-        SDL_Log("MenuScene: stored \"Bg\" %d names no background; previewing 0", bg);
-        bg = 0;
-      }
-      showBgImg->setSprite(bgImgs[static_cast<std::size_t>(bg)]);
-    }
-    sound(6, 1);
-    fadeIn();
-    WaitExtantion::Wait(*this, 1.f, [this] {
-      leaveForPage(settingPanel);
-      loadSettings();
-    });
-  } else if (btn == "ShopBtn") {
-    sound(6, 1);
-    fadeIn();
-    WaitExtantion::Wait(*this, 1.f, [this] { leaveForPage(shopPanel); });
-  } else if (btn == "BackBtn") {
-    sound(6, 1);
-    fadeIn();
-    WaitExtantion::Wait(*this, 1.f, [this] {
-      if (isActive(settingPanel)) {
-        setActive(cashedPage, true);
-        settingPanel->setActive(false);
-      } else if (isActive(mapPanel)) {
-        setActive(cashedPage, true);
-        mapPanel->setActive(false);
-        setActive(menuPanel, true);
-      } else if (isActive(shopPanel)) {
-        setActive(cashedPage, true);
-        shopPanel->setActive(false);
+    showBgImg->setSprite(bgImgs[static_cast<std::size_t>(bg)]);
+  }
+  SoundManager::play(Sfx::UiClick, SoundSource::Effects);
+  fadeIn();
+  WaitExtantion::Wait(*this, 1.f, [this] {
+    leaveForPage(MenuPage::Settings);
+    loadSettings();
+  });
+}
+
+void MenuManager::pressBack() {
+  SoundManager::play(Sfx::UiClick, SoundSource::Effects);
+  fadeIn();
+  WaitExtantion::Wait(*this, 1.f, [this] {
+    switch (shownPage()) {
+      case MenuPage::Settings:
+        showOnly(backPage());
+        break;
+      case MenuPage::Shop:
+        showOnly(backPage());
         // A purchase spent coins; the counter shown again must not show the old amount.
         if (scoreTxt) scoreTxt->setText(std::to_string(stored::score()));
-      }
-      WaitExtantion::Wait(*this, 1.f, [this] {
-        if (!menuLogo.empty() && menuLogo[0]) menuLogo[0]->object().setActive(true);
-      });
+        break;
+      case MenuPage::Map:
+        showOnly(MenuPage::Main);
+        break;
+      default:
+        break;
+    }
+    WaitExtantion::Wait(*this, 1.f, [this] {
+      if (!menuLogo.empty() && menuLogo[0]) menuLogo[0]->object().setActive(true);
     });
-  } else if (btn == "StartGameBtn") {
-    WaitExtantion::Wait(*this, 0.8f, [this] {
-      if (fade)
-        tween::fade(*fade, 1.f, 0.25f).then(loadGameScene);
-      else
-        loadGameScene();
-    });
-  }
+  });
 }
 
 // ------------------------------------------------------------------------------ coins
@@ -293,13 +370,13 @@ void MenuManager::loadSettings() {
 
 void MenuManager::setSoundVolume() {
   if (!soundSlider) return;
-  if (SoundManager::instance) SoundManager::instance->setAudioVolume(soundSlider->value());
+  if (SoundManager* service = SoundManager::instance) service->setAudioVolume(soundSlider->value());
   stored::setSoundVolume(soundSlider->value());
 }
 
 void MenuManager::setMusicVolume() {
   if (!MusicSlider) return;
-  if (SoundManager::instance) SoundManager::instance->setMusicVolume(MusicSlider->value());
+  if (SoundManager* service = SoundManager::instance) service->setMusicVolume(MusicSlider->value());
   stored::setMusicVolume(MusicSlider->value());
 }
 
@@ -418,11 +495,18 @@ Routine MenuManager::setAvatar(Transform* pos1, Transform* pos2) {
 // ------------------------------------------------------------------------------ automation
 
 std::string MenuManager::openPage() const {
-  if (isActive(settingPanel)) return "Settings";
-  if (isActive(shopPanel)) return "Shop";
-  // Play opens the map under the main page a second before the main page goes.
-  if (isActive(Menu) && isActive(menuPanel)) return "Menu";
-  if (isActive(mapPanel)) return "Map";
+  switch (shownPage()) {
+    case MenuPage::Main:
+      return "Menu";
+    case MenuPage::Map:
+      return "Map";
+    case MenuPage::Settings:
+      return "Settings";
+    case MenuPage::Shop:
+      return "Shop";
+    case MenuPage::None:
+      break;
+  }
   return "";
 }
 

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "menu/map_level.h"
@@ -25,6 +27,14 @@ class RectTransform;
 class ScrollRect;
 class Slider;
 class Text;
+
+// The menu's pages; one of them is shown after every page switch.
+enum class MenuPage { None, Main, Map, Settings, Shop };
+// The menu's buttons; the scene names them as menuButtonName gives ("PLayBtn", "SettingsBtn",
+// "ShopBtn", "BackBtn", "StartGameBtn").
+enum class MenuButton { Play, Settings, Shop, Back, StartGame };
+std::string_view menuButtonName(MenuButton b);
+std::optional<MenuButton> menuButtonNamed(std::string_view name);
 
 class MenuManager : public Component {
  public:
@@ -75,6 +85,7 @@ class MenuManager : public Component {
   // --- operations the scene's buttons, sliders and links call ---
   // The menu button dispatcher; a name it does not know is ignored.
   void menuBtn(const std::string& btn);
+  void menuBtn(MenuButton btn);
   void setSoundVolume();
   void setMusicVolume();
   void showPrivacy();
@@ -98,6 +109,7 @@ class MenuManager : public Component {
   // --- state for automation ---
   // The active page: "Menu", "Map", "Settings" or "Shop" ("" during no page).
   std::string openPage() const;
+  MenuPage shownPage() const;
   // A wipe is closing over the screen or hides it: from a page button's press until the cover
   // starts to open again (the page it leads to has been switched by then).
   bool wipeCovering() const { return wipeCovering_; }
@@ -110,11 +122,19 @@ class MenuManager : public Component {
 
  private:
   Routine Start();
+  void pressPlay();
+  void pressSettings();
+  void pressBack();
   void openingAnimation();
   // Stops the tweens of the wipe's images where they stand (a newer wipe takes over).
   void stopWipeTweens();
   // Settings and Shop: the page they replace becomes the one Back returns to.
-  void leaveForPage(SceneObject* page);
+  void leaveForPage(MenuPage page);
+  // Shows `page` and hides every other one.
+  void showOnly(MenuPage page);
+  SceneObject* pageObject(MenuPage page) const;
+  // The page Back from Settings or the Shop returns to (`cashedPage`).
+  MenuPage backPage() const;
   // The stored reached level, clamped to 1 .. one past the last entry (logged).
   int clampedReachLevel() const;
   Weak<SceneObject> flagOf_;  // the flag placed without a jump

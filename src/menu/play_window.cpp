@@ -19,16 +19,12 @@ namespace {
 constexpr Vec3 kShown{1, 1, 0};
 constexpr Vec3 kHidden{0, 0, 0};
 
-void sound(int clip, int source) {
-  if (SoundManager::instance) SoundManager::instance->playSound(clip, source);
-}
-
 }  // namespace
 
 void PlayWindow::show(int level, int recahedlevel) {
   GlobalVariable::gameLevel = level;
   GlobalVariable::reachedLevel = recahedlevel;
-  sound(2, 1);
+  SoundManager::play(Sfx::UiOpen, SoundSource::Effects);
   object().setActive(true);
   if (Popup) {
     tween::fade(*Popup, 1.f, 1.2f);
@@ -54,7 +50,7 @@ void PlayWindow::show(int level, int recahedlevel) {
 }
 
 void PlayWindow::hide(bool isPlay) {
-  sound(3, 1);
+  SoundManager::play(Sfx::UiClose, SoundSource::Effects);
   auto close = [this, isPlay] {
     if (!isPlay) {
       object().setActive(false);

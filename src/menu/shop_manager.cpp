@@ -80,7 +80,7 @@ void ShopManager::shopCue(int tapped) {
         ownedCues.push_back(e.cueNumb);
         PlayerPrefsExtra::SetList(stored::kOwnedCues, ownedCues);
       } else if (coins < e.Price && !e.isOWned) {
-        if (SoundManager::instance) SoundManager::instance->playSound(12, 1);
+        SoundManager::play(Sfx::UiError, SoundSource::Effects);
         if (InsCoinsTxt) {
           CanvasGroup& banner = *InsCoinsTxt;
           const float rest = startedPos;

@@ -103,7 +103,7 @@ std::unique_ptr<Window> Window::open(const char* title) {
     return nullptr;
   }
   // Scaled to fit with bars, never stretched; input arrives in the same design pixels.
-  SDL_RenderSetLogicalSize(w->renderer_, kDesignWidth, kDesignHeight);
+  w->fitFrame();
   SDL_RenderSetIntegerScale(w->renderer_, SDL_FALSE);
   gWindow = w.get();
   return w;
@@ -120,9 +120,33 @@ bool Window::fullScreen() const {
 }
 
 void Window::setFullScreen(bool on) {
-  if (!window_) return;
+  if (!window_ || on == fullScreen()) return;
+  // SDL takes a switch as done when it asks for it: it sets the window's size to the display's
+  // on the way in, and on the way out keeps that size until the desktop sends the old one
+  // back. A desktop that resizes nothing (no window manager) leaves the window as it was, and
+  // the frame would be drawn and the pointer read for a window of another size. So the window
+  // is sized here, both ways: to the display before the switch, to its old place after it.
+  if (on) {
+    SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+    SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+    SDL_Rect display;
+    if (SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(window_), &display) == 0) {
+      SDL_SetWindowPosition(window_, display.x, display.y);
+      SDL_SetWindowSize(window_, display.w, display.h);
+    }
+  }
   if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
     SDL_Log("window: fullscreen switch failed (%s)", SDL_GetError());
+  if (!on && windowed_.w > 0 && windowed_.h > 0) {
+    SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+    SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+  }
+  fitFrame();
+}
+
+void Window::fitFrame() {
+  // Setting the logical size again works the letterbox out afresh from the output's size.
+  if (renderer_) SDL_RenderSetLogicalSize(renderer_, kDesignWidth, kDesignHeight);
 }
 
 Vec2 Window::windowToScreen(float wx, float wy) const {
@@ -168,6 +192,9 @@ void Window::handleEvent(const SDL_Event& e) {
         case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_MAXIMIZED:
           minimized_ = false;
+          break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+          fitFrame();
           break;
         default:
           break;

@@ -50,7 +50,10 @@ class Window {
  private:
   Window() = default;
   void updatePause();
+  // Draws the design frame letterboxed into the output as it is now.
+  void fitFrame();
   SDL_Window* window_ = nullptr;
+  SDL_Rect windowed_{};  // the window's place and size before full screen
   SDL_Renderer* renderer_ = nullptr;
   bool focused_ = true;
   bool minimized_ = false;

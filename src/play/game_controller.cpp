@@ -39,20 +39,18 @@ std::optional<std::string> GameController::levelFileOverride;
 
 namespace {
 
-constexpr const char* kWindowNames[4] = {"PauseWindow", "WinWindow", "LoseWindow",
-                                         "ChangeBackground"};
+constexpr std::string_view kWindowNames[4] = {"PauseWindow", "WinWindow", "LoseWindow",
+                                              "ChangeBackground"};
+constexpr std::string_view kButtonNames[3] = {"HomeBtn", "RestartBtn", "NextBtn"};
+
+template <typename E, std::size_t N>
+std::optional<E> named(const std::string_view (&names)[N], std::string_view name) {
+  for (std::size_t i = 0; i < N; ++i)
+    if (names[i] == name) return static_cast<E>(i);
+  return std::nullopt;
+}
 constexpr Vec3 kShown{1, 1, 0};
 constexpr Vec3 kHidden{0, 0, 0};
-
-void sound(int clip, int source) {
-  if (SoundManager::instance) SoundManager::instance->playSound(clip, source);
-}
-void stopSound(int source) {
-  if (SoundManager::instance) SoundManager::instance->stopSound(source);
-}
-void music(bool on) {
-  if (SoundManager::instance) SoundManager::instance->playMusic(0, on);
-}
 
 void playEffect(ParticleSystem* p) {
   if (!p) return;
@@ -124,22 +122,18 @@ void GameController::start() {
   if (gameStart) gameStart->play();
   fadeIn();
   WaitExtantion::Wait(*this, 1.2f, [this] {
-    if (Fade) tween::fade(*Fade, 0.f, 0.5f);
+    if (wipe.Fade) tween::fade(*wipe.Fade, 0.f, 0.5f);
   });
   // 7. Music, when the menu did not leave it playing.
-  if (SoundManager::instance && !SoundManager::instance->isPlaying(0))
-    SoundManager::instance->playHeld(0);
-  // 8. First run: the tutorial, at full volume.
-  firstGameRun = stored::isFirstRun();
-  if (firstGameRun) {
-    stored::setSoundVolume(1.f);
-    stored::setMusicVolume(1.f);
-  }
-  firstGameRun = playsTutorial();
+  if (SoundManager* sm = SoundManager::instance; sm && !sm->isPlaying(0)) sm->playHeld(0);
+  // 8. First run: the tutorial, at full volume unless the player chose one in the menu first.
+  state.firstGameRun = stored::isFirstRun();
+  if (state.firstGameRun) stored::fullVolumesUnlessSet();
+  state.firstGameRun = playsTutorial();
   readLevel();  // before the replay flag is cleared: a restarted tutorial reads the tutorial
   GlobalVariable::replayTutorial = false;
   // 9, 10. Star bar and level.
-  startedFillAmount = 0;
+  state.startedFillAmount = 0;
   init();
   // 11. Shot flags of the last scene.
   GlobalGameHandler::clearAll();
@@ -173,11 +167,11 @@ const std::optional<p8::Level>& GameController::readLevel() {
 
 void GameController::init() {
   const int N = GlobalVariable::gameLevel;
-  const std::string source = levelFileOverride.value_or(levelResourceName(firstGameRun, N));
+  const std::string source = levelFileOverride.value_or(levelResourceName(state.firstGameRun, N));
   readLevel();
   // Counted as played from its start, usable or not: a first run that never got past a bad
   // tutorial would otherwise bring every Play of the menu straight back to it.
-  if (firstGameRun) stored::markTutorialStarted();
+  if (state.firstGameRun) stored::markTutorialStarted();
   std::string why;
   if (!levelData) {
     failLevel("'" + source + "' is missing or malformed");
@@ -188,7 +182,7 @@ void GameController::init() {
     return;
   }
 
-  pauseTime = false;
+  state.pauseTime = false;
   SetBg();
   SetTable();
   WaitExtantion::Wait(*this, 1.f, [this] {
@@ -199,17 +193,19 @@ void GameController::init() {
     for (SceneObject* o : {cuePosition, cuePositionCercle})
       if (o) o->transform().setPosition({p.x, p.y, o->transform().position().z});
   });
-  if (Level) Level->setText(std::to_string(N));
-  levelNumber = N;
-  remainingLives = levelData->remainingLives;
+  if (hud.Level) hud.Level->setText(std::to_string(N));
+  state.levelNumber = N;
+  state.remainingLives = levelData->remainingLives;
   setRaminingLives(0);
-  tableMeshNumb = levelData->tableMeshNumb;
-  timeRemaining = levelData->Time;
-  totalBalls = levelData->totalBalls;
-  shot.start(totalBalls - potedBalls);
-  if (ballsTxt) ballsTxt->setText(std::to_string(potedBalls) + "/" + std::to_string(totalBalls));
+  state.tableMeshNumb = levelData->tableMeshNumb;
+  state.timeRemaining = levelData->Time;
+  state.totalBalls = levelData->totalBalls;
+  shot.start(state.totalBalls - state.potedBalls);
+  if (hud.ballsTxt)
+    hud.ballsTxt->setText(std::to_string(state.potedBalls) + "/" +
+                          std::to_string(state.totalBalls));
   // A level without balls cannot be won; its bar simply never moves.
-  percentage = totalBalls > 0 ? 1.0f / static_cast<float>(totalBalls) : 0.f;
+  state.percentage = state.totalBalls > 0 ? 1.0f / static_cast<float>(state.totalBalls) : 0.f;
   if (levelData->hasTriangle) {
     auto t = static_cast<std::size_t>(levelData->tableMeshNumb);
     if (t < Triangle.size() && Triangle[t]) Triangle[t]->setActive(true);
@@ -228,11 +224,11 @@ bool GameController::levelFitsScene(std::string* why) const {
     *why = "table layout " + std::to_string(l.tableMeshNumb) + " could not be read";
     return false;
   }
-  if (firstGameRun && layouts <= 9) {
+  if (state.firstGameRun && layouts <= 9) {
     *why = "the tutorial's table layout 9 is missing";
     return false;
   }
-  if (!firstGameRun &&
+  if (!state.firstGameRun &&
       (l.tableNumber < 0 || l.tableNumber >= static_cast<int>(tablesSprite.size()))) {
     *why = "tableNumber " + std::to_string(l.tableNumber) + " is not one of the " +
            std::to_string(tablesSprite.size()) + " table sprites";
@@ -255,10 +251,10 @@ bool GameController::levelFitsScene(std::string* why) const {
 void GameController::failLevel(const std::string& why) {
   SDL_Log("GameScene: level %d cannot be played: %s; leaving the level", GlobalVariable::gameLevel,
           why.c_str());
-  levelFailed = true;
+  state.levelFailed = true;
   ++refusedLevels;
-  gameOver = true;
-  pauseTime = true;
+  state.gameOver = true;
+  state.pauseTime = true;
   levelData.reset();
   SceneManager::loadScene("MenuScene");
 }
@@ -272,7 +268,7 @@ void GameController::SetBg() {
 }
 
 void GameController::SetTable() {
-  if (firstGameRun) {
+  if (state.firstGameRun) {
     if (tableSprite && !tablesSprite.empty()) tableSprite->setSprite(tablesSprite[0]);
     for (SceneObject* t : tableObject)
       if (t) t->setActive(false);
@@ -299,19 +295,19 @@ void GameController::SetLevel() {
   for (int pos : levelData->ballPos) ballsPosition.push_back(container->child(pos));
   for (int i = 0; i < container->childCount(); ++i)
     if (auto* mesh = container->child(i)->getComponent<MeshDrawer>()) mesh->setEnabled(false);
-  ballsNumb = levelData->ballNumb;
+  state.ballsNumb = levelData->ballNumb;
 }
 
 void GameController::fadeIn() {
-  for (Image* img : fadeInObj)
+  for (Image* img : wipe.fadeInObj)
     if (img) tween::fillAmount(*img, 0.5f, 1.5f);
   WaitExtantion::Wait(*this, 0.5f, [this] {
-    if (!Ball) return;
-    tween::fade(*Ball, 1.f, 0.3f);
-    tween::scaleTo(Ball->transform(), Vec3{3, 3, 0}, 1.f).then([this] {
-      tween::scaleTo(Ball->transform(), kHidden, 1.f).then([this] {
+    if (!wipe.Ball) return;
+    tween::fade(*wipe.Ball, 1.f, 0.3f);
+    tween::scaleTo(wipe.Ball->transform(), Vec3{3, 3, 0}, 1.f).then([this] {
+      tween::scaleTo(wipe.Ball->transform(), kHidden, 1.f).then([this] {
         WaitExtantion::Wait(*this, 0.3f, [this] {
-          for (Image* img : fadeInObj)
+          for (Image* img : wipe.fadeInObj)
             if (img) tween::fillAmount(*img, 0.f, 1.5f);
         });
       });
@@ -322,51 +318,53 @@ void GameController::fadeIn() {
 // ------------------------------------------------------------------------------ play
 
 void GameController::setRaminingLives(int amount) {
-  if (messageObj && !messageObj->NotficationIcons.empty())
-    setNotfication(std::to_string(amount), messageObj->NotficationIcons[0], false, 0);
-  if (remainingLivesIcon) {
-    Transform* icon = remainingLivesIcon;
+  if (hud.messageObj && !hud.messageObj->NotficationIcons.empty())
+    setNotfication(std::to_string(amount), hud.messageObj->NotficationIcons[0], false, 0);
+  if (hud.remainingLivesIcon) {
+    Transform* icon = hud.remainingLivesIcon;
     tween::scaleTo(*icon, 3.f, 0.5f).then([icon] { tween::scaleTo(*icon, 1.f, 0.5f); });
   }
-  remainingLives += amount;
-  if (remainingLivesTxt) remainingLivesTxt->setText(std::to_string(remainingLives));
+  state.remainingLives += amount;
+  if (hud.remainingLivesTxt) hud.remainingLivesTxt->setText(std::to_string(state.remainingLives));
 }
 
 void GameController::setPotedBalls(int poted) {
-  potedBalls += poted;
-  if (ballsTxt) ballsTxt->setText(std::to_string(potedBalls) + "/" + std::to_string(totalBalls));
-  if (BallsImg) {
-    Transform* img = BallsImg;
+  state.potedBalls += poted;
+  if (hud.ballsTxt)
+    hud.ballsTxt->setText(std::to_string(state.potedBalls) + "/" +
+                          std::to_string(state.totalBalls));
+  if (hud.BallsImg) {
+    Transform* img = hud.BallsImg;
     tween::scaleTo(*img, 5.f, 0.5f).then([img] { tween::scaleTo(*img, 1.f, 0.5f); });
     tween::shakeScale(*img, 0.5f, Vec3{2, 2, 2}, 10, 90.f, true);
   }
-  WaitExtantion::Wait(*this, 1.f, [] { sound(0, 1); });
+  WaitExtantion::Wait(*this, 1.f, [] { SoundManager::play(Sfx::Coin, SoundSource::Effects); });
 }
 
 void GameController::update() {
-  if (timeRemaining > 0 && !pauseTime && !gameOver && !timerIscounting) {
+  if (state.timeRemaining > 0 && !state.pauseTime && !state.gameOver && !state.timerIscounting) {
     startRoutine(*this, setTimer());
-    if (timeRemaining <= 10 && !timeIsRuningOut) {
-      timeIsRuningOut = true;
-      sound(1, 2);
-      if (TimerIcon) tween::scaleTo(*TimerIcon, 1.5f, 1.f).setLoops(-1, Loop::Yoyo);
+    if (state.timeRemaining <= 10 && !state.timeIsRuningOut) {
+      state.timeIsRuningOut = true;
+      SoundManager::play(Sfx::WarningTick, SoundSource::Warning);
+      if (hud.TimerIcon) tween::scaleTo(*hud.TimerIcon, 1.5f, 1.f).setLoops(-1, Loop::Yoyo);
     }
   }
 }
 
 // One displayed second: 2 s of game time.
 Routine GameController::setTimer() {
-  timerIscounting = true;
+  state.timerIscounting = true;
   co_await waitSeconds(2.f);
-  timeRemaining -= 1.f;
-  if (timeRemaining <= 0) {
-    gameOver = true;
-    pauseTime = true;
-    stopSound(2);
-    showWindow("LoseWindow");
+  state.timeRemaining -= 1.f;
+  if (state.timeRemaining <= 0) {
+    state.gameOver = true;
+    state.pauseTime = true;
+    SoundManager::stop(SoundSource::Warning);
+    showWindow(GameWindow::Lose);
   }
-  if (timerTxt) timerTxt->setText(formatCountdown(timeRemaining));
-  timerIscounting = false;
+  if (hud.timerTxt) hud.timerTxt->setText(formatCountdown(state.timeRemaining));
+  state.timerIscounting = false;
 }
 
 // ------------------------------------------------------------------------------ controls
@@ -374,15 +372,15 @@ Routine GameController::setTimer() {
 void GameController::activateControls(bool active) {
   if (powerControl) powerControl->setActive(active);
   if (ballHide) ballHide->setActive(active);
-  if (accuracy) accuracy->object().setActive(active);
-  if (ballpots) ballpots->object().setActive(active);
+  if (hud.accuracy) hud.accuracy->object().setActive(active);
+  if (hud.ballpots) hud.ballpots->object().setActive(active);
   if (targetLines) targetLines->setActive(active);
 }
 
 void GameController::hideAllControls() {
   if (ballHide) ballHide->setActive(false);
   if (powerCueMain) powerCueMain->setEnabled(false);
-  if (accuracy) tween::scaleTo(*accuracy, kHidden, 0.5f);
+  if (hud.accuracy) tween::scaleTo(*hud.accuracy, kHidden, 0.5f);
   startRoutine(*this, HidePotedBallObj());
   if (targetLines) targetLines->setActive(false);
 }
@@ -398,9 +396,9 @@ void GameController::ShowAllControls() {
     }
     for (auto* d : tableCue->getComponentsInChildren<SpriteDrawer>(true)) d->setEnabled(true);
   }
-  if (ballpots && BallpotsPos) {
+  if (hud.ballpots && hud.BallpotsPos) {
     stopTrayLeaving();
-    tween::localMoveX(*ballpots, BallpotsPos->localPosition().x - 0.7f, 3.f);
+    tween::localMoveX(*hud.ballpots, hud.BallpotsPos->localPosition().x - 0.7f, 3.f);
   }
   if (targetLines) targetLines->setActive(true);
 }
@@ -423,113 +421,142 @@ Routine GameController::HidePotedBallObj() {
     std::erase_if(potedBallsObj, [](const Weak<SceneObject>& w) { return !w; });
     return potedBallsObj.empty();
   });
-  if (!ballpots || !BallpotsPos) co_return;
+  if (!hud.ballpots || !hud.BallpotsPos) co_return;
   stopTrayLeaving();  // one slide away at a time
   Weak<GameController> self = this;
-  trayAway_ = tween::localMoveX(*ballpots, BallpotsPos->localPosition().x + 8.f, 3.f).then([self] {
-    if (GameController* g = self.get(); g && g->accuracy)
-      g->gaugeBack_ = tween::scaleTo(*g->accuracy, Vec3{0.5f, 4, 1}, 0.5f);
-  });
+  trayAway_ =
+      tween::localMoveX(*hud.ballpots, hud.BallpotsPos->localPosition().x + 8.f, 3.f).then([self] {
+        if (GameController* g = self.get(); g && g->hud.accuracy)
+          g->gaugeBack_ = tween::scaleTo(*g->hud.accuracy, Vec3{0.5f, 4, 1}, 0.5f);
+      });
 }
 
 // ------------------------------------------------------------------------------ windows
 
+std::string_view windowName(GameWindow w) { return kWindowNames[static_cast<std::size_t>(w)]; }
+std::optional<GameWindow> windowNamed(std::string_view name) {
+  return named<GameWindow>(kWindowNames, name);
+}
+std::string_view gameButtonName(GameButton b) { return kButtonNames[static_cast<std::size_t>(b)]; }
+std::optional<GameButton> gameButtonNamed(std::string_view name) {
+  return named<GameButton>(kButtonNames, name);
+}
+
+std::optional<GameWindow> GameController::activeWindow() const {
+  // The last open one in window order.
+  std::optional<GameWindow> open;
+  for (std::size_t i = 0; i < windows.window.size(); ++i)
+    if (SceneObject* w = windows.window[i]; w && w->activeSelf()) open = static_cast<GameWindow>(i);
+  return open;
+}
+
 std::string GameController::getActiveWindow() const {
-  std::string name = "Empty";
-  for (SceneObject* w : window)
-    if (w && w->activeSelf()) name = w->name();
-  return name;
+  const std::optional<GameWindow> w = activeWindow();
+  return w ? windows.window[static_cast<std::size_t>(*w)]->name() : "Empty";
 }
 
 void GameController::showWindow(const std::string& wd) {
+  if (const std::optional<GameWindow> w = windowNamed(wd)) showWindow(*w);
+}
+
+void GameController::showWindow(GameWindow wd) {
   // Opening and closing of each window, in window order.
   using Step = void (GameController::*)();
   static constexpr Step kOpen[4] = {&GameController::openPause, &GameController::openWin,
                                     &GameController::openLose, &GameController::openBackground};
   static constexpr Step kClose[4] = {&GameController::closePause, &GameController::closeWin,
                                      &GameController::closeLose, &GameController::closeBackground};
-  for (std::size_t i = 0; i < 4; ++i) {
-    if (wd != kWindowNames[i]) continue;
-    if (SceneObject* w = window[i]) (this->*(w->activeSelf() ? kClose[i] : kOpen[i]))();
-    return;
-  }
+  const std::size_t i = static_cast<std::size_t>(wd);
+  if (SceneObject* w = windows.window[i]) (this->*(w->activeSelf() ? kClose[i] : kOpen[i]))();
 }
 
 void GameController::showStoredBgPreview() {
-  if (showBgImg && !bgImgs.empty())
-    showBgImg->setSprite(bgImgs[storedIndex("Bg", stored::bg(), bgImgs.size())]);
+  if (windows.showBgImg && !windows.bgImgs.empty())
+    windows.showBgImg->setSprite(
+        windows.bgImgs[storedIndex("Bg", stored::bg(), windows.bgImgs.size())]);
 }
 
 void GameController::selectBg(std::size_t index) {
-  if (!Selected || index >= bgs.size()) return;
-  Transform* entry = bgs[index];
-  Selected->setParent(entry);
-  Selected->setPosition(entry->position());
-  Selected->setLocalScale(kShown);
+  if (!windows.Selected || index >= windows.bgs.size()) return;
+  Transform* entry = windows.bgs[index];
+  windows.Selected->setParent(entry);
+  windows.Selected->setPosition(entry->position());
+  windows.Selected->setLocalScale(kShown);
 }
 
 void GameController::openPause() {
   // Once the level is decided only its result window opens.
-  if (gameOver) return;
+  if (state.gameOver) return;
   showStoredBgPreview();
-  if (soundSlider) soundSlider->setValueWithoutNotify(stored::soundVolume());
-  if (MusicSlider) MusicSlider->setValueWithoutNotify(stored::musicVolume());
-  sound(2, 1);
-  pauseTime = true;
-  gamePaused = true;
-  window[0]->setActive(true);
-  if (CanvasGroup* g = popup[0]) {
+  if (windows.soundSlider) windows.soundSlider->setValueWithoutNotify(stored::soundVolume());
+  if (windows.MusicSlider) windows.MusicSlider->setValueWithoutNotify(stored::musicVolume());
+  SoundManager::play(Sfx::UiOpen, SoundSource::Effects);
+  state.pauseTime = true;
+  state.gamePaused = true;
+  windows.window[0]->setActive(true);
+  if (CanvasGroup* g = windows.popup[0]) {
     tween::fade(*g, 1.f, 1.2f);
     tween::scaleTo(g->transform(), kShown, 0.7f).then([this] {
-      for (Transform* b : pauseWindwBtn)
+      for (Transform* b : windows.pauseWindwBtn)
         if (b) tween::scaleTo(*b, kShown, 0.3f);
-      if (pauseWindowScroll) pauseWindowScroll->setVerticalNormalizedPosition(1.f);
+      if (windows.pauseWindowScroll) windows.pauseWindowScroll->setVerticalNormalizedPosition(1.f);
     });
   }
 }
 
 void GameController::closePause() {
-  sound(3, 1);
+  SoundManager::play(Sfx::UiClose, SoundSource::Effects);
   hidePause();
 }
 
 void GameController::hidePause() {
-  pauseTime = false;
-  gamePaused = false;
-  for (Transform* b : pauseWindwBtn)
+  state.pauseTime = false;
+  state.gamePaused = false;
+  for (Transform* b : windows.pauseWindwBtn)
     if (b) tween::scaleTo(*b, kHidden, 0.3f);
-  if (CanvasGroup* g = popup[0]) {
+  if (CanvasGroup* g = windows.popup[0]) {
     tween::fade(*g, 0.f, 0.3f);
-    SceneObject* w = window[0];
+    SceneObject* w = windows.window[0];
     tween::scaleTo(g->transform(), kHidden, 0.7f).setEase(Ease::InOutBack).then([w] {
       w->setActive(false);
     });
   } else {
-    window[0]->setActive(false);
+    windows.window[0]->setActive(false);
   }
 }
 
 void GameController::levelEndSteps() {
   // The balls roll on behind the pause window and the background picker, so a level can end
   // with either open: they close (silently) and leave the result window alone on screen.
-  if (window[3] && window[3]->activeSelf()) closeBackground();
-  if (window[0] && window[0]->activeSelf()) hidePause();
+  if (windows.window[3] && windows.window[3]->activeSelf()) closeBackground();
+  if (windows.window[0] && windows.window[0]->activeSelf()) hidePause();
   GameManager::Instance().resetAllData();
-  gameOver = true;
+  state.gameOver = true;
   hideAllControls();
-  if (SoundManager::instance && SoundManager::instance->isPlaying(2)) stopSound(2);
-  music(false);
+  if (SoundManager* sm = SoundManager::instance; sm && sm->isPlaying(2))
+    SoundManager::stop(SoundSource::Warning);
+  SoundManager::music(false);
+}
+
+void GameController::storeUnlock() {
+  // From the level the map showed as reached, never from the tutorial; the stored value never
+  // goes down.
+  if (state.firstGameRun) return;
+  if (state.levelNumber == GlobalVariable::reachedLevel)
+    stored::raiseReachLevel(stored::levelAfter(state.levelNumber));
 }
 
 void GameController::openWin() {
-  if (AdManager::instance) AdManager::instance->ShowInt();
-  window[1]->setActive(true);
+  // The unlock is the win's, whichever of the window's buttons follows.
+  storeUnlock();
+  if (AdManager* service = AdManager::instance) service->ShowInt();
+  windows.window[1]->setActive(true);
   activateControls(false);
   startRoutine(*this, setWinVfx());
   levelEndSteps();
   WaitExtantion::Wait(*this, 3.f, [this] {
-    pauseTime = true;
-    WaitExtantion::Wait(*this, 3.f, [] { music(true); });
+    state.pauseTime = true;
+    WaitExtantion::Wait(*this, 3.f, [] { SoundManager::music(true); });
   });
 }
 
@@ -537,53 +564,54 @@ void GameController::openWin() {
 Routine GameController::setWinVfx() {
   constexpr float kConfettiWaits[3] = {1.f, 1.f, 0.5f};
   for (std::size_t i = 0; i < 3; ++i) {
-    playEffect(winConfetti[i]);
-    sound(8, 1);
+    playEffect(windows.winConfetti[i]);
+    SoundManager::play(Sfx::ConfettiPop, SoundSource::Effects);
     co_await waitSeconds(kConfettiWaits[i]);
   }
   constexpr float kStarWaits[3] = {1.5f, 1.5f, 0.6f};
   for (std::size_t i = 0; i < 3; ++i) {
-    playEffect(winStars[i]);
-    sound(9 + static_cast<int>(i), 1);
+    playEffect(windows.winStars[i]);
+    SoundManager::play(static_cast<Sfx>(static_cast<int>(Sfx::Star) + static_cast<int>(i)),
+                       SoundSource::Effects);
     co_await waitSeconds(kStarWaits[i]);
   }
-  sound(4, 3);
-  if (winCup) {
-    tween::fade(*winCup, 1.f, 0.8f);
-    ParticleSystem* glow = cupGlow;
-    tween::scaleTo(winCup->transform(), kShown, 1.f).setEase(Ease::InOutBack).then([glow] {
+  SoundManager::play(Sfx::Win, SoundSource::Jingle);
+  if (windows.winCup) {
+    tween::fade(*windows.winCup, 1.f, 0.8f);
+    ParticleSystem* glow = windows.cupGlow;
+    tween::scaleTo(windows.winCup->transform(), kShown, 1.f).setEase(Ease::InOutBack).then([glow] {
       playEffect(glow);
     });
   }
   co_await waitSeconds(0.3f);
-  for (Transform* b : winWindBtn)
+  for (Transform* b : windows.winWindBtn)
     if (b) tween::scaleTo(*b, kShown, 0.25f);
 }
 
 void GameController::closeWin() {
   activateControls(true);
-  for (ParticleSystem* c : winConfetti)
+  for (ParticleSystem* c : windows.winConfetti)
     if (c) c->object().setActive(false);
-  gameOver = false;
-  for (Transform* b : winWindBtn)
+  state.gameOver = false;
+  for (Transform* b : windows.winWindBtn)
     if (b) tween::scaleTo(*b, kHidden, 0.25f);
-  SceneObject* w = window[1];
+  SceneObject* w = windows.window[1];
   WaitExtantion::Wait(*this, 0.5f, [w] { w->setActive(false); });
 }
 
 void GameController::openLose() {
-  if (AdManager::instance) AdManager::instance->ShowInt();
+  if (AdManager* service = AdManager::instance) service->ShowInt();
   activateControls(false);
-  playEffect(loseParticle);
+  playEffect(windows.loseParticle);
   levelEndSteps();
-  sound(5, 3);
+  SoundManager::play(Sfx::Lose, SoundSource::Jingle);
   WaitExtantion::Wait(*this, 1.f, [this] {
-    sound(2, 1);
-    pauseTime = true;
-    window[2]->setActive(true);
+    SoundManager::play(Sfx::UiOpen, SoundSource::Effects);
+    state.pauseTime = true;
+    windows.window[2]->setActive(true);
     startRoutine(*this, setLoseVfx());
-    WaitExtantion::Wait(*this, 1.f, [] { music(true); });
-    for (Transform* b : loseWindBtn)
+    WaitExtantion::Wait(*this, 1.f, [] { SoundManager::music(true); });
+    for (Transform* b : windows.loseWindBtn)
       if (b) tween::scaleTo(*b, kShown, 0.3f);
   });
 }
@@ -593,54 +621,54 @@ Routine GameController::setLoseVfx() {
   auto popIn = [](Transform* t) {
     if (t) tween::scaleTo(*t, kShown, 0.5f).setEase(Ease::InOutBack);
   };
-  popIn(loseCup);
+  popIn(windows.loseCup);
   co_await waitRealtime(1.f);
-  for (Transform* s : loseWindStars) popIn(s);
+  for (Transform* s : windows.loseWindStars) popIn(s);
   co_await waitRealtime(1.f);
-  for (Transform* b : loseWindBtn) popIn(b);
+  for (Transform* b : windows.loseWindBtn) popIn(b);
 }
 
 void GameController::closeLose() {
   activateControls(true);
-  if (loseParticle) {
-    loseParticle->object().setActive(false);
-    loseParticle->stop();
+  if (windows.loseParticle) {
+    windows.loseParticle->object().setActive(false);
+    windows.loseParticle->stop();
   }
-  gameOver = false;
-  sound(3, 1);
-  for (Transform* b : loseWindBtn)
+  state.gameOver = false;
+  SoundManager::play(Sfx::UiClose, SoundSource::Effects);
+  for (Transform* b : windows.loseWindBtn)
     if (b) tween::scaleTo(*b, kHidden, 0.3f);
-  window[2]->setActive(false);
+  windows.window[2]->setActive(false);
 }
 
 void GameController::openBackground() {
-  window[3]->setActive(true);
-  if (CanvasGroup* g = popup[1]) {
+  windows.window[3]->setActive(true);
+  if (CanvasGroup* g = windows.popup[1]) {
     tween::fade(*g, 1.f, 1.2f);
     tween::moveX(g->transform(), 0.f, 0.7f);
   }
-  if (Selected && !bgs.empty()) {
-    selectBg(static_cast<std::size_t>(storedIndex("Bg", stored::bg(), bgs.size())));
-    SnapTo(*Selected);
+  if (windows.Selected && !windows.bgs.empty()) {
+    selectBg(static_cast<std::size_t>(storedIndex("Bg", stored::bg(), windows.bgs.size())));
+    SnapTo(*windows.Selected);
   }
 }
 
 void GameController::closeBackground() {
   showStoredBgPreview();
-  if (CanvasGroup* g = popup[1]) {
+  if (CanvasGroup* g = windows.popup[1]) {
     tween::fade(*g, 0.f, 0.3f);
-    SceneObject* w = window[3];
+    SceneObject* w = windows.window[3];
     tween::moveX(g->transform(), -20.f, 0.7f).then([w] { w->setActive(false); });
   } else {
-    window[3]->setActive(false);
+    windows.window[3]->setActive(false);
   }
 }
 
 void GameController::SnapTo(Transform& target) {
-  if (!bgScroll || !bgScroll->content()) return;
+  if (!windows.bgScroll || !windows.bgScroll->content()) return;
   Canvas::forceUpdateCanvases();
-  RectTransform* content = bgScroll->content();
-  const Transform& view = bgScroll->transform();
+  RectTransform* content = windows.bgScroll->content();
+  const Transform& view = windows.bgScroll->transform();
   const Vec3 c = view.inverseTransformPoint(content->transform().position());
   const Vec3 t = view.inverseTransformPoint(target.position());
   content->setAnchoredPosition({c.x - t.x, c.y - t.y});
@@ -649,10 +677,10 @@ void GameController::SnapTo(Transform& target) {
 // ------------------------------------------------------------------------------ stars
 
 void GameController::setFillStars() {
-  const float target = startedFillAmount + percentage;
-  startedFillAmount += percentage;
-  if (Fill) {
-    Image* fill = Fill;
+  const float target = state.startedFillAmount + state.percentage;
+  state.startedFillAmount += state.percentage;
+  if (hud.Fill) {
+    Image* fill = hud.Fill;
     // The bar ends on the exact 32-bit sum the stars are judged on: the tween's last step,
     // from + (target - from), can miss it by an ulp.
     tween::fillAmount(*fill, target, 0.25f).then([fill, target] { fill->setFillAmount(target); });
@@ -662,28 +690,28 @@ void GameController::setFillStars() {
 
 // The checks read the bar as it is when they run.
 float GameController::starFill() const {
-  return Fill ? Fill->fillAmount() : std::min(startedFillAmount, 1.f);
+  return hud.Fill ? hud.Fill->fillAmount() : std::min(state.startedFillAmount, 1.f);
 }
 
 void GameController::starCheck() {
-  if (starFill() > 0.2f && starsCount == 0) awardStar(1);
+  if (starFill() > 0.2f && state.starsCount == 0) awardStar(1);
   WaitExtantion::Wait(*this, 0.1f, [this] {
-    if (starFill() > 0.58f && starsCount == 1) awardStar(2);
+    if (starFill() > 0.58f && state.starsCount == 1) awardStar(2);
   });
   WaitExtantion::Wait(*this, 0.1f, [this] {
-    if (starFill() > 0.8f && starsCount == 2) awardStar(3);
+    if (starFill() > 0.8f && state.starsCount == 2) awardStar(3);
   });
 }
 
 void GameController::awardStar(int k) {
-  starsCount = k;
-  if (k == 1) stored::markPlayedLevel(starsCount);
-  SceneObject* made = Prefabs::instantiate("Star", Cv ? &Cv->object() : nullptr);
+  state.starsCount = k;
+  if (k == 1) stored::markPlayedLevel(state.starsCount);
+  SceneObject* made = Prefabs::instantiate("Star", hud.Cv ? &hud.Cv->object() : nullptr);
   if (!made) return;
   made->transform().setLocalPosition({0, 0, 0});
   Weak<SceneObject> star = made;
-  Image* slot = Stars[static_cast<std::size_t>(k - 1)];
-  SpriteRef look = WinStar;
+  Image* slot = hud.Stars[static_cast<std::size_t>(k - 1)];
+  SpriteRef look = hud.WinStar;
   WaitExtantion::Wait(*this, 0.3f, [star, slot, look] {
     if (!star) return;
     tween::scaleTo(star->transform(), 4.f, 0.3f).then([star, slot, look] {
@@ -705,36 +733,38 @@ void GameController::awardStar(int k) {
 
 void GameController::fadeOutTo(const std::string& scene, float seconds) {
   auto load = [scene] { SceneManager::loadScene(scene); };
-  if (Fade)
-    tween::fade(*Fade, 1.f, seconds).then(load);
+  if (wipe.Fade)
+    tween::fade(*wipe.Fade, 1.f, seconds).then(load);
   else
     load();
 }
 
 void GameController::gameBtn(const std::string& btn) {
-  if (btn == "HomeBtn" || btn == "RestartBtn" || btn == "NextBtn") leavingLevel = true;
-  if (btn == "HomeBtn" || btn == "RestartBtn") {
-    showWindow(getActiveWindow());
-    if (btn == "RestartBtn" && firstGameRun) GlobalVariable::replayTutorial = true;
-    const std::string scene = btn == "HomeBtn" ? "MenuScene" : SceneManager::activeSceneName();
+  if (const std::optional<GameButton> b = gameButtonNamed(btn)) gameBtn(*b);
+}
+
+void GameController::gameBtn(GameButton btn) {
+  state.leavingLevel = true;
+  if (btn == GameButton::Home || btn == GameButton::Restart) {
+    if (const std::optional<GameWindow> open = activeWindow()) showWindow(*open);
+    if (btn == GameButton::Restart && state.firstGameRun) GlobalVariable::replayTutorial = true;
+    const std::string scene =
+        btn == GameButton::Home ? "MenuScene" : SceneManager::activeSceneName();
     WaitExtantion::Wait(*this, 0.5f, [this, scene] { fadeOutTo(scene, 0.25f); });
-  } else if (btn == "NextBtn") {
-    GlobalVariable::gameIsWin = true;
-    if (firstGameRun) {
-      WaitExtantion::Wait(*this, 0.5f, [this] { fadeOutTo("MenuScene", 0.25f); });
-      return;
-    }
-    // Unlock from the level the map showed as reached; the stored value never goes down.
-    if (levelNumber == GlobalVariable::reachedLevel)
-      stored::raiseReachLevel(stored::levelAfter(levelNumber));
-    if (cupGlow) cupGlow->object().setActive(false);
-    for (ParticleSystem* s : winStars)
-      if (s) s->object().setActive(false);
-    if (winCup)
-      tween::fade(*winCup, 0.f, 0.25f).then([this] { fadeOutTo("MenuScene", 1.5f); });
-    else
-      fadeOutTo("MenuScene", 1.5f);
+    return;
   }
+  GlobalVariable::gameIsWin = true;
+  if (state.firstGameRun) {
+    WaitExtantion::Wait(*this, 0.5f, [this] { fadeOutTo("MenuScene", 0.25f); });
+    return;
+  }
+  if (windows.cupGlow) windows.cupGlow->object().setActive(false);
+  for (ParticleSystem* s : windows.winStars)
+    if (s) s->object().setActive(false);
+  if (windows.winCup)
+    tween::fade(*windows.winCup, 0.f, 0.25f).then([this] { fadeOutTo("MenuScene", 1.5f); });
+  else
+    fadeOutTo("MenuScene", 1.5f);
 }
 
 // ------------------------------------------------------------------------------ settings
@@ -750,15 +780,17 @@ void GameController::setBg(int bgNumb) {
 }
 
 void GameController::setSoundVolume() {
-  if (!soundSlider) return;
-  if (SoundManager::instance) SoundManager::instance->setAudioVolume(soundSlider->value());
-  stored::setSoundVolume(soundSlider->value());
+  if (!windows.soundSlider) return;
+  if (SoundManager* service = SoundManager::instance)
+    service->setAudioVolume(windows.soundSlider->value());
+  stored::setSoundVolume(windows.soundSlider->value());
 }
 
 void GameController::setMusicVolume() {
-  if (!MusicSlider) return;
-  if (SoundManager::instance) SoundManager::instance->setMusicVolume(MusicSlider->value());
-  stored::setMusicVolume(MusicSlider->value());
+  if (!windows.MusicSlider) return;
+  if (SoundManager* service = SoundManager::instance)
+    service->setMusicVolume(windows.MusicSlider->value());
+  stored::setMusicVolume(windows.MusicSlider->value());
 }
 
 void GameController::showPrivacy() {
@@ -770,7 +802,8 @@ void GameController::showPrivacy() {
 
 void GameController::setNotfication(const std::string& msg, const SpriteRef& notIcon,
                                     bool playSound, int notfSound) {
-  if (messageObj) NotficationManager::show(*messageObj, parent, msg, notIcon, playSound, notfSound);
+  if (hud.messageObj)
+    NotficationManager::show(*hud.messageObj, hud.parent, msg, notIcon, playSound, notfSound);
 }
 
 }  // namespace p8

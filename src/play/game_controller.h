@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/object.h"
@@ -14,6 +15,7 @@
 #include "platform/routine.h"
 #include "platform/tween.h"
 #include "play/level.h"
+#include "play/level_state.h"
 #include "play/shot_rules.h"
 
 namespace p8 {
@@ -29,6 +31,66 @@ class ScrollRect;
 class Slider;
 class SpriteDrawer;
 class Text;
+
+// What the level play controller shows, as the scene builder made it: the heads-up display
+// (with the tray, the gauge, the toasts and the flying stars), the four windows, and the wipe
+// and fade over the scene.
+// The level's windows, in the order of GameWindows::window, and the result windows' buttons;
+// the scene names them as windowName and gameButtonName give (one table each).
+enum class GameWindow { Pause, Win, Lose, ChangeBackground };
+enum class GameButton { Home, Restart, Next };
+std::string_view windowName(GameWindow w);
+std::optional<GameWindow> windowNamed(std::string_view name);
+std::string_view gameButtonName(GameButton b);
+std::optional<GameButton> gameButtonNamed(std::string_view name);
+
+struct GameHud {
+  Text* Level = nullptr;
+  Text* remainingLivesTxt = nullptr;
+  Transform* remainingLivesIcon = nullptr;
+  Text* ballsTxt = nullptr;
+  Transform* BallsImg = nullptr;
+  Text* timerTxt = nullptr;
+  Transform* TimerIcon = nullptr;
+  Transform* accuracy = nullptr;
+  Transform* ballpots = nullptr;
+  Transform* BallpotsPos = nullptr;
+  Image* Fill = nullptr;
+  std::array<Image*, 3> Stars{};
+  SpriteRef WinStar;
+  Transform* Cv = nullptr;  // parent of the flying stars, made from the prefab "Star"
+  NotficationManager* messageObj = nullptr;
+  Transform* parent = nullptr;
+};
+
+struct GameWindows {
+  std::array<SceneObject*, 4> window{};  // Pause, Win, Lose, ChangeBackground
+  std::array<CanvasGroup*, 2> popup{};
+  std::vector<Transform*> pauseWindwBtn;
+  ScrollRect* pauseWindowScroll = nullptr;
+  Slider* soundSlider = nullptr;
+  Slider* MusicSlider = nullptr;
+  std::vector<SpriteRef> bgImgs;
+  Image* showBgImg = nullptr;
+  std::vector<Transform*> bgs;
+  Transform* Selected = nullptr;
+  ScrollRect* bgScroll = nullptr;
+  Image* winCup = nullptr;
+  ParticleSystem* cupGlow = nullptr;
+  std::vector<Transform*> winWindBtn;
+  std::array<ParticleSystem*, 3> winStars{};
+  std::array<ParticleSystem*, 3> winConfetti{};
+  Transform* loseCup = nullptr;
+  std::vector<Transform*> loseWindStars;
+  std::vector<Transform*> loseWindBtn;
+  ParticleSystem* loseParticle = nullptr;
+};
+
+struct GameWipe {
+  Image* Fade = nullptr;
+  std::vector<Image*> fadeInObj;
+  Image* Ball = nullptr;
+};
 
 class GameController : public Component {
  public:
@@ -57,8 +119,14 @@ class GameController : public Component {
   void setPotedBalls(int poted);
   void setRaminingLives(int remainingLivesCount);
   void setFillStars();
+  // Opens the window, or closes it when it is open; a name that is no window is ignored.
+  void showWindow(GameWindow w);
   void showWindow(const std::string& wd);
+  // The name of the open window ("Empty" for none), and the window itself.
   std::string getActiveWindow() const;
+  std::optional<GameWindow> activeWindow() const;
+  // The result windows' buttons; a name that is none of them is ignored.
+  void gameBtn(GameButton btn);
   void gameBtn(const std::string& btn);
   void setBg(int bgNumb);
   void setSoundVolume();
@@ -84,39 +152,16 @@ class GameController : public Component {
   void stopTrayLeaving();
 
   // --- run-time state (read by the rack, the balls and the cue) ---
+  // The level's counters and flags; the rules change them, the windows and the HUD show them.
+  LevelState state;
   std::optional<p8::Level> levelData;
-  int levelNumber = 0;
-  bool firstGameRun = false;
-  int remainingLives = 0;
-  int tableMeshNumb = 0;
-  float timeRemaining = 0;
-  bool pauseTime = false;
-  int totalBalls = 0;
-  int potedBalls = 0;
   std::vector<SceneObject*> ballsPosition;
-  std::vector<int> ballsNumb;
   std::vector<Weak<SceneObject>> balls;
-  bool gameOver = false;
-  bool gamePaused = false;
-  bool canShoot = true;
-  bool whiteBallIsPoted = false;
-  bool EightBallPoted = false;
   shot_rules::ShotRecord shot;  // the shot in play (from the level's start to its first strike)
   std::vector<Weak<SceneObject>> potedBallsObj;
-  float timeBetweenPoted = 0;
-  bool timeIsRuningOut = false;
-  bool timerIscounting = false;
   SceneObject* White_Ball_Pos = nullptr;
-  // Star progress.
-  float startedFillAmount = 0;
-  float percentage = 0;
-  int starsCount = 0;
-  // True when the level definition could not be used: play never starts.
-  bool levelFailed = false;
   // Levels refused in this process (failLevel): the command line tells automation by its exit.
   static inline int refusedLevels = 0;
-  // Home, Restart or Next was pressed: the scene is on its way out.
-  bool leavingLevel = false;
 
   // --- scene references (set by the scene builder) ---
   // Table.
@@ -143,52 +188,14 @@ class GameController : public Component {
   SpriteDrawer* powerCueMain = nullptr;
   SceneObject* tableCue = nullptr;
   SceneObject* cueTargetLine = nullptr;
-  // Heads-up display.
-  Text* Level = nullptr;
-  Text* remainingLivesTxt = nullptr;
-  Transform* remainingLivesIcon = nullptr;
-  Text* ballsTxt = nullptr;
-  Transform* BallsImg = nullptr;
-  Text* timerTxt = nullptr;
-  Transform* TimerIcon = nullptr;
-  Transform* accuracy = nullptr;
-  Transform* ballpots = nullptr;
-  Transform* BallpotsPos = nullptr;
   SceneObject* targetLines = nullptr;
   SceneObject* ballHide = nullptr;
-  // Transition.
-  Image* Fade = nullptr;
-  std::vector<Image*> fadeInObj;
-  Image* Ball = nullptr;
+  // Presentation.
+  GameHud hud;
+  GameWindows windows;
+  GameWipe wipe;
   // Sound: the controller's own source, fetched at set-up.
   AudioSource* gameStart = nullptr;
-  // Windows.
-  std::array<SceneObject*, 4> window{};  // Pause, Win, Lose, ChangeBackground
-  std::array<CanvasGroup*, 2> popup{};
-  std::vector<Transform*> pauseWindwBtn;
-  ScrollRect* pauseWindowScroll = nullptr;
-  Slider* soundSlider = nullptr;
-  Slider* MusicSlider = nullptr;
-  std::vector<SpriteRef> bgImgs;
-  Image* showBgImg = nullptr;
-  std::vector<Transform*> bgs;
-  Transform* Selected = nullptr;
-  ScrollRect* bgScroll = nullptr;
-  Image* winCup = nullptr;
-  ParticleSystem* cupGlow = nullptr;
-  std::vector<Transform*> winWindBtn;
-  std::array<ParticleSystem*, 3> winStars{};
-  std::array<ParticleSystem*, 3> winConfetti{};
-  Transform* loseCup = nullptr;
-  std::vector<Transform*> loseWindStars;
-  std::vector<Transform*> loseWindBtn;
-  ParticleSystem* loseParticle = nullptr;
-  Image* Fill = nullptr;
-  std::array<Image*, 3> Stars{};
-  SpriteRef WinStar;
-  Transform* Cv = nullptr;  // parent of the flying stars, made from the prefab "Star"
-  NotficationManager* messageObj = nullptr;
-  Transform* parent = nullptr;
   // The privacy-policy address (a setting of the scene; http or https only).
   std::string privacyUrl;
 
@@ -217,6 +224,8 @@ class GameController : public Component {
   void closePause();
   void hidePause();
   void openWin();
+  // Stores the next level as reached after a win of the reached one.
+  void storeUnlock();
   void closeWin();
   void openLose();
   void closeLose();

@@ -23,24 +23,24 @@ void MenuBackKey::update() {
 }
 
 void gameBack(GameController& gc) {
-  if (gc.levelFailed || gc.leavingLevel) return;
-  if (isOpen(gc.window[3])) {
-    gc.showWindow("ChangeBackground");  // the picker's close button
+  if (gc.state.levelFailed || gc.state.leavingLevel) return;
+  if (isOpen(gc.windows.window[3])) {
+    gc.showWindow(GameWindow::ChangeBackground);  // the picker's close button
     return;
   }
-  if (isOpen(gc.window[1])) return;
-  if (isOpen(gc.window[2])) {
+  if (isOpen(gc.windows.window[1])) return;
+  if (isOpen(gc.windows.window[2])) {
     // Home is there to tap only once it has popped in.
-    const Transform* home = gc.loseWindBtn.empty() ? nullptr : gc.loseWindBtn[0];
-    if (home && home->localScale().x > 0.99f) gc.gameBtn("HomeBtn");
+    const Transform* home = gc.windows.loseWindBtn.empty() ? nullptr : gc.windows.loseWindBtn[0];
+    if (home && home->localScale().x > 0.99f) gc.gameBtn(GameButton::Home);
     return;
   }
-  if (isOpen(gc.window[0])) {
-    if (gc.gamePaused) gc.showWindow("PauseWindow");  // the resume button
+  if (isOpen(gc.windows.window[0])) {
+    if (gc.state.gamePaused) gc.showWindow(GameWindow::Pause);  // the resume button
     return;
   }
   if (tutorialAn* t = tutorialAn::instance; t && isOpen(t->tutWindow)) return;
-  gc.showWindow("PauseWindow");  // the pause button
+  gc.showWindow(GameWindow::Pause);  // the pause button
 }
 
 void menuBack(MenuManager& mm) {
@@ -53,7 +53,8 @@ void menuBack(MenuManager& mm) {
     mm.playWindow->hide(false);  // its close button
     return;
   }
-  if (isOpen(mm.mapPanel) || isOpen(mm.settingPanel) || isOpen(mm.shopPanel)) mm.menuBtn("BackBtn");
+  if (isOpen(mm.mapPanel) || isOpen(mm.settingPanel) || isOpen(mm.shopPanel))
+    mm.menuBtn(MenuButton::Back);
 }
 
 }  // namespace p8

@@ -58,7 +58,7 @@ bool tapWhenShown(App& app, const std::string& name) {
 // The game scene is up and its level read: the bot may take over.
 bool levelStarted() {
   return SceneManager::activeSceneName() == "GameScene" && GameController::instance &&
-         GameController::instance->levelData && !GameController::instance->gameOver;
+         GameController::instance->levelData && !GameController::instance->state.gameOver;
 }
 
 }  // namespace

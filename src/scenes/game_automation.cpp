@@ -8,6 +8,10 @@
 #include <cstring>
 #include <string_view>
 
+#include "cue/cue_controller.h"
+#include "cue/cue_spin_controller.h"
+#include "cue/shot_power_script.h"
+#include "cue/tutorial_an.h"
 #include "platform/physics.h"
 #include "platform/store.h"
 #include "platform/ui_text.h"
@@ -64,6 +68,11 @@ int parseGameAutomation(int argc, char** argv, int& i, GameAutomation& out) {
   return 1;
 }
 
+PlayingScene playingScene() {
+  return {GameController::instance, CueController::instance, ShotPowerScript::instance,
+          CueSpinController::instance, tutorialAn::instance};
+}
+
 bool levelRefused() { return GameController::refusedLevels > 0; }
 
 std::string applyGameAutomation(const GameAutomation& a) {
@@ -84,8 +93,7 @@ std::string applyGameAutomation(const GameAutomation& a) {
   // Asked for a numbered level: the first run's tutorial is not forced on top of it.
   // Starting it writes what the tutorial's start writes: full volumes, tutorial started.
   if (stored::isFirstRun()) {
-    stored::setSoundVolume(1.f);
-    stored::setMusicVolume(1.f);
+    stored::fullVolumesUnlessSet();
     stored::markTutorialStarted();
   }
   return "GameScene";
@@ -108,7 +116,7 @@ nlohmann::json ballsJson(const GameController* gc) {
     const auto* rb = b->getComponent<Rigidbody>();
     const Vec3 p = b->transform().position();
     const bool active = ball && ball->ballActive;
-    const Transform* tray = gc ? gc->ballpots : nullptr;
+    const Transform* tray = gc ? gc->hud.ballpots : nullptr;
     list.push_back({{"name", b->name()},
                     {"position", {p.x, p.y, p.z}},
                     {"ballActive", active},
@@ -126,29 +134,29 @@ nlohmann::json ballsJson(const GameController* gc) {
 nlohmann::json gameStateJson() {
   using nlohmann::json;
   json j;
-  GameController* gc = GameController::instance;
+  GameController* gc = playingScene().game;
   if (gc) {
-    j["level"] = gc->levelNumber;
-    j["remainingLives"] = gc->remainingLives;
-    j["potedBalls"] = gc->potedBalls;
-    j["totalBalls"] = gc->totalBalls;
-    j["timeRemaining"] = gc->timeRemaining;
-    j["starsCount"] = gc->starsCount;
-    j["gameOver"] = gc->gameOver;
-    j["pauseTime"] = gc->pauseTime;
-    j["gamePaused"] = gc->gamePaused;
-    j["levelFailed"] = gc->levelFailed;
+    j["level"] = gc->state.levelNumber;
+    j["remainingLives"] = gc->state.remainingLives;
+    j["potedBalls"] = gc->state.potedBalls;
+    j["totalBalls"] = gc->state.totalBalls;
+    j["timeRemaining"] = gc->state.timeRemaining;
+    j["starsCount"] = gc->state.starsCount;
+    j["gameOver"] = gc->state.gameOver;
+    j["pauseTime"] = gc->state.pauseTime;
+    j["gamePaused"] = gc->state.gamePaused;
+    j["levelFailed"] = gc->state.levelFailed;
     json open = json::array();
-    for (SceneObject* w : gc->window)
+    for (SceneObject* w : gc->windows.window)
       if (w && w->activeSelf()) open.push_back(w->name());
     j["openWindows"] = open;
-    j["whiteBallIsPoted"] = gc->whiteBallIsPoted;
-    j["EightBallPoted"] = gc->EightBallPoted;
-    j["canShoot"] = gc->canShoot;
-    j["hud"] = {{"level", textOf(gc->Level)},
-                {"lives", textOf(gc->remainingLivesTxt)},
-                {"balls", textOf(gc->ballsTxt)},
-                {"timer", textOf(gc->timerTxt)}};
+    j["whiteBallIsPoted"] = gc->state.whiteBallIsPoted;
+    j["EightBallPoted"] = gc->state.EightBallPoted;
+    j["canShoot"] = gc->state.canShoot;
+    j["hud"] = {{"level", textOf(gc->hud.Level)},
+                {"lives", textOf(gc->hud.remainingLivesTxt)},
+                {"balls", textOf(gc->hud.ballsTxt)},
+                {"timer", textOf(gc->hud.timerTxt)}};
   } else {
     j["openWindows"] = json::array();
   }

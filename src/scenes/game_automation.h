@@ -9,6 +9,24 @@
 
 namespace p8 {
 
+class CueController;
+class CueSpinController;
+class GameController;
+class ShotPowerScript;
+class tutorialAn;
+
+// The running game scene's parts as automation (the scenario runner, the level bot, the dump)
+// reaches them: through the controllers' static accessors, the game's outward face, read here
+// and nowhere else in automation. Null members when no game scene is loaded.
+struct PlayingScene {
+  GameController* game = nullptr;
+  CueController* cue = nullptr;
+  ShotPowerScript* power = nullptr;
+  CueSpinController* spin = nullptr;
+  tutorialAn* tutorial = nullptr;
+};
+PlayingScene playingScene();
+
 struct GameAutomation {
   std::optional<int> level;              // --level N
   std::optional<std::string> levelFile;  // --level-file FILE

@@ -14,6 +14,7 @@
 #include "platform/time.h"
 #include "play/game_controller.h"
 #include "play/table_layout.h"
+#include "scenes/game_automation.h"
 #include "table/ball_controller.h"
 #include "table/spawn_balls.h"
 
@@ -46,10 +47,10 @@ LevelBot::LevelBot(BotSkill skill, std::uint64_t seed) : skill_(std::move(skill)
 LevelBot::~LevelBot() = default;
 
 bool LevelBot::readyToShoot() const {
-  GameController* gc = GameController::instance;
-  CueController* cc = CueController::instance;
+  GameController* gc = playingScene().game;
+  CueController* cc = playingScene().cue;
   if (!gc || !cc || !SpawnBalls::instnace) return false;
-  if (gc->gameOver || gc->gamePaused || !gc->canShoot) return false;
+  if (gc->state.gameOver || gc->state.gamePaused || !gc->state.canShoot) return false;
   if (cc->ballsInMovement || cc->strikePending() || cc->movingWhiteBall || cc->spinShowed)
     return false;
   if (!cc->targetLine || !cc->targetLine->activeSelf()) return false;
@@ -61,14 +62,14 @@ PlanWorld planWorldOfGame() {
   PhysicsWorld& physics = PhysicsWorld::current();
   w.sim = &physics.sim();
   w.separateLayers = physics.separateLayers();
-  if (CueController* cc = CueController::instance) {
+  if (CueController* cc = playingScene().cue) {
     w.guideMask = cc->layerMask;
     w.cueRadius = cc->radius;
   }
   // No spin before the spin panel has taken its icon's closed layout (a second into the
   // level): its icon carries a box collider on the table's layer, and the panel's opening
   // moves it over the table, where the world's copies meet it and the game's balls do not.
-  const CueSpinController* csc = CueSpinController::instance;
+  const CueSpinController* csc = playingScene().spin;
   w.spin = csc && csc->closedLayoutKnown;
   // The table as it stands: the cue ball first, then every object ball in play.
   const auto& rack = SpawnBalls::instnace->balls;
@@ -90,9 +91,9 @@ ShotPlanner plannerFor(const TableLayoutData& layout) {
 }
 
 void LevelBot::startShot() {
-  GameController* gc = GameController::instance;
-  if (!planner_ || layout_ != gc->tableMeshNumb) {
-    layout_ = gc->tableMeshNumb;
+  GameController* gc = playingScene().game;
+  if (!planner_ || layout_ != gc->state.tableMeshNumb) {
+    layout_ = gc->state.tableMeshNumb;
     auto data = TableLayoutData::load(layout_);
     if (!data) {
       SDL_Log("bot: the level's table layout %d cannot be read", layout_);
@@ -102,10 +103,10 @@ void LevelBot::startShot() {
     planner_ = std::make_unique<ShotPlanner>(plannerFor(*data));
   }
   const PlanWorld world = planWorldOfGame();
-  pottedBefore_ = gc->potedBalls;
-  livesBefore_ = gc->remainingLives;
+  pottedBefore_ = gc->state.potedBalls;
+  livesBefore_ = gc->state.remainingLives;
   plannedCue_ = world.balls.empty() ? Vec2{} : world.balls[0].pos;
-  plan_ = planner_->plan(world, skill_, rng_, gc->remainingLives);
+  plan_ = planner_->plan(world, skill_, rng_, gc->state.remainingLives);
   planCpuMs_ += plan_.cpuMs;
   simulated_ += plan_.simulated;
   if (plan_.expectsPot()) ++plannedPots_;
@@ -148,7 +149,7 @@ void LevelBot::aimFor(std::size_t choice) {
 
 void LevelBot::startPull() {
   // What the game will strike with, to the bit: the cue's direction and the spin's offset.
-  CueController* cc = CueController::instance;
+  CueController* cc = playingScene().cue;
   if (cc && cc->posDetector && planner_) {
     const Vec3 p = cc->transform().position();
     const Vec3 q = cc->posDetector->transform().position();
@@ -204,21 +205,21 @@ void LevelBot::runScript(std::optional<ScenarioRunner>& runner, const std::strin
 }
 
 bool LevelBot::popupOpen() {
-  if (!CueController::instance) return false;
+  if (!playingScene().cue) return false;
   // The tutorial is known from when it wakes, which its host's first showing does: no search
   // of the scene by name every frame (one costs more than the rest of the bot's frame).
-  const tutorialAn* t = tutorialAn::instance;
+  const tutorialAn* t = playingScene().tutorial;
   if (!t || t->object().isDestroyed() || !t->object().activeInHierarchy()) return false;
   return t->tutWindow && t->tutWindow->activeInHierarchy();
 }
 
 void LevelBot::noteShotEnd() {
-  GameController* gc = GameController::instance;
+  GameController* gc = playingScene().game;
   if (!awaiting_ || !gc) return;
   awaiting_ = false;
-  last_["potted"] = gc->potedBalls - pottedBefore_;
-  last_["livesLost"] = livesBefore_ - gc->remainingLives;
-  if (CueController* cc = CueController::instance) {
+  last_["potted"] = gc->state.potedBalls - pottedBefore_;
+  last_["livesLost"] = livesBefore_ - gc->state.remainingLives;
+  if (CueController* cc = playingScene().cue) {
     const Vec3 p = cc->contact().start();
     last_["cueMovedBy"] = std::hypot(p.x - plannedCue_.x, p.y - plannedCue_.y);
     last_["cueAngleStruck"] =
@@ -256,11 +257,11 @@ std::optional<int> LevelBot::finish(int status) {
 std::optional<int> LevelBot::beforeFrame() {
   if (result_) return result_;
   ++frames_;
-  GameController* gc = GameController::instance;
-  if (awaiting_ && gc && gc->whiteBallIsPoted) cueDown_ = true;
-  if (gc && startLives_ == 0 && !gc->gameOver && gc->levelData) {
-    startLives_ = gc->remainingLives;
-    startTime_ = gc->timeRemaining;
+  GameController* gc = playingScene().game;
+  if (awaiting_ && gc && gc->state.whiteBallIsPoted) cueDown_ = true;
+  if (gc && startLives_ == 0 && !gc->state.gameOver && gc->levelData) {
+    startLives_ = gc->state.remainingLives;
+    startTime_ = gc->state.timeRemaining;
     startGameTime_ = Time::time();
   }
   // A tutorial popup pauses play: the bot closes it as a player does, with its button, and
@@ -274,7 +275,7 @@ std::optional<int> LevelBot::beforeFrame() {
       // The aim's press stands on the side its turn goes: a choice that turns the cue the
       // other way presses on the other side, clear of the icon.
       reaimAfterPopup_ = false;
-      CueController* cc = CueController::instance;
+      CueController* cc = playingScene().cue;
       const float now = cc ? cc->cueAngle() : 0.f;
       auto turn = [&](float to) { return std::remainder(to - now, 360.f) > 0; };
       const bool failed = turn(choice_.angleDeg);
@@ -314,7 +315,7 @@ std::optional<int> LevelBot::beforeFrame() {
   }
   if (shot_) {
     // The spin panel held open past what a spin step takes: an aim's press opened it.
-    CueController* cue = CueController::instance;
+    CueController* cue = playingScene().cue;
     spinOpenFrames_ = cue && cue->spinShowed ? spinOpenFrames_ + 1 : 0;
     std::optional<int> rc =
         spinOpenFrames_ > kSpinOpenFrames ? std::optional<int>(-1) : shot_->beforeFrame();
@@ -325,8 +326,8 @@ std::optional<int> LevelBot::beforeFrame() {
       // The spin panel left open (a press of the aim fell on its icon) holds the cue: the
       // bot closes it with a tap on its dot, where the spin stays as it was, and aims again,
       // at its next choice.
-      CueController* cc = CueController::instance;
-      CueSpinController* csc = CueSpinController::instance;
+      CueController* cc = playingScene().cue;
+      CueSpinController* csc = playingScene().spin;
       if (!pulling_ && cc && cc->spinShowed && csc && csc->cueSpinBallCercle &&
           ++spinRecoveries_ <= kMaxPopups) {
         const Vec3 dot = csc->cueSpinBallCercle->transform().position();
@@ -359,7 +360,7 @@ std::optional<int> LevelBot::beforeFrame() {
     noteShotEnd();
     return finish(w == "WinWindow" ? kWon : kLost);
   }
-  if (gc && gc->gameOver) {
+  if (gc && gc->state.gameOver) {
     if (++idleFrames_ > kGiveUpFrames) return finish(kStuck);
     return std::nullopt;
   }
@@ -379,7 +380,7 @@ std::optional<int> LevelBot::beforeFrame() {
 }
 
 json LevelBot::report() const {
-  GameController* gc = GameController::instance;
+  GameController* gc = playingScene().game;
   json j;
   j["skill"] = skill_.name;
   j["aimNoiseDeg"] = skill_.aimNoiseDeg;
@@ -396,16 +397,17 @@ json LevelBot::report() const {
   j["gameSeconds"] = Time::time() - startGameTime_;
   j["frames"] = frames_;
   if (gc) {
-    j["level"] = gc->levelNumber;
-    j["layout"] = gc->tableMeshNumb;
-    j["balls"] = gc->totalBalls;
-    j["potted"] = gc->potedBalls;
+    j["level"] = gc->state.levelNumber;
+    j["layout"] = gc->state.tableMeshNumb;
+    j["balls"] = gc->state.totalBalls;
+    j["potted"] = gc->state.potedBalls;
     j["startLives"] = startLives_;
-    j["livesLeft"] = gc->remainingLives;
-    j["livesUsed"] = startLives_ - gc->remainingLives;
+    j["livesLeft"] = gc->state.remainingLives;
+    j["livesUsed"] = startLives_ - gc->state.remainingLives;
     j["timeLimit"] = startTime_;
-    j["timeLeft"] = gc->timeRemaining;
-    j["timeUsed"] = startTime_ > 0 ? startTime_ - gc->timeRemaining : Time::time() - startGameTime_;
+    j["timeLeft"] = gc->state.timeRemaining;
+    j["timeUsed"] =
+        startTime_ > 0 ? startTime_ - gc->state.timeRemaining : Time::time() - startGameTime_;
   }
   j["shotLog"] = log_;
   return j;

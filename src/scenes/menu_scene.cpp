@@ -73,7 +73,7 @@ SceneObject& page(const std::string& name, SceneObject& canvas) {
 
 Button& backButton(SceneObject& parent, MenuManager& mm) {
   return roundButton("BackBtn", parent, "icon_back", {0, 1}, 82, {60, -52},
-                     [&mm] { mm.menuBtn("BackBtn"); });
+                     [&mm] { mm.menuBtn(MenuButton::Back); });
 }
 
 // A page's title ribbon at the top centre.
@@ -132,8 +132,8 @@ void buildMainPage(MenuManager& mm, SceneObject& canvas, int levels) {
   const float xs[3] = {-140, 0, 140};
   for (int i = 0; i < 3; ++i) {
     std::function<void()> fn;
-    if (i == 0) fn = [&mm] { mm.menuBtn("SettingsBtn"); };
-    if (i == 1) fn = [&mm] { mm.menuBtn("ShopBtn"); };
+    if (i == 0) fn = [&mm] { mm.menuBtn(MenuButton::Settings); };
+    if (i == 1) fn = [&mm] { mm.menuBtn(MenuButton::Shop); };
     if (i == 2) fn = [&mm] { mm.showPrivacy(); };
     const char* names[3] = {"SettingsBtn", "ShopBtn", "PrivacyBtn"};
     Button& b = roundButton(names[i], po, icons[i], {0.5f, 0}, 96, {xs[i], 70}, fn);
@@ -205,8 +205,9 @@ void buildMapPage(MenuManager& mm, SceneObject& canvas, int levels) {
   backButton(mp, mm);
   pageTitle(mp, "SELECT LEVEL");
   roundButton("SettingsBtn", mp, "icon_settings", {1, 0}, 84, {-160, 56},
-              [&mm] { mm.menuBtn("SettingsBtn"); });
-  roundButton("ShopBtn", mp, "icon_shop", {1, 0}, 84, {-60, 56}, [&mm] { mm.menuBtn("ShopBtn"); });
+              [&mm] { mm.menuBtn(MenuButton::Settings); });
+  roundButton("ShopBtn", mp, "icon_shop", {1, 0}, 84, {-60, 56},
+              [&mm] { mm.menuBtn(MenuButton::Shop); });
 }
 
 void buildPlayWindow(MenuManager& mm, SceneObject& canvas) {

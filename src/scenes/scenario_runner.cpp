@@ -64,7 +64,7 @@ SceneObject* findNamed(const std::string& name) {
 }
 
 Camera* camera() {
-  if (CueController::instance && CueController::instance->cam) return CueController::instance->cam;
+  if (playingScene().cue && playingScene().cue->cam) return playingScene().cue->cam;
   return Camera::main();
 }
 
@@ -110,14 +110,14 @@ float moveFor(float degrees, float dt, float pixelsPerUnit) {
 }
 
 std::string openWindow() {
-  GameController* gc = GameController::instance;
+  GameController* gc = playingScene().game;
   return gc ? gc->getActiveWindow() : std::string();
 }
 
 bool windowOpen(const std::string& name) {
-  GameController* gc = GameController::instance;
+  GameController* gc = playingScene().game;
   if (!gc) return false;
-  for (SceneObject* w : gc->window)
+  for (SceneObject* w : gc->windows.window)
     if (w && w->activeSelf() && w->name() == name) return true;
   return false;
 }
@@ -337,8 +337,8 @@ int ScenarioRunner::tickWait(const Step& s) {
 }
 
 int ScenarioRunner::tickAim(const Step& s) {
-  CueController* cc = CueController::instance;
-  GameController* gc = GameController::instance;
+  CueController* cc = playingScene().cue;
+  GameController* gc = playingScene().game;
   Camera* cam = camera();
   if (!cc || !cc->cue || !cam) {
     fail("no cue in this scene");
@@ -386,7 +386,7 @@ int ScenarioRunner::tickAim(const Step& s) {
   const float diff = wrapSigned(target_ - cc->cueAngle());
   switch (phase_) {
     case 0: {  // press in a row below the ball (above it when the ball is low)
-      if (gc && (gc->gameOver || gc->gamePaused)) return kRunning;
+      if (gc && (gc->state.gameOver || gc->state.gamePaused)) return kRunning;
       if (cc->ballsInMovement || cc->movingWhiteBall || cc->spinShowed) return kRunning;
       if (std::fabs(diff) <= tolerance) return kDoneNow;
       const Vec2 b = toScreen(ball);
@@ -417,7 +417,7 @@ int ScenarioRunner::tickAim(const Step& s) {
       return kRunning;
     default: {
       // A popup that pauses play (the tutorial's) ends the drag where the cue stands.
-      const bool interrupted = gc && (gc->gameOver || gc->gamePaused);
+      const bool interrupted = gc && (gc->state.gameOver || gc->state.gamePaused);
       if (interrupted) {
         std::printf("scenario: aim stopped at %.3f degrees: play paused or over\n",
                     static_cast<double>(cc->cueAngle()));
@@ -459,8 +459,8 @@ bool ScenarioRunner::readyToLift() const {
 }
 
 int ScenarioRunner::tickPull(const Step& s) {
-  ShotPowerScript* ps = ShotPowerScript::instance;
-  GameController* gc = GameController::instance;
+  ShotPowerScript* ps = playingScene().power;
+  GameController* gc = playingScene().game;
   Camera* cam = camera();
   if (!ps || !ps->cue || !ps->posEnd || !cam) {
     fail("no power control in this scene");
@@ -468,8 +468,8 @@ int ScenarioRunner::tickPull(const Step& s) {
   }
   switch (phase_) {
     case 0: {
-      CueController* cc = CueController::instance;
-      if (!cc || !cc->takesPull() || (gc && (gc->gameOver || gc->gamePaused))) {
+      CueController* cc = playingScene().cue;
+      if (!cc || !cc->takesPull() || (gc && (gc->state.gameOver || gc->state.gamePaused))) {
         if (frames_ <= 6000) return kRunning;
         fail("play never allowed a pull");
         return kDoneNow;
@@ -506,8 +506,8 @@ int ScenarioRunner::tickPull(const Step& s) {
 }
 
 int ScenarioRunner::tickSpin(const Step& s) {
-  CueSpinController* csc = CueSpinController::instance;
-  CueController* cc = CueController::instance;
+  CueSpinController* csc = playingScene().spin;
+  CueController* cc = playingScene().cue;
   if (!csc || !csc->cueSpinBall || !cc) {
     fail("no spin panel in this scene");
     return kDoneNow;
@@ -554,17 +554,17 @@ int ScenarioRunner::tickUntil(const Step& s) {
   const double timeout = a.value("timeout", 120.0);
   const bool hasCondition =
       a.contains("shotEnded") || a.contains("window") || a.contains("gameOver");
-  CueController* cc = CueController::instance;
-  GameController* gc = GameController::instance;
+  CueController* cc = playingScene().cue;
+  GameController* gc = playingScene().game;
   if (cc && (cc->ballsInMovement || cc->strikePending())) sawShot_ = true;
   bool met = hasCondition;
   if (a.contains("shotEnded")) {
     met = met && cc && gc && sawShot_ && !cc->ballsInMovement && !cc->strikePending() &&
           !isInvoking(*cc, "ShowAllControllers") &&
-          (gc->gameOver || (cc->targetLine && cc->targetLine->activeSelf()));
+          (gc->state.gameOver || (cc->targetLine && cc->targetLine->activeSelf()));
   }
   if (a.contains("window")) met = met && windowOpen(a["window"].get<std::string>());
-  if (a.contains("gameOver")) met = met && gc && gc->gameOver;
+  if (a.contains("gameOver")) met = met && gc && gc->state.gameOver;
   if (met) return kDoneNow;
   if (Time::time() - startGame_ >= timeout) {
     if (!hasCondition) return kDoneNow;
@@ -630,7 +630,7 @@ int ScenarioRunner::tickExpect(const Step& s) {
 
 json ScenarioRunner::dumpJson() {
   json j = gameStateJson();
-  CueController* cc = CueController::instance;
+  CueController* cc = playingScene().cue;
   if (!cc) {
     j["cue"] = nullptr;
     return j;

@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <iterator>
+
 #include "platform/audio.h"
 #include "shell/stored_keys.h"
 
@@ -11,7 +13,7 @@ SoundManager* SoundManager::instance = nullptr;
 
 namespace {
 
-// Sound numbers to clips (docs/sounds.md).
+// Sound numbers (Sfx) to clips (docs/sounds.md).
 constexpr const char* kGameSounds[] = {
     "coin",          // 0  a pot has been counted
     "warning_tick",  // 1  low-time warning (source 2 loops it)
@@ -27,6 +29,7 @@ constexpr const char* kGameSounds[] = {
     "star_3",        // 11 third star
     "ui_error",      // 12 a cue too dear
 };
+static_assert(std::size(kGameSounds) == static_cast<std::size_t>(Sfx::UiError) + 1);
 constexpr const char* kMusic[] = {"music_loop"};
 
 }  // namespace
@@ -89,6 +92,18 @@ void SoundManager::playSound(int sound, int audioS) {
   s->play();
 }
 
+void SoundManager::play(Sfx sound, SoundSource source) {
+  if (instance) instance->playSound(static_cast<int>(sound), static_cast<int>(source));
+}
+
+void SoundManager::stop(SoundSource source) {
+  if (instance) instance->stopSound(static_cast<int>(source));
+}
+
+void SoundManager::music(bool on) {
+  if (instance) instance->playMusic(0, on);
+}
+
 void SoundManager::playMusic(int clip, bool active) {
   AudioSource* s = source(0);
   if (!s) return;
@@ -118,10 +133,7 @@ void SoundManager::setMusicVolume(float volume) {
 }
 
 void SoundManager::loadSettings() {
-  if (stored::isFirstRun()) {
-    stored::setMusicVolume(1.f);
-    stored::setSoundVolume(1.f);
-  }
+  if (stored::isFirstRun()) stored::fullVolumesUnlessSet();
   setMusicVolume(stored::musicVolume());
   setAudioVolume(stored::soundVolume());
 }

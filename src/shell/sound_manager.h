@@ -15,6 +15,25 @@ namespace p8 {
 class AudioClip;
 class AudioSource;
 
+// The effect clips by sound number (docs/sounds.md), in the order of the service's clip table.
+enum class Sfx : int {
+  Coin = 0,     // a pot has been counted
+  WarningTick,  // the low-time warning (its source loops it)
+  UiOpen,       // a window opens
+  UiClose,      // a window closes
+  Win,          // the win jingle with the cup
+  Lose,         // the lose jingle
+  UiClick,      // the menu's page buttons
+  LifeLost,     // a life lost at the shot end
+  ConfettiPop,  // each confetti burst of the win
+  Star,         // the first star of the win; Star2 and Star3 follow
+  Star2,
+  Star3,
+  UiError,  // a cue too dear
+};
+// The service's four sources by number.
+enum class SoundSource : int { Music = 0, Effects = 1, Warning = 2, Jingle = 3 };
+
 class SoundManager : public Component {
  public:
   // The live service, or null before the first scene made one.
@@ -30,6 +49,10 @@ class SoundManager : public Component {
 
   // Source audioS plays gameSounds[sound] from the start, cutting off what it played.
   void playSound(int sound, int audioS);
+  // The same by name, on the live service; nothing while none runs (a scene under test).
+  static void play(Sfx sound, SoundSource source);
+  static void stop(SoundSource source);
+  static void music(bool on);  // music clip 0 on its source, or the source stopped
   // active: source 0 plays musicSounds[clip]; otherwise source 0 stops (clip ignored).
   void playMusic(int clip, bool active);
   void stopSound(int AsNumb);

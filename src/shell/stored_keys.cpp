@@ -56,6 +56,10 @@ float soundVolume() { return PlayerPrefs::getFloat(kSoundVolume, 0.f); }
 void setSoundVolume(float volume) { PlayerPrefs::setFloat(kSoundVolume, volume); }
 float musicVolume() { return PlayerPrefs::getFloat(kMusicVolume, 0.f); }
 void setMusicVolume(float volume) { PlayerPrefs::setFloat(kMusicVolume, volume); }
+void fullVolumesUnlessSet() {
+  for (std::string_view key : {kSoundVolume, kMusicVolume})
+    if (!PlayerPrefs::hasKey(key)) PlayerPrefs::setFloat(key, 1.f);
+}
 
 int bg() { return PlayerPrefs::getInt(kBg, 0); }
 void setBg(int index) { PlayerPrefs::setInt(kBg, index); }

@@ -60,6 +60,9 @@ float soundVolume();
 void setSoundVolume(float volume);
 float musicVolume();
 void setMusicVolume(float volume);
+// The first run's full volumes: each volume the store holds no value for becomes 1.0; one the
+// player has set (in the menu's settings before the first game) is kept.
+void fullVolumesUnlessSet();
 int bg();
 void setBg(int index);
 int cue();

@@ -37,7 +37,8 @@ BallController::BallController(const BallController& o)
       poted(o.poted),
       material(o.material),
       ballInactivePlayedAudio(o.ballInactivePlayedAudio),
-      potedBallsPos(o.potedBallsPos) {
+      potedBallsPos(o.potedBallsPos),
+      game(o.game) {
   if (poted) potted().push_back(this);
 }
 
@@ -133,11 +134,11 @@ void BallController::settleInTray() {
 
 void BallController::onTriggerEnter(Collider& other) {
   if (poted || other.tag() != "Pot") return;
-  GameController* gc = GameController::instance;
+  GameController* gc = game.get();
   GlobalGameHandler::isballPocket = true;
   if (object().compareTag("Ball")) {
     if (gc) {
-      gc->timeBetweenPoted += kTraySlot;
+      gc->state.timeBetweenPoted += kTraySlot;
       gc->potedBallsObj.push_back(&object());
     }
     object().setTag("Untagged");
@@ -149,11 +150,11 @@ void BallController::onTriggerEnter(Collider& other) {
     if (gc) {
       gc->setPotedBalls(1);
       const bool eight = object().name() == "8";
-      if (eight) gc->EightBallPoted = true;
+      if (eight) gc->state.EightBallPoted = true;
       const shot_rules::ShotRecord::Pot pot = gc->shot.objectBall(eight);
       paysCoin_ = pot.paysCoin;
-      if (gc->remainingLives <= 0 || pot.eightEarly) {
-        gc->gameOver = true;
+      if (gc->state.remainingLives <= 0 || pot.eightEarly) {
+        gc->state.gameOver = true;
         gc->showWindow("LoseWindow");
         return;
       }
@@ -182,59 +183,60 @@ void BallController::DisableBall() {
 void BallController::DisableWhiteBall() {
   ballActive = false;
   dropThroughTable();
-  if (GameController* gc = GameController::instance) gc->whiteBallIsPoted = true;
+  if (GameController* gc = game.get()) gc->state.whiteBallIsPoted = true;
   invoke(*this, "deactiveWhite", shot_rules::kCueGoneAfter);
 }
 
 void BallController::deactiveWhite() { object().setActive(false); }
 
 void BallController::disableMeshRenderer() {
-  GameController* gc = GameController::instance;
+  GameController* gc = game.get();
   if (rigid) rigid->setKinematic(true);
   if (MeshDrawer* m = mesh()) {
     m->setSortingOrder(0);
     m->setEnabled(false);
   }
-  invoke(*this, "movePosition", gc ? gc->timeBetweenPoted : kTraySlot);
+  invoke(*this, "movePosition", gc ? gc->state.timeBetweenPoted : kTraySlot);
   // A pot after the cue ball went down in the same shot pays nothing.
   if (gc && paysCoin_) {
     stored::addScore(1);
-    if (gc->messageObj && gc->messageObj->NotficationIcons.size() > 1)
-      gc->setNotfication("+1", gc->messageObj->NotficationIcons[1], true, 0);
+    if (gc->hud.messageObj && gc->hud.messageObj->NotficationIcons.size() > 1)
+      gc->setNotfication("+1", gc->hud.messageObj->NotficationIcons[1], true, 0);
   }
 }
 
 void BallController::movePosition() {
   play(kTrayRoll);
-  GameController* gc = GameController::instance;
+  GameController* gc = game.get();
   if (!gc) return;
   gc->stopTrayLeaving();
-  if (gc->accuracy) tween::scaleTo(*gc->accuracy, Vec3{0, 0, 0}, 0.3f);
-  if (!gc->ballpots || !gc->BallpotsPos) return;
+  if (gc->hud.accuracy) tween::scaleTo(*gc->hud.accuracy, Vec3{0, 0, 0}, 0.3f);
+  if (!gc->hud.ballpots || !gc->hud.BallpotsPos) return;
   Weak<BallController> self = this;
-  tween::localMoveX(*gc->ballpots, gc->BallpotsPos->localPosition().x - 0.7f, 0.5f).then([self] {
-    if (!self) return;
-    WaitExtantion::Wait(*self.get(), 0.1f, [self] {
-      BallController* b = self.get();
-      GameController* g = GameController::instance;
-      if (!b || !g) return;
-      b->object().setActive(true);
-      if (g->ballpots) b->transform().setParent(g->ballpots, true);
-      const auto layout = static_cast<std::size_t>(g->tableMeshNumb);
-      Vec3 at = b->transform().position();
-      if (layout < b->potedBallsPos.size() && b->potedBallsPos[layout])
-        at = b->potedBallsPos[layout]->transform().position();
-      if (b->rigid) {
-        b->rigid->setPosition({at.x, at.y, 5.f});
-        b->rigid->setKinematic(false);
-        // It enters the tray from rest: the speed of its fall under the table is long gone.
-        b->rigid->setVelocity({});
-        b->rigid->setAngularVelocity({});
-      }
-      if (MeshDrawer* m = b->mesh()) m->setEnabled(true);
-      g->timeBetweenPoted -= kTraySlot;
-    });
-  });
+  tween::localMoveX(*gc->hud.ballpots, gc->hud.BallpotsPos->localPosition().x - 0.7f, 0.5f)
+      .then([self] {
+        if (!self) return;
+        WaitExtantion::Wait(*self.get(), 0.1f, [self] {
+          BallController* b = self.get();
+          GameController* g = b ? b->game.get() : nullptr;
+          if (!b || !g) return;
+          b->object().setActive(true);
+          if (g->hud.ballpots) b->transform().setParent(g->hud.ballpots, true);
+          const auto layout = static_cast<std::size_t>(g->state.tableMeshNumb);
+          Vec3 at = b->transform().position();
+          if (layout < b->potedBallsPos.size() && b->potedBallsPos[layout])
+            at = b->potedBallsPos[layout]->transform().position();
+          if (b->rigid) {
+            b->rigid->setPosition({at.x, at.y, 5.f});
+            b->rigid->setKinematic(false);
+            // It enters the tray from rest: the speed of its fall under the table is long gone.
+            b->rigid->setVelocity({});
+            b->rigid->setAngularVelocity({});
+          }
+          if (MeshDrawer* m = b->mesh()) m->setEnabled(true);
+          g->state.timeBetweenPoted -= kTraySlot;
+        });
+      });
 }
 
 // ------------------------------------------------------------------------------ contacts
@@ -245,7 +247,7 @@ void BallController::onCollisionEnter(const Collision& c) {
   if (other->compareTag("PotedDown") || other->layer() == kPottedLayer)
     if (AudioSource* roll = source(kTrayRoll)) roll->stop();
   if (other->compareTag("RemoveBallCount"))
-    if (GameController* gc = GameController::instance)
+    if (GameController* gc = game.get())
       std::erase_if(gc->potedBallsObj,
                     [this](const Weak<SceneObject>& w) { return !w || w.get() == &object(); });
   const std::string& otherTag = c.collider ? c.collider->tag() : other->tag();

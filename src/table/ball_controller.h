@@ -12,6 +12,7 @@
 namespace p8 {
 
 class AudioSource;
+class GameController;
 class MeshDrawer;
 class Rigidbody;
 
@@ -41,6 +42,7 @@ class BallController : public Clonable<BallController> {
   std::vector<AudioSource*> audioSources;
   bool ballInactivePlayedAudio = false;
   std::vector<SceneObject*> potedBallsPos;  // landing point in the tray, per table layout
+  Weak<GameController> game;  // the level play controller (set by the scene builder)
 
   // The speed measure of the contact sounds: |vx| + |vy| + |vz|.
   static float contactSpeed(Vec3 v);

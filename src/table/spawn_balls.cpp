@@ -34,14 +34,14 @@ void SpawnBalls::onDestroy() {
 }
 
 void SpawnBalls::start() {
-  GameController* gc = GameController::instance;
+  GameController* gc = game.get();
   sleepTimeoutBefore_ = Application::sleepTimeout();
   Application::setSleepTimeout(-1);
 
   // The level loading refuses a level whose markers, numbers or textures do not fit, so a
   // failed level builds only the cue-ball entry.
-  const bool level = gc && !gc->levelFailed;
-  const int total = level ? gc->totalBalls : 0;
+  const bool level = gc && !gc->state.levelFailed;
+  const int total = level ? gc->state.totalBalls : 0;
   const std::size_t markers = level ? gc->ballsPosition.size() : 0;
   balls.assign(static_cast<std::size_t>(total) + 1, nullptr);
   renderers.assign(markers + 1, nullptr);
@@ -75,7 +75,7 @@ void SpawnBalls::start() {
       ball.transform().setPosition(marker.position());
       ball.transform().setRotation(marker.rotation() * numberFacingCamera());
     }
-    const int number = gc->ballsNumb[uj];
+    const int number = gc->state.ballsNumb[uj];
     ball.setName(std::to_string(number));
     if (renderers[uj + 1] && number >= 1 && number <= static_cast<int>(texturesArray.size()))
       renderers[uj + 1]->material().setTexture("_MainTex",
@@ -109,13 +109,13 @@ void SpawnBalls::update() {
   if (updateCount != 0 || !hooksReady()) return;
   if (!cueHooks.shotUnresolved()) return;
   if (!cueHooks.opponentBallsStoped() && !GameManager::Instance().offlineMode) return;
-  GameController* gc = GameController::instance;
+  GameController* gc = game.get();
   if (!allBallsAtRest()) {
-    if (gc) gc->canShoot = false;
+    if (gc) gc->state.canShoot = false;
     return;
   }
   cueHooks.endMotion();
-  if (gc) gc->canShoot = true;
+  if (gc) gc->state.canShoot = true;
   if (Transform* cue = cueHooks.cue ? cueHooks.cue() : nullptr; cue && whiteBall) {
     const Vec3 w = whiteBall->transform().position();
     cue->setPosition({w.x, w.y, cue->position().z});

@@ -13,6 +13,7 @@
 namespace p8 {
 
 class BallController;
+class GameController;
 class MeshDrawer;
 class Rigidbody;
 class Texture;
@@ -51,6 +52,7 @@ class SpawnBalls : public Component {
   CueHooks cueHooks;
 
   // --- scene references (set by the scene builder) ---
+  Weak<GameController> game;  // the level play controller
   SceneObject* ballTemplate = nullptr;                  // copied once per level ball
   SceneObject* whiteBall = nullptr;                     // the cue ball already in the scene
   std::vector<std::shared_ptr<Texture>> texturesArray;  // ball number n shows entry n - 1

@@ -62,12 +62,12 @@ class ShotFlowTest : public test::GameSceneFixture {
   static Vec3 cueBall() { return CueController::instance->transform().position(); }
   // The last shot has ended and been judged.
   static bool judged() {
-    return GameController::instance->canShoot && !CueController::instance->ballsInMovement &&
+    return GameController::instance->state.canShoot && !CueController::instance->ballsInMovement &&
            !isInvoking(*CueController::instance, "ShowAllControllers");
   }
   // The motion watch has seen the balls rest; the shot's judgement is still to come.
   static bool inTheWindow() {
-    return GameController::instance->canShoot && !CueController::instance->ballsInMovement &&
+    return GameController::instance->state.canShoot && !CueController::instance->ballsInMovement &&
            isInvoking(*CueController::instance, "ShowAllControllers");
   }
 };
@@ -90,10 +90,10 @@ TEST_F(ShotFlowTest, APullBeforeTheShotIsJudgedIsNotTakenAndEveryShotIsJudged) {
   app->runFrames(60);
   EXPECT_NEAR(cueBall().x, before.x, 1e-4f) << "no strike from the early pull";
   EXPECT_NEAR(cueBall().y, before.y, 1e-4f);
-  EXPECT_EQ(gc.remainingLives, 4);
+  EXPECT_EQ(gc.state.remainingLives, 4);
   ASSERT_EQ(play(R"([{"do":"pull","power":10},{"do":"until","shotEnded":true}])"),
             ScenarioRunner::kPassed);
-  EXPECT_EQ(gc.remainingLives, 3) << "the next miss is judged too";
+  EXPECT_EQ(gc.state.remainingLives, 3) << "the next miss is judged too";
 }
 
 // A second pull a few frames after a strike does not strike the rolling cue ball again.
@@ -114,7 +114,7 @@ TEST_F(ShotFlowTest, ASecondPullWhileTheCueBallRollsStrikesNothing) {
   }
   EXPECT_LE(fastest, struck * 1.01f) << "struck again while rolling";
   ASSERT_EQ(play(R"([{"do":"until","shotEnded":true}])"), ScenarioRunner::kPassed);
-  EXPECT_EQ(gc.remainingLives, 4) << "one miss, judged once";
+  EXPECT_EQ(gc.state.remainingLives, 4) << "one miss, judged once";
 }
 
 // After a scratch the cue ball comes back to its spot; the first strike the power control
@@ -124,9 +124,9 @@ TEST_F(ShotFlowTest, AStrikeAfterAReturnedCueBallGoesWhereTheCuePoints) {
   ASSERT_EQ(play(R"([{"do":"wait","seconds":2,"clock":"real"},
     {"do":"aim","degrees":225},{"do":"pull","power":20}])"),
             ScenarioRunner::kPassed);
-  ASSERT_TRUE(runUntil([&] { return gc.whiteBallIsPoted; }));
+  ASSERT_TRUE(runUntil([&] { return gc.state.whiteBallIsPoted; }));
   ASSERT_TRUE(runUntil([] {
-    return GameController::instance->canShoot && !CueController::instance->ballsInMovement;
+    return GameController::instance->state.canShoot && !CueController::instance->ballsInMovement;
   }));
   // The earliest pull the game takes: tried every few frames from the watch's end on.
   ASSERT_TRUE(runUntil(
@@ -143,7 +143,7 @@ TEST_F(ShotFlowTest, AStrikeAfterAReturnedCueBallGoesWhereTheCuePoints) {
   off = std::min(off, 360 - off);
   EXPECT_LT(off, 0.5f) << "left at " << std::atan2(v.y, v.x) * kRad2Deg << " with the cue at "
                        << CueController::instance->cueAngle();
-  EXPECT_EQ(gc.remainingLives, 3) << "the scratch cost two lives, once";
+  EXPECT_EQ(gc.state.remainingLives, 3) << "the scratch cost two lives, once";
 }
 
 // The cue ball goes down, then an object ball rolls into a pocket in the same shot: no coin,
@@ -169,14 +169,14 @@ TEST_F(ShotFlowTest, APotAfterTheCueBallWentDownPaysNothingInEveryWatchPhase) {
     three->getComponent<Rigidbody>()->setVelocity(to * (1.5f / to.length()));
     bool cueFirst = false;
     ASSERT_TRUE(runUntil([&] {
-      if (gc.whiteBallIsPoted && gc.potedBalls == 0) cueFirst = true;
-      return gc.potedBalls == 1;
+      if (gc.state.whiteBallIsPoted && gc.state.potedBalls == 0) cueFirst = true;
+      return gc.state.potedBalls == 1;
     }));
     EXPECT_TRUE(cueFirst);
     ASSERT_TRUE(runUntil(judged));
     app->runFrames(30);
-    EXPECT_EQ(gc.potedBalls, 1);
-    EXPECT_EQ(gc.remainingLives, 3) << "the scratch's two lives";
+    EXPECT_EQ(gc.state.potedBalls, 1);
+    EXPECT_EQ(gc.state.remainingLives, 3) << "the scratch's two lives";
     EXPECT_EQ(stored::score(), coins);
   }
 }

@@ -206,7 +206,7 @@ TEST_F(ShotTest, CueBallStoppingShortOfTheAimedBallReturnsToNormalPlay) {
   EXPECT_EQ(cc.object().layer(), kLayerCueBallAimed);
   ASSERT_EQ(play(R"([{"do":"until","shotEnded":true,"timeout":60}])"), ScenarioRunner::kPassed);
   EXPECT_EQ(cc.object().layer(), kLayerCueBall);
-  EXPECT_EQ(gc.remainingLives, 4) << "a shot that pots nothing costs one life";
+  EXPECT_EQ(gc.state.remainingLives, 4) << "a shot that pots nothing costs one life";
   SceneObject* b = ball("3");
   ASSERT_NE(b, nullptr);
   EXPECT_GT(Vec3::distance(b->transform().position(), cc.transform().position()), 1.f);

@@ -65,13 +65,13 @@ class GameSceneTest : public test::GameSceneFixture {
   GameController& play(const TestLevel& s, int number = 4) { return openLevel(levelOf(s), number); }
   GameController& open() { return openGameScene(); }
 
-  static bool open(const GameController& gc, int w) { return gc.window[w]->activeSelf(); }
+  static bool open(const GameController& gc, int w) { return gc.windows.window[w]->activeSelf(); }
 
   // Toast clones under the toast parent, oldest first.
   static std::vector<NotficationManager*> toasts(const GameController& gc) {
     std::vector<NotficationManager*> out;
-    for (int i = 0; i < gc.parent->childCount(); ++i) {
-      SceneObject& c = gc.parent->child(i)->object();
+    for (int i = 0; i < gc.hud.parent->childCount(); ++i) {
+      SceneObject& c = gc.hud.parent->child(i)->object();
       if (!c.activeSelf() || c.isDestroyed()) continue;
       if (auto* t = c.getComponent<NotficationManager>()) out.push_back(t);
     }
@@ -98,20 +98,20 @@ TEST_F(GameSceneTest, CountdownTicksEveryTwoGameSecondsAndWarnsAtTen) {
                  Case{10, true, true}, Case{7.5f, true, true}}) {
     SCOPED_TRACE(c.time);
     GameController& gc = play({5, 0, c.time, 3});
-    const std::string shown = gc.timerTxt->text();
-    EXPECT_EQ(gc.timerIscounting, c.ticks);
-    EXPECT_EQ(gc.timeIsRuningOut, c.warnAtFirstTick);
+    const std::string shown = gc.hud.timerTxt->text();
+    EXPECT_EQ(gc.state.timerIscounting, c.ticks);
+    EXPECT_EQ(gc.state.timeIsRuningOut, c.warnAtFirstTick);
     runGame(1.9);
-    EXPECT_EQ(gc.timerTxt->text(), shown) << "the display changes only when a tick ends";
+    EXPECT_EQ(gc.hud.timerTxt->text(), shown) << "the display changes only when a tick ends";
     runGame(0.2);
     if (c.ticks) {
-      EXPECT_FLOAT_EQ(gc.timeRemaining, c.time - 1);
-      EXPECT_EQ(gc.timerTxt->text(), formatCountdown(c.time - 1));
+      EXPECT_FLOAT_EQ(gc.state.timeRemaining, c.time - 1);
+      EXPECT_EQ(gc.hud.timerTxt->text(), formatCountdown(c.time - 1));
     } else {
       runGame(20);
-      EXPECT_EQ(gc.timerTxt->text(), "00:00");
-      EXPECT_EQ(gc.timeRemaining, c.time);
-      EXPECT_FALSE(gc.gameOver) << "a level without time cannot be lost by time";
+      EXPECT_EQ(gc.hud.timerTxt->text(), "00:00");
+      EXPECT_EQ(gc.state.timeRemaining, c.time);
+      EXPECT_FALSE(gc.state.gameOver) << "a level without time cannot be lost by time";
       EXPECT_EQ(gc.getActiveWindow(), "Empty");
     }
   }
@@ -152,12 +152,12 @@ TEST_F(GameSceneTest, LargeAndFractionalTimesShowWhatTheTicksCount) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.time);
     GameController& gc = play({5, 0, c.time, 3});
-    EXPECT_EQ(gc.timerTxt->text(), c.atStart);
+    EXPECT_EQ(gc.hud.timerTxt->text(), c.atStart);
     runGame(2.1);
-    EXPECT_EQ(gc.timerTxt->text(), c.afterOneTick);
+    EXPECT_EQ(gc.hud.timerTxt->text(), c.afterOneTick);
     runGame(2.0);
-    EXPECT_EQ(gc.gameOver, c.lostAfterTwo);
-    EXPECT_EQ(gc.timerTxt->text(), c.lostAfterTwo ? "00:00" : "99:59");
+    EXPECT_EQ(gc.state.gameOver, c.lostAfterTwo);
+    EXPECT_EQ(gc.hud.timerTxt->text(), c.lostAfterTwo ? "00:00" : "99:59");
   }
 }
 
@@ -176,18 +176,18 @@ TEST_F(GameSceneTest, EachSceneStartReadsTheLevelFileOnce) {
 TEST_F(GameSceneTest, WarningStartsWithTheTickThatBeginsAtTenSeconds) {
   GameController& gc = play({5, 0, 12, 3});
   runGame(2.1);  // 11 left, the tick for 11 -> 10 has begun with 11 left
-  EXPECT_FALSE(gc.timeIsRuningOut);
+  EXPECT_FALSE(gc.state.timeIsRuningOut);
   EXPECT_FALSE(SoundManager::instance->isPlaying(2));
   runGame(2.0);  // 10 left: the next tick begins with 10 left
-  EXPECT_FLOAT_EQ(gc.timeRemaining, 10);
-  EXPECT_TRUE(gc.timeIsRuningOut);
+  EXPECT_FLOAT_EQ(gc.state.timeRemaining, 10);
+  EXPECT_TRUE(gc.state.timeIsRuningOut);
   EXPECT_TRUE(plays(2, 1));
   // The clock icon swells to 1.5 in a second and back, over and over: up, down, up again.
   std::vector<float> scales;
   const double t0 = Time::time();
   while (Time::time() - t0 < 4.2) {
     app->runFrames(1);
-    scales.push_back(gc.TimerIcon->localScale().x);
+    scales.push_back(gc.hud.TimerIcon->localScale().x);
   }
   EXPECT_LE(*std::max_element(scales.begin(), scales.end()), 1.5f);
   auto it = std::find_if(scales.begin(), scales.end(), [](float x) { return x > 1.48f; });
@@ -199,31 +199,31 @@ TEST_F(GameSceneTest, WarningStartsWithTheTickThatBeginsAtTenSeconds) {
 TEST_F(GameSceneTest, TimeOutLosesTheLevel) {
   GameController& gc = play({5, 0, 2, 3});
   runGame(4.1);
-  EXPECT_TRUE(gc.gameOver);
-  EXPECT_TRUE(gc.pauseTime);
-  EXPECT_EQ(gc.timerTxt->text(), "00:00");
+  EXPECT_TRUE(gc.state.gameOver);
+  EXPECT_TRUE(gc.state.pauseTime);
+  EXPECT_EQ(gc.hud.timerTxt->text(), "00:00");
   EXPECT_FALSE(SoundManager::instance->isPlaying(2)) << "the warning stops";
   EXPECT_TRUE(plays(3, 5)) << "the lose jingle";
   EXPECT_EQ(gc.getActiveWindow(), "Empty");
   runReal(1.0);  // the lose window itself shows 1 s of real time after the loss
   EXPECT_EQ(gc.getActiveWindow(), "LoseWindow");
   runGame(10);
-  EXPECT_FLOAT_EQ(gc.timeRemaining, 0) << "no tick after the end";
+  EXPECT_FLOAT_EQ(gc.state.timeRemaining, 0) << "no tick after the end";
 }
 
 TEST_F(GameSceneTest, LevelOpensWithAZeroToastAndAPulsingLivesIcon) {
   GameController& gc = play({3, 0, 60, 3});
   EXPECT_EQ(toastTexts(gc), std::vector<std::string>{"0"});
-  EXPECT_EQ(toasts(gc)[0]->icon->sprite(), gc.messageObj->NotficationIcons[0]);
-  EXPECT_EQ(gc.remainingLivesTxt->text(), "3");
+  EXPECT_EQ(toasts(gc)[0]->icon->sprite(), gc.hud.messageObj->NotficationIcons[0]);
+  EXPECT_EQ(gc.hud.remainingLivesTxt->text(), "3");
   float peak = 0;
   for (int i = 0; i < 30; ++i) {
     runGame(0.05);
-    peak = std::max(peak, gc.remainingLivesIcon->localScale().x);
+    peak = std::max(peak, gc.hud.remainingLivesIcon->localScale().x);
   }
   EXPECT_NEAR(peak, 3.f, 0.05f) << "grows to 3";
   runGame(0.5);
-  EXPECT_NEAR(gc.remainingLivesIcon->localScale().x, 1.f, 1e-3f) << "and back to 1";
+  EXPECT_NEAR(gc.hud.remainingLivesIcon->localScale().x, 1.f, 1e-3f) << "and back to 1";
   runGame(2.0);
   EXPECT_TRUE(toasts(gc).empty()) << "a toast rises and is destroyed";
 }
@@ -289,8 +289,8 @@ TEST_F(GameSceneTest, LivesGoBelowZero) {
   GameController& gc = play({1, 0, 60, 3});
   gc.setRaminingLives(-2);
   gc.setRaminingLives(-2);
-  EXPECT_EQ(gc.remainingLives, -3);
-  EXPECT_EQ(gc.remainingLivesTxt->text(), "-3");
+  EXPECT_EQ(gc.state.remainingLives, -3);
+  EXPECT_EQ(gc.hud.remainingLivesTxt->text(), "-3");
   EXPECT_EQ(toastTexts(gc), (std::vector<std::string>{"0", "-2", "-2"}));
 }
 
@@ -309,33 +309,33 @@ TEST_F(GameSceneTest, StarsFollowThe32BitFillSums) {
     SCOPED_TRACE(c.balls);
     PlayerPrefs::deleteAll();
     GameController& gc = play({5, 0, 600, c.balls});
-    EXPECT_EQ(gc.percentage, 1.0f / static_cast<float>(c.balls));
+    EXPECT_EQ(gc.state.percentage, 1.0f / static_cast<float>(c.balls));
     float sum = 0;
     int before = 0;
     for (std::size_t i = 0; i < c.starsAfterPot.size(); ++i) {
       SCOPED_TRACE(i + 1);
       gc.setPotedBalls(1);
       gc.setFillStars();
-      sum += gc.percentage;
+      sum += gc.state.percentage;
       runReal(1.05);
-      EXPECT_EQ(gc.starsCount, before) << "the first check comes 1.1 s of real time later";
-      EXPECT_EQ(gc.Fill->fillAmount(), std::min(sum, 1.f)) << "the bar ends on the sum";
+      EXPECT_EQ(gc.state.starsCount, before) << "the first check comes 1.1 s of real time later";
+      EXPECT_EQ(gc.hud.Fill->fillAmount(), std::min(sum, 1.f)) << "the bar ends on the sum";
       runReal(0.1);
-      EXPECT_LE(gc.starsCount, before + 1) << "stars 2 and 3 are judged 0.1 s later";
+      EXPECT_LE(gc.state.starsCount, before + 1) << "stars 2 and 3 are judged 0.1 s later";
       runReal(0.1);
-      EXPECT_EQ(gc.starsCount, c.starsAfterPot[i]);
-      if (gc.starsCount > before) {
-        EXPECT_GT(gc.Cv->childCount(), 0) << "a star flies";
+      EXPECT_EQ(gc.state.starsCount, c.starsAfterPot[i]);
+      if (gc.state.starsCount > before) {
+        EXPECT_GT(gc.hud.Cv->childCount(), 0) << "a star flies";
       }
-      EXPECT_EQ(PlayerPrefs::getInt("PlayedLevel1", -1), gc.starsCount > 0 ? 1 : -1);
-      before = gc.starsCount;
+      EXPECT_EQ(PlayerPrefs::getInt("PlayedLevel1", -1), gc.state.starsCount > 0 ? 1 : -1);
+      before = gc.state.starsCount;
     }
     EXPECT_FALSE(PlayerPrefs::hasKey("PlayedLevel2") || PlayerPrefs::hasKey("PlayedLevel3"));
-    EXPECT_EQ(gc.ballsTxt->text(), std::to_string(c.balls) + "/" + std::to_string(c.balls));
+    EXPECT_EQ(gc.hud.ballsTxt->text(), std::to_string(c.balls) + "/" + std::to_string(c.balls));
     runReal(1.5);
-    EXPECT_EQ(gc.Cv->childCount(), 0);
-    for (Image* slot : gc.Stars) {
-      EXPECT_EQ(slot->sprite(), gc.WinStar);
+    EXPECT_EQ(gc.hud.Cv->childCount(), 0);
+    for (Image* slot : gc.hud.Stars) {
+      EXPECT_EQ(slot->sprite(), gc.hud.WinStar);
       EXPECT_EQ(slot->object().findChild("Star"), nullptr) << "the flying star is gone";
     }
   }
@@ -347,20 +347,20 @@ TEST_F(GameSceneTest, WinWindowEndsPlayAndBringsTheMusicBack) {
   ASSERT_TRUE(sm.isPlaying(0)) << "the game scene starts the music";
   gc.showWindow("WinWindow");
   EXPECT_TRUE(open(gc, 1));
-  EXPECT_TRUE(gc.gameOver);
+  EXPECT_TRUE(gc.state.gameOver);
   EXPECT_FALSE(GameManager::Instance().offlineMode);
   EXPECT_FALSE(sm.isPlaying(0));
   EXPECT_FALSE(gc.powerControl->activeSelf() || gc.targetLines->activeSelf());
   EXPECT_TRUE(plays(1, 8)) << "the first confetti";
   runReal(2.9);
-  EXPECT_FALSE(gc.pauseTime);
+  EXPECT_FALSE(gc.state.pauseTime);
   runReal(0.2);
-  EXPECT_TRUE(gc.pauseTime) << "3 s of real time after the window opened";
+  EXPECT_TRUE(gc.state.pauseTime) << "3 s of real time after the window opened";
   runReal(0.7);  // the effects take 6.4 s of game time
-  for (ParticleSystem* s : gc.winStars) EXPECT_TRUE(s->object().activeSelf());
-  EXPECT_NEAR(gc.winCup->alpha(), 1.f, 1e-3f);
-  EXPECT_TRUE(gc.cupGlow->object().activeSelf());
-  for (Transform* b : gc.winWindBtn) EXPECT_NEAR(b->localScale().x, 1.f, 1e-3f);
+  for (ParticleSystem* s : gc.windows.winStars) EXPECT_TRUE(s->object().activeSelf());
+  EXPECT_NEAR(gc.windows.winCup->alpha(), 1.f, 1e-3f);
+  EXPECT_TRUE(gc.windows.cupGlow->object().activeSelf());
+  for (Transform* b : gc.windows.winWindBtn) EXPECT_NEAR(b->localScale().x, 1.f, 1e-3f);
   runReal(2.0);
   EXPECT_FALSE(sm.isPlaying(0));
   runReal(0.3);
@@ -383,10 +383,10 @@ TEST_F(GameSceneTest, InterstitialCoversTheEffectsThatShowOverTheResultWindows) 
   ASSERT_NE(house->card(), nullptr);
   runReal(2.5);  // the glow, the star bursts and the confetti are all on
   const DrawKey card = house->card()->getComponent<Canvas>()->drawKey();
-  const DrawKey windows = Canvas::of(*gc.window[1])->drawKey();
-  std::vector<ParticleSystem*> effects{gc.cupGlow, gc.loseParticle};
-  effects.insert(effects.end(), gc.winStars.begin(), gc.winStars.end());
-  effects.insert(effects.end(), gc.winConfetti.begin(), gc.winConfetti.end());
+  const DrawKey windows = Canvas::of(*gc.windows.window[1])->drawKey();
+  std::vector<ParticleSystem*> effects{gc.windows.cupGlow, gc.windows.loseParticle};
+  effects.insert(effects.end(), gc.windows.winStars.begin(), gc.windows.winStars.end());
+  effects.insert(effects.end(), gc.windows.winConfetti.begin(), gc.windows.winConfetti.end());
   for (ParticleSystem* e : effects) {
     ASSERT_NE(e, nullptr);
     EXPECT_TRUE(above(card, e->drawKey())) << e->object().name() << " drawn over the card";
@@ -399,23 +399,23 @@ TEST_F(GameSceneTest, LoseWindowShowsASecondAfterTheLoss) {
   GameController& gc = play({5, 0, 600, 3});
   const SoundManager& sm = *SoundManager::instance;
   gc.showWindow("LoseWindow");
-  EXPECT_TRUE(gc.gameOver);
+  EXPECT_TRUE(gc.state.gameOver);
   EXPECT_TRUE(plays(3, 5));
-  EXPECT_TRUE(gc.loseParticle->object().activeSelf());
+  EXPECT_TRUE(gc.windows.loseParticle->object().activeSelf());
   EXPECT_FALSE(sm.isPlaying(0));
   runReal(0.9);
   EXPECT_FALSE(open(gc, 2));
-  EXPECT_FALSE(gc.pauseTime);
+  EXPECT_FALSE(gc.state.pauseTime);
   runReal(0.2);
   EXPECT_TRUE(open(gc, 2));
-  EXPECT_TRUE(gc.pauseTime);
+  EXPECT_TRUE(gc.state.pauseTime);
   EXPECT_TRUE(plays(1, 2));
   runReal(1.0);
   EXPECT_TRUE(sm.isPlaying(0)) << "music again 1 s after the window showed";
   runReal(1.5);  // cup, stars and buttons pop in a second apart
-  EXPECT_NEAR(gc.loseCup->localScale().x, 1.f, 1e-3f);
-  for (Transform* s : gc.loseWindStars) EXPECT_NEAR(s->localScale().x, 1.f, 1e-3f);
-  for (Transform* b : gc.loseWindBtn) EXPECT_NEAR(b->localScale().x, 1.f, 1e-3f);
+  EXPECT_NEAR(gc.windows.loseCup->localScale().x, 1.f, 1e-3f);
+  for (Transform* s : gc.windows.loseWindStars) EXPECT_NEAR(s->localScale().x, 1.f, 1e-3f);
+  for (Transform* b : gc.windows.loseWindBtn) EXPECT_NEAR(b->localScale().x, 1.f, 1e-3f);
 }
 
 TEST_F(GameSceneTest, NextStoresTheReachedLevelOnlyFromTheReachedLevel) {
@@ -442,7 +442,7 @@ TEST_F(GameSceneTest, NextStoresTheReachedLevelOnlyFromTheReachedLevel) {
       GlobalVariable::gameLevel = c.level;
       GameController::levelFileOverride.reset();
       gc = &open();
-      ASSERT_TRUE(gc->firstGameRun);
+      ASSERT_TRUE(gc->state.firstGameRun);
     } else {
       gc = &play({5, 0, 600, 3}, c.level);
     }
@@ -472,9 +472,9 @@ TEST_F(GameSceneTest, HomeAndRestartCloseTheOpenWindowAndLoadTheirScene) {
       gc.showWindow("LoseWindow");
       runReal(1.5);
       ASSERT_EQ(gc.getActiveWindow(), "LoseWindow");
-      tap(*gc.loseWindBtn[c.button]);
+      tap(*gc.windows.loseWindBtn[c.button]);
       EXPECT_EQ(gc.getActiveWindow(), "Empty");
-      EXPECT_FALSE(gc.gameOver) << "closing the lose window clears gameOver";
+      EXPECT_FALSE(gc.state.gameOver) << "closing the lose window clears gameOver";
     } else {
       gc.gameBtn("HomeBtn");
     }
@@ -489,7 +489,7 @@ TEST_F(GameSceneTest, HomeAndRestartCloseTheOpenWindowAndLoadTheirScene) {
     } else {
       ASSERT_NE(GameController::instance, nullptr);
       EXPECT_NE(GameController::instance->object().id(), before) << "a fresh scene";
-      EXPECT_EQ(GameController::instance->levelNumber, 4);
+      EXPECT_EQ(GameController::instance->state.levelNumber, 4);
       EXPECT_EQ(PlayerPrefs::getInt("StartedCount"), 12) << "the new attempt counts from here";
     }
   }
@@ -513,34 +513,34 @@ TEST_F(GameSceneTest, PauseWindowCopiesTheStoredSettingsAndStopsTheCountdown) {
   runReal(2);  // the wipe and the fade are over
   tap(SceneObject::find("PauseBtn")->transform());
   ASSERT_TRUE(open(gc, 0));
-  EXPECT_FLOAT_EQ(gc.soundSlider->value(), 0.25f);
-  EXPECT_FLOAT_EQ(gc.MusicSlider->value(), 0.75f);
-  EXPECT_EQ(gc.showBgImg->sprite(), gc.bgImgs[2]);
+  EXPECT_FLOAT_EQ(gc.windows.soundSlider->value(), 0.25f);
+  EXPECT_FLOAT_EQ(gc.windows.MusicSlider->value(), 0.75f);
+  EXPECT_EQ(gc.windows.showBgImg->sprite(), gc.windows.bgImgs[2]);
   EXPECT_TRUE(plays(1, 2));
-  EXPECT_TRUE(gc.pauseTime && gc.gamePaused);
+  EXPECT_TRUE(gc.state.pauseTime && gc.state.gamePaused);
   runGame(1.0);
-  EXPECT_NEAR(gc.popup[0]->transform().localScale().x, 1.f, 1e-3f);
-  EXPECT_NEAR(gc.popup[0]->alpha(), 1.f, 0.05f);
-  for (Transform* b : gc.pauseWindwBtn) EXPECT_NEAR(b->localScale().x, 1.f, 1e-3f);
-  EXPECT_NEAR(gc.pauseWindowScroll->verticalNormalizedPosition(), 1.f, 1e-3f);
-  const float left = gc.timeRemaining;
+  EXPECT_NEAR(gc.windows.popup[0]->transform().localScale().x, 1.f, 1e-3f);
+  EXPECT_NEAR(gc.windows.popup[0]->alpha(), 1.f, 0.05f);
+  for (Transform* b : gc.windows.pauseWindwBtn) EXPECT_NEAR(b->localScale().x, 1.f, 1e-3f);
+  EXPECT_NEAR(gc.windows.pauseWindowScroll->verticalNormalizedPosition(), 1.f, 1e-3f);
+  const float left = gc.state.timeRemaining;
   runGame(6);
-  EXPECT_LE(gc.timeRemaining, left);
-  EXPECT_GE(gc.timeRemaining, left - 1) << "only a tick already waiting completes";
-  gc.soundSlider->setValue(0.5f);
-  gc.MusicSlider->setValue(0.125f);
+  EXPECT_LE(gc.state.timeRemaining, left);
+  EXPECT_GE(gc.state.timeRemaining, left - 1) << "only a tick already waiting completes";
+  gc.windows.soundSlider->setValue(0.5f);
+  gc.windows.MusicSlider->setValue(0.125f);
   EXPECT_FLOAT_EQ(PlayerPrefs::getFloat("SoundVolume"), 0.5f);
   EXPECT_FLOAT_EQ(PlayerPrefs::getFloat("MusicVolume"), 0.125f);
   for (int i = 1; i <= 3; ++i) EXPECT_FLOAT_EQ(SoundManager::instance->AS[i]->volume(), 0.5f);
   EXPECT_FLOAT_EQ(SoundManager::instance->AS[0]->volume(), 0.125f);
-  tap(*gc.pauseWindwBtn[1]);  // resume
-  EXPECT_FALSE(gc.pauseTime || gc.gamePaused);
+  tap(*gc.windows.pauseWindwBtn[1]);  // resume
+  EXPECT_FALSE(gc.state.pauseTime || gc.state.gamePaused);
   EXPECT_TRUE(plays(1, 3));
   EXPECT_TRUE(open(gc, 0)) << "stays until its closing animation ends";
   runGame(0.8);
   EXPECT_FALSE(open(gc, 0));
   runGame(4.1);
-  EXPECT_LT(gc.timeRemaining, left - 1) << "the countdown runs again";
+  EXPECT_LT(gc.state.timeRemaining, left - 1) << "the countdown runs again";
 }
 
 // The back key (Escape on a desktop) steps back through the open windows as their buttons do.
@@ -601,16 +601,16 @@ TEST_F(GameSceneTest, BackKeyStepsBackThroughTheOpenWindows) {
       {"leaving through Home: the pause window does not open again",
        [&](GameController& gc) {
          pauseOpen(gc);
-         tap(*gc.pauseWindwBtn[0]);
+         tap(*gc.windows.pauseWindwBtn[0]);
          runReal(0.38);  // the pause window has closed; the fade out is yet to come
          ASSERT_EQ(gc.getActiveWindow(), "Empty");
        },
        1, "Empty", false, "MenuScene", 0.1},
       {"the tutorial's popup: nothing",
        [&](GameController& gc) {
-         ASSERT_TRUE(gc.firstGameRun);
+         ASSERT_TRUE(gc.state.firstGameRun);
          runReal(2.2);
-         ASSERT_TRUE(gc.gamePaused) << "the aiming popup is open";
+         ASSERT_TRUE(gc.state.gamePaused) << "the aiming popup is open";
        },
        1, "Empty", true, "GameScene", 0.45, true},
   };
@@ -628,7 +628,7 @@ TEST_F(GameSceneTest, BackKeyStepsBackThroughTheOpenWindows) {
     }
     ASSERT_EQ(GameController::instance, &gc);
     EXPECT_EQ(gc.getActiveWindow(), c.window);
-    EXPECT_EQ(gc.gamePaused || gc.pauseTime, c.paused);
+    EXPECT_EQ(gc.state.gamePaused || gc.state.pauseTime, c.paused);
     runReal(1.0);
     EXPECT_EQ(SceneManager::activeSceneName(), c.scene);
   }
@@ -639,26 +639,25 @@ TEST_F(GameSceneTest, FirstRunPlaysTheTutorialTableAtFullVolume) {
   // and table sprite 0 either way, the balls stand on the definition's markers.
   for (bool ownFile : {false, true}) {
     SCOPED_TRACE(ownFile);
-    PlayerPrefs::deleteAll();
-    PlayerPrefs::setFloat("SoundVolume", 0.2f);
-    PlayerPrefs::setFloat("MusicVolume", 0.3f);
+    PlayerPrefs::deleteAll();  // no volume chosen yet (a chosen one: the menu scene's test)
     GlobalVariable::gameLevel = 0;
     if (ownFile) GameController::levelFileOverride = writeLevel({5, 3, 60, 4});
     GameController& gc = open();
-    EXPECT_TRUE(gc.firstGameRun);
+    EXPECT_TRUE(gc.state.firstGameRun);
     EXPECT_EQ(PlayerPrefs::getInt("firstGameRun"), 1) << "written when the tutorial starts";
     EXPECT_FLOAT_EQ(PlayerPrefs::getFloat("SoundVolume"), 1.f);
     EXPECT_FLOAT_EQ(PlayerPrefs::getFloat("MusicVolume"), 1.f);
     for (std::size_t i = 0; i < gc.tableObject.size(); ++i)
       EXPECT_EQ(gc.tableObject[i]->activeSelf(), i == 9) << i;
     EXPECT_EQ(gc.tableSprite->sprite(), gc.tablesSprite[0]);
-    EXPECT_EQ(gc.Level->text(), "0");
+    EXPECT_EQ(gc.hud.Level->text(), "0");
     ASSERT_NE(gc.White_Ball_Pos, nullptr);
     EXPECT_TRUE(gc.White_Ball_Pos->transform().isChildOf(gc.tableObject[9]->transform()));
     EXPECT_EQ(gc.White_Ball->transform().position(), gc.White_Ball_Pos->transform().position());
-    ASSERT_EQ(gc.ballsPosition.size(), static_cast<std::size_t>(gc.totalBalls));
-    SceneObject* markers = gc.tableObject[static_cast<std::size_t>(gc.tableMeshNumb)]->child(0);
-    EXPECT_EQ(gc.tableMeshNumb, ownFile ? 3 : 9);
+    ASSERT_EQ(gc.ballsPosition.size(), static_cast<std::size_t>(gc.state.totalBalls));
+    SceneObject* markers =
+        gc.tableObject[static_cast<std::size_t>(gc.state.tableMeshNumb)]->child(0);
+    EXPECT_EQ(gc.state.tableMeshNumb, ownFile ? 3 : 9);
     for (SceneObject* m : gc.ballsPosition) {
       EXPECT_EQ(m->parent(), markers);
       EXPECT_FALSE(m->getComponent<MeshDrawer>()->enabled()) << "markers are never seen";
@@ -702,7 +701,7 @@ TEST_F(GameSceneTest, StoredIndicesOutsideTheListsDrawEntryZero) {
   EXPECT_EQ(gc.Bg->sharedMaterial(), gc.BgMat[0]);
   EXPECT_EQ(gc.cueSprite->sprite(), gc.cues[0]);
   gc.showWindow("PauseWindow");
-  EXPECT_EQ(gc.showBgImg->sprite(), gc.bgImgs[0]);
+  EXPECT_EQ(gc.windows.showBgImg->sprite(), gc.windows.bgImgs[0]);
   EXPECT_EQ(PlayerPrefs::getInt("Bg"), 99) << "the stored value is left alone";
 }
 
@@ -710,14 +709,15 @@ TEST_F(GameSceneTest, BackgroundWindowStoresTheChoiceAndRefreshesThePreview) {
   GameController& gc = play({5, 0, 600, 3});
   gc.showWindow("PauseWindow");
   gc.showWindow("ChangeBackground");
-  EXPECT_EQ(gc.Selected->parent(), gc.bgs[0]);
+  EXPECT_EQ(gc.windows.Selected->parent(), gc.windows.bgs[0]);
   gc.setBg(3);
   EXPECT_EQ(PlayerPrefs::getInt("Bg"), 3);
   EXPECT_EQ(gc.Bg->sharedMaterial(), gc.BgMat[3]);
-  EXPECT_EQ(gc.Selected->parent(), gc.bgs[3]);
-  EXPECT_EQ(gc.showBgImg->sprite(), gc.bgImgs[0]) << "refreshed when the window closes";
+  EXPECT_EQ(gc.windows.Selected->parent(), gc.windows.bgs[3]);
+  EXPECT_EQ(gc.windows.showBgImg->sprite(), gc.windows.bgImgs[0])
+      << "refreshed when the window closes";
   gc.showWindow("ChangeBackground");
-  EXPECT_EQ(gc.showBgImg->sprite(), gc.bgImgs[3]);
+  EXPECT_EQ(gc.windows.showBgImg->sprite(), gc.windows.bgImgs[3]);
   runGame(1);
   EXPECT_FALSE(open(gc, 3));
 }

@@ -34,16 +34,21 @@ class SoundService : public ::testing::Test {
   App app{AppOptions{}};
 };
 
+// Before the first game a volume never set is full; one the player set is kept, then as after.
 TEST_F(SoundService, TakesTheStoredVolumesAndFullOnesUntilTheFirstGame) {
   struct Case {
     int firstGameRun;
+    bool stored;  // the player has set both volumes
     float sound, music;
   };
-  for (Case c : {Case{0, 1.f, 1.f}, Case{1, 0.2f, 0.3f}}) {
-    SCOPED_TRACE(c.firstGameRun);
+  for (Case c : {Case{0, false, 1.f, 1.f}, Case{0, true, 0.2f, 0.3f}, Case{1, true, 0.2f, 0.3f}}) {
+    SCOPED_TRACE(::testing::Message() << c.firstGameRun << (c.stored ? " set" : " never set"));
+    PlayerPrefs::deleteAll();
     PlayerPrefs::setInt("firstGameRun", c.firstGameRun);
-    PlayerPrefs::setFloat("SoundVolume", 0.2f);
-    PlayerPrefs::setFloat("MusicVolume", 0.3f);
+    if (c.stored) {
+      PlayerPrefs::setFloat("SoundVolume", 0.2f);
+      PlayerPrefs::setFloat("MusicVolume", 0.3f);
+    }
     SoundManager& sm = start();
     EXPECT_FLOAT_EQ(PlayerPrefs::getFloat("SoundVolume"), c.sound);
     EXPECT_FLOAT_EQ(PlayerPrefs::getFloat("MusicVolume"), c.music);

@@ -247,7 +247,7 @@ TEST_F(MenuSceneTest, PlayWindowShowsALevelAndItsStartButtonPlaysIt) {
   app->runFrames(3);
   ASSERT_EQ(SceneManager::activeSceneName(), "GameScene");
   ASSERT_NE(GameController::instance, nullptr);
-  EXPECT_EQ(GameController::instance->levelNumber, 4);
+  EXPECT_EQ(GameController::instance->state.levelNumber, 4);
 }
 
 TEST_F(MenuSceneTest, FirstRunPlayGoesStraightToTheTutorialAndStartGameBtnFadesFirst) {
@@ -312,6 +312,79 @@ TEST_F(MenuSceneTest, BackReturnsToThePageThatSettingsOrTheShopReplaced) {
     for (int i = 0; i < e.levelBtn->object().childCount(); ++i)
       flags += e.levelBtn->object().child(i)->name() == "Flag";
   EXPECT_EQ(flags, 1);
+}
+
+// Pages switched by the player's taps, from either entry and with presses that come faster than
+// the wipe: after every switch exactly one page shows (and the dump names it), and Back always
+// leads to a page with buttons to press.
+TEST_F(MenuSceneTest, EveryPageSwitchShowsOnePageAndBackAlwaysLeadsToAUsablePage) {
+  struct Tap {
+    const char* path;
+    double wait;  // real seconds after the tap
+  };
+  struct Case {
+    const char* what;
+    bool won;  // entered as the win window's Next does
+    std::vector<Tap> taps;
+    const char* page;  // at the end
+  };
+  const char* close = "Canvas/PlayWindow/Popup/CloseBtn";
+  const char* mapSettings = "Canvas/MapPanel/SettingsBtn";
+  const char* mapShop = "Canvas/MapPanel/ShopBtn";
+  const char* mainSettings = "Canvas/Menu/MenuPanel/SettingsBtn";
+  const char* mainShop = "Canvas/Menu/MenuPanel/ShopBtn";
+  const char* settingsBack = "Canvas/SettingPanel/BackBtn";
+  const char* shopBack = "Canvas/ShopPanel/BackBtn";
+  const char* mapBack = "Canvas/MapPanel/BackBtn";
+  const Case cases[] = {
+      {"won: settings from the map, back twice",
+       true,
+       {{close, 1.5}, {mapSettings, 3}, {settingsBack, 3}, {mapBack, 3}},
+       "Menu"},
+      {"won: shop from the map, back twice",
+       true,
+       {{close, 1.5}, {mapShop, 3}, {shopBack, 3}, {mapBack, 3}},
+       "Menu"},
+      {"won: back from the map", true, {{close, 1.5}, {mapBack, 3}}, "Menu"},
+      {"settings then the shop within a second",
+       false,
+       {{mainSettings, 0.3}, {mainShop, 3}},
+       "Shop"},
+      {"...and back from there",
+       false,
+       {{mainSettings, 0.3}, {mainShop, 3}, {shopBack, 3}},
+       "Menu"},
+      {"the shop then settings within a second",
+       false,
+       {{mainShop, 0.5}, {mainSettings, 3}},
+       "Settings"},
+  };
+  auto shown = [](MenuManager& mm) {
+    std::vector<std::string> pages;
+    if (mm.menuPanel->activeInHierarchy()) pages.push_back("Menu");
+    if (mm.mapPanel->activeInHierarchy()) pages.push_back("Map");
+    if (mm.settingPanel->activeInHierarchy()) pages.push_back("Settings");
+    if (mm.shopPanel->activeInHierarchy()) pages.push_back("Shop");
+    return pages;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    stored::setReachLevel(c.won ? 5 : 1);
+    stored::setScore(5);
+    stored::setStartedCount(5);
+    GlobalVariable::gameIsWin = c.won;
+    MenuManager& mm = open();
+    runReal(6);  // the opening animation, or the won entry's wipe and play window
+    for (const Tap& t : c.taps) {
+      tap(t.path);
+      runReal(t.wait);
+      if (t.wait < 2.5) continue;  // the next tap comes before this switch is over
+      const std::vector<std::string> pages = shown(mm);
+      ASSERT_EQ(pages.size(), 1u) << "after " << t.path << ": " << ::testing::PrintToString(pages);
+      EXPECT_EQ(mm.openPage(), pages[0]) << "after " << t.path;
+    }
+    EXPECT_EQ(mm.openPage(), c.page);
+  }
 }
 
 // The back key (the phone's, or Escape on a desktop) leaves a popup or a page as its own close or
@@ -581,6 +654,30 @@ TEST_F(MenuSceneTest, SlidersSetTheServiceAndTheStoreButNotTheHum) {
   EXPECT_FLOAT_EQ(SoundManager::instance->AS[1]->volume(), 0.25f);
   EXPECT_FLOAT_EQ(SoundManager::instance->AS[0]->volume(), 0.5f);
   EXPECT_FLOAT_EQ(mm.Electricity->volume(), hum);
+}
+
+// On a fresh store the tutorial starts at full volume, but not over a volume the player chose in
+// the settings before the first game.
+TEST_F(MenuSceneTest, AVolumeSetBeforeTheFirstGameIsKeptByTheTutorialsStart) {
+  PlayerPrefs::deleteKey(stored::kFirstGameRun);
+  MenuManager& mm = open();
+  runReal(6);
+  tap("Canvas/Menu/MenuPanel/SettingsBtn");
+  runReal(3);
+  ASSERT_EQ(mm.openPage(), "Settings");
+  tap(mm.soundSlider->transform());  // the middle of the track
+  const float chosen = mm.soundSlider->value();
+  ASSERT_NEAR(chosen, 0.5f, 0.05f);
+  tap("Canvas/SettingPanel/BackBtn");
+  runReal(3);
+  tap("Canvas/Menu/MenuPanel/PLayBtn");
+  runReal(1);
+  ASSERT_EQ(SceneManager::activeSceneName(), "GameScene");
+  ASSERT_NE(GameController::instance, nullptr);
+  EXPECT_TRUE(GameController::instance->state.firstGameRun) << "the tutorial";
+  EXPECT_FLOAT_EQ(stored::soundVolume(), chosen);
+  EXPECT_FLOAT_EQ(SoundManager::instance->AS[1]->volume(), chosen);
+  EXPECT_FLOAT_EQ(stored::musicVolume(), 1.f) << "never set: full";
 }
 
 // At full volume the knob stands half past the track's end; a finger on that half (and above the

@@ -53,7 +53,7 @@ class SceneFlowTest : public ShellTest {
     app->frame();
     app->frame();
     EXPECT_NE(GameController::instance, nullptr);
-    EXPECT_TRUE(GameController::instance->firstGameRun);
+    EXPECT_TRUE(GameController::instance->state.firstGameRun);
     runReal(2);
     return *GameController::instance;
   }
@@ -80,8 +80,8 @@ TEST_F(SceneFlowTest, MenuRowsLoadTheGameSceneAfterTheirWaitsAndCovers) {
     expectTiming("PLayBtn, first run", c, 0.3, 0);
     ASSERT_NE(GameController::instance, nullptr);
     app->frame();
-    EXPECT_TRUE(GameController::instance->firstGameRun) << "the tutorial";
-    EXPECT_FALSE(GameController::instance->levelFailed);
+    EXPECT_TRUE(GameController::instance->state.firstGameRun) << "the tutorial";
+    EXPECT_FALSE(GameController::instance->state.levelFailed);
   }
   {
     SCOPED_TRACE("start button of the play window");
@@ -95,7 +95,7 @@ TEST_F(SceneFlowTest, MenuRowsLoadTheGameSceneAfterTheirWaitsAndCovers) {
     expectTiming("play window start (hide(true))", c, 0, 0.5 + 0.7 + 0.25);
     app->frame();
     ASSERT_NE(GameController::instance, nullptr);
-    EXPECT_EQ(GameController::instance->levelNumber, 1);
+    EXPECT_EQ(GameController::instance->state.levelNumber, 1);
     EXPECT_EQ(GlobalVariable::gameLevel, 1);
   }
   {
@@ -111,7 +111,7 @@ TEST_F(SceneFlowTest, MenuRowsLoadTheGameSceneAfterTheirWaitsAndCovers) {
     expectTiming("StartGameBtn", c, 0.8 - 0.79, 0.25);
     app->frame();
     ASSERT_NE(GameController::instance, nullptr);
-    EXPECT_EQ(GameController::instance->levelNumber, 2);
+    EXPECT_EQ(GameController::instance->state.levelNumber, 2);
   }
 }
 
@@ -144,7 +144,7 @@ TEST_F(SceneFlowTest, GameRowsLeaveAfterTheOpenWindowClosesAndTheCoverFades) {
     if (std::string(r.to) == "GameScene") {
       app->frame();
       ASSERT_NE(GameController::instance, nullptr);
-      EXPECT_EQ(GameController::instance->levelNumber, 3) << "the same level again";
+      EXPECT_EQ(GameController::instance->state.levelNumber, 3) << "the same level again";
     }
   }
 }
@@ -159,8 +159,8 @@ TEST_F(SceneFlowTest, RestartInTheTutorialPlaysTheTutorialAgain) {
   app->frame();
   GameController* again = GameController::instance;
   ASSERT_NE(again, nullptr);
-  EXPECT_TRUE(again->firstGameRun);
-  EXPECT_FALSE(again->levelFailed);
+  EXPECT_TRUE(again->state.firstGameRun);
+  EXPECT_FALSE(again->state.levelFailed);
   ASSERT_TRUE(again->levelData.has_value());
   EXPECT_TRUE(again->tableObject[9]->activeSelf()) << "the tutorial's table";
   runReal(2);

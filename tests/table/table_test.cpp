@@ -154,17 +154,17 @@ TEST_F(TableTest, WatchEndsTheShotOnceEveryBallInPlayRests) {
   strike(ball("1"), {0, 1, 0}, 2.f);
   app->runFrames(30);
   EXPECT_EQ(probe.offline, 0);
-  EXPECT_FALSE(gc.canShoot);
+  EXPECT_FALSE(gc.state.canShoot);
   for (int i = 0; i < 2000 && probe.offline == 0; ++i) app->runFrames(1);
   EXPECT_EQ(probe.offline, 1);
   EXPECT_EQ(probe.ends, 1);
-  EXPECT_TRUE(gc.canShoot);
+  EXPECT_TRUE(gc.state.canShoot);
   EXPECT_TRUE(body(ball("1")).isSleeping());
   // Resolved: the watch sleeps until the next strike and canShoot keeps its value.
-  gc.canShoot = false;
+  gc.state.canShoot = false;
   app->runFrames(40);
   EXPECT_EQ(probe.offline, 1);
-  EXPECT_FALSE(gc.canShoot);
+  EXPECT_FALSE(gc.state.canShoot);
 }
 
 TEST_F(TableTest, WatchSkipsBallsOutOfPlay) {
@@ -221,11 +221,11 @@ TEST_F(TableTest, StruckBallDropsPaysACoinAndRollsIntoTheTray) {
   EXPECT_EQ(b.tag(), "Untagged");
   EXPECT_EQ(b.layer(), BallController::kPottedLayer);
   EXPECT_TRUE(script(b).poted);
-  EXPECT_EQ(gc.potedBalls, 1);
+  EXPECT_EQ(gc.state.potedBalls, 1);
   EXPECT_TRUE(GlobalGameHandler::isballPocket);
   EXPECT_EQ(gc.potedBallsObj.size(), 1u);
-  EXPECT_FLOAT_EQ(gc.timeBetweenPoted, 0.3f);
-  EXPECT_FALSE(gc.gameOver);
+  EXPECT_FLOAT_EQ(gc.state.timeBetweenPoted, 0.3f);
+  EXPECT_FALSE(gc.state.gameOver);
   EXPECT_EQ(stored::score(), 0) << "the coin comes 0.3 s after the drop";
   EXPECT_TRUE(script(b).audioSources[BallController::kPocket]->isPlaying());
 
@@ -236,10 +236,10 @@ TEST_F(TableTest, StruckBallDropsPaysACoinAndRollsIntoTheTray) {
 
   // In the tray about 1.2 s after the drop.
   runGame(1.0);
-  EXPECT_TRUE(b.transform().isChildOf(*gc.ballpots));
+  EXPECT_TRUE(b.transform().isChildOf(*gc.hud.ballpots));
   EXPECT_TRUE(b.getComponent<MeshDrawer>()->enabled());
   EXPECT_FALSE(body(b).isKinematic());
-  EXPECT_FLOAT_EQ(gc.timeBetweenPoted, 0.f);
+  EXPECT_FLOAT_EQ(gc.state.timeBetweenPoted, 0.f);
 
   // The dump says the same.
   const nlohmann::json s = gameStateJson();
@@ -269,13 +269,13 @@ TEST_F(TableTest, EightBallBeforeTheLastBallLosesAtOnce) {
   strike(ball("1"), {0, -1, 0}, 3.f);  // still rolling when the eight drops
   strike(white(), kDiagonal, 5.f);
   ASSERT_TRUE(runUntilPotted(eight));
-  EXPECT_TRUE(gc.EightBallPoted);
-  EXPECT_TRUE(gc.gameOver);
+  EXPECT_TRUE(gc.state.EightBallPoted);
+  EXPECT_TRUE(gc.state.gameOver);
   EXPECT_FALSE(rack().allBallsAtRest()) << "before the balls stop";
   EXPECT_FALSE(script(eight).audioSources[BallController::kPocket]->isPlaying());
   app->runSeconds(1.1);  // the lose window shows a second of real time later
   EXPECT_EQ(gc.getActiveWindow(), "LoseWindow");
-  EXPECT_TRUE(eight.transform().isChildOf(*gc.ballpots)) << "its sequence still completes";
+  EXPECT_TRUE(eight.transform().isChildOf(*gc.hud.ballpots)) << "its sequence still completes";
 }
 
 TEST_F(TableTest, EightBallAsTheLastBallDoesNotLose) {
@@ -283,7 +283,7 @@ TEST_F(TableTest, EightBallAsTheLastBallDoesNotLose) {
   setUpPot(ball("8"));
   strike(white(), kDiagonal, 5.f);
   ASSERT_TRUE(runUntilPotted(ball("8")));
-  EXPECT_FALSE(gc.gameOver);
+  EXPECT_FALSE(gc.state.gameOver);
   EXPECT_EQ(gc.getActiveWindow(), "Empty");
 }
 
@@ -310,7 +310,7 @@ TEST_F(TableTest, CoinDependsOnWhetherTheCueBallWentDownFirst) {
       ASSERT_TRUE(runUntilPotted(white()));
     }
     runGame(1.0);
-    EXPECT_TRUE(gc.whiteBallIsPoted);
+    EXPECT_TRUE(gc.state.whiteBallIsPoted);
     EXPECT_EQ(stored::score(), cueFirst ? 0 : 1);
     PlayerPrefs::store().deleteAll();
   }
@@ -326,15 +326,15 @@ TEST_F(TableTest, TwoBallsPottedInOneStepLandInTheTrayTogether) {
   app->runFrames(2);
   ASSERT_FALSE(script(a).ballActive);
   ASSERT_FALSE(script(b).ballActive);
-  EXPECT_FLOAT_EQ(gc.timeBetweenPoted, 0.6f);
-  EXPECT_EQ(gc.potedBalls, 2);
+  EXPECT_FLOAT_EQ(gc.state.timeBetweenPoted, 0.6f);
+  EXPECT_EQ(gc.state.potedBalls, 2);
   runGame(1.2);  // 0.3 to hiding, 0.3 of the one-ball wait: neither is placed yet
-  EXPECT_FALSE(a.transform().isChildOf(*gc.ballpots));
-  EXPECT_FALSE(b.transform().isChildOf(*gc.ballpots));
+  EXPECT_FALSE(a.transform().isChildOf(*gc.hud.ballpots));
+  EXPECT_FALSE(b.transform().isChildOf(*gc.hud.ballpots));
   runGame(0.5);
-  EXPECT_TRUE(a.transform().isChildOf(*gc.ballpots));
-  EXPECT_TRUE(b.transform().isChildOf(*gc.ballpots));
-  EXPECT_NEAR(gc.timeBetweenPoted, 0.f, 1e-6f);
+  EXPECT_TRUE(a.transform().isChildOf(*gc.hud.ballpots));
+  EXPECT_TRUE(b.transform().isChildOf(*gc.hud.ballpots));
+  EXPECT_NEAR(gc.state.timeBetweenPoted, 0.f, 1e-6f);
   EXPECT_EQ(stored::score(), 2);
 }
 
@@ -351,26 +351,26 @@ TEST_F(TableTest, TrayComesInForAPotWhileThePreviousShotsTrayLeaves) {
                        Case{"all at rest", 5.0}}) {
     SCOPED_TRACE(c.what);
     GameController& gc = play({3, 5, 8});
-    const float in = gc.BallpotsPos->localPosition().x - 0.7f;
-    const float away = gc.BallpotsPos->localPosition().x + 8.f;
+    const float in = gc.hud.BallpotsPos->localPosition().x - 0.7f;
+    const float away = gc.hud.BallpotsPos->localPosition().x + 8.f;
     auto shotEnd = [] { CueController::instance->ShowAllControllers(); };
     // A first pot: the tray comes in, the ball rolls down it and off the waiting list.
     place(ball("3"), kTopRightPocket - kDiagonal * 0.3f);
     runGame(4.0);
     ASSERT_TRUE(gc.potedBallsObj.empty());
-    EXPECT_NEAR(gc.ballpots->localPosition().x, in, 1e-3f);
+    EXPECT_NEAR(gc.hud.ballpots->localPosition().x, in, 1e-3f);
     shotEnd();
     // The next pot: the ball drops straight over a pocket mouth at the chosen moment.
     runGame(c.potAfterShotEnd);
     place(ball("5"), topLeftMouth);
     runGame(4.0);
-    EXPECT_TRUE(ball("5").transform().isChildOf(*gc.ballpots));
-    EXPECT_NEAR(gc.ballpots->localPosition().x, in, 1e-3f) << "in view";
-    EXPECT_NEAR(gc.accuracy->localScale().y, 0.f, 1e-3f) << "no gauge over the tray";
+    EXPECT_TRUE(ball("5").transform().isChildOf(*gc.hud.ballpots));
+    EXPECT_NEAR(gc.hud.ballpots->localPosition().x, in, 1e-3f) << "in view";
+    EXPECT_NEAR(gc.hud.accuracy->localScale().y, 0.f, 1e-3f) << "no gauge over the tray";
     shotEnd();
     runGame(4.0);
-    EXPECT_NEAR(gc.ballpots->localPosition().x, away, 1e-3f);
-    EXPECT_NEAR(gc.accuracy->localScale().y, 4.f, 1e-3f);
+    EXPECT_NEAR(gc.hud.ballpots->localPosition().x, away, 1e-3f);
+    EXPECT_NEAR(gc.hud.accuracy->localScale().y, 4.f, 1e-3f);
   }
 }
 
@@ -382,9 +382,9 @@ TEST_F(TableTest, PottedCueBallLeavesPlayAndComesBackOnAFreeSpot) {
   place(white(), kTopRightPocket - kDiagonal * 0.6f);
   strike(white(), kDiagonal, 4.f);
   ASSERT_TRUE(runUntilPotted(white()));
-  EXPECT_TRUE(gc.whiteBallIsPoted);
+  EXPECT_TRUE(gc.state.whiteBallIsPoted);
   EXPECT_EQ(white().tag(), "WhiteBall");
-  EXPECT_EQ(gc.potedBalls, 0);
+  EXPECT_EQ(gc.state.potedBalls, 0);
   runGame(1.1);
   EXPECT_FALSE(white().activeSelf()) << "out of play 1 s after the drop";
   const nlohmann::json out = gameStateJson();
@@ -645,11 +645,11 @@ TEST_F(TableTest, PotCountIconShakesWhileItGrowsToFive) {
   float peak = 0;
   for (int i = 0; i < 40; ++i) {
     app->runFrames(1);
-    peak = std::max(peak, gc.BallsImg->localScale().x);
+    peak = std::max(peak, gc.hud.BallsImg->localScale().x);
   }
   EXPECT_GT(peak, 4.5f) << "the grow reaches about 5 under the shake";
   runGame(1.5);
-  EXPECT_NEAR(gc.BallsImg->localScale().x, 1.f, 1e-3f);
+  EXPECT_NEAR(gc.hud.BallsImg->localScale().x, 1.f, 1e-3f);
 }
 
 }  // namespace
