@@ -10,6 +10,7 @@
 #include "platform/audio.h"
 #include "platform/camera.h"
 #include "platform/draw_tween.h"
+#include "platform/name_table.h"
 #include "platform/scenes.h"
 #include "platform/services.h"
 #include "platform/store.h"
@@ -223,9 +224,7 @@ std::string_view menuButtonName(MenuButton b) {
 }
 
 std::optional<MenuButton> menuButtonNamed(std::string_view name) {
-  for (std::size_t i = 0; i < std::size(kMenuButtonNames); ++i)
-    if (kMenuButtonNames[i] == name) return static_cast<MenuButton>(i);
-  return std::nullopt;
+  return namedIn<MenuButton>(kMenuButtonNames, name);
 }
 
 void MenuManager::menuBtn(const std::string& btn) {

@@ -12,6 +12,7 @@
 #include "platform/camera.h"
 #include "platform/invoke.h"
 #include "platform/mesh.h"
+#include "platform/name_table.h"
 #include "platform/particles.h"
 #include "platform/routine.h"
 #include "platform/scenes.h"
@@ -43,12 +44,6 @@ constexpr std::string_view kWindowNames[4] = {"PauseWindow", "WinWindow", "LoseW
                                               "ChangeBackground"};
 constexpr std::string_view kButtonNames[3] = {"HomeBtn", "RestartBtn", "NextBtn"};
 
-template <typename E, std::size_t N>
-std::optional<E> named(const std::string_view (&names)[N], std::string_view name) {
-  for (std::size_t i = 0; i < N; ++i)
-    if (names[i] == name) return static_cast<E>(i);
-  return std::nullopt;
-}
 constexpr Vec3 kShown{1, 1, 0};
 constexpr Vec3 kHidden{0, 0, 0};
 
@@ -435,11 +430,11 @@ Routine GameController::HidePotedBallObj() {
 
 std::string_view windowName(GameWindow w) { return kWindowNames[static_cast<std::size_t>(w)]; }
 std::optional<GameWindow> windowNamed(std::string_view name) {
-  return named<GameWindow>(kWindowNames, name);
+  return namedIn<GameWindow>(kWindowNames, name);
 }
 std::string_view gameButtonName(GameButton b) { return kButtonNames[static_cast<std::size_t>(b)]; }
 std::optional<GameButton> gameButtonNamed(std::string_view name) {
-  return named<GameButton>(kButtonNames, name);
+  return namedIn<GameButton>(kButtonNames, name);
 }
 
 std::optional<GameWindow> GameController::activeWindow() const {

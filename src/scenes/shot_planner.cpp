@@ -9,7 +9,6 @@
 #include <memory>
 #include <utility>
 
-#include "cue/cue_controller.h"
 #include "platform/number_text.h"
 #include "platform/physics_cloth.h"
 #include "platform/physics_config.h"
