@@ -404,6 +404,12 @@ void CueController::requestStrike(int power) {
   if (power >= 1 && takesPull()) pendingPower_ = power;
 }
 
+std::optional<ShotRequest> CueController::strikeRequest(int power) const {
+  if (!posDetector) return std::nullopt;
+  const Vec3 n = unitOrZero(transform().position() - posDetector->transform().position());
+  return ShotRequest{{n.x, n.y, 0}, power, trickShotAdd};
+}
+
 bool CueController::anyBallMoving() const {
   for (const auto& b : GameManager::Instance().balls) {
     if (!b) continue;
@@ -434,8 +440,7 @@ void CueController::shotMyTurn() {
     if (b)
       if (auto* body = b->getComponent<Rigidbody>()) body->setMaxAngularVelocity(150.f);
   const Vec3 P = transform().position();
-  const Vec3 n = unitOrZero(P - posDetector->transform().position());
-  const ShotRequest shot{{n.x, n.y, 0}, *pendingPower_, trickShotAdd};
+  const ShotRequest shot = *strikeRequest(*pendingPower_);
   pendingPower_.reset();
   if (contact_.strike(P, circle ? circle->transform().position() : endPosition, shot.direction,
                       radius, ballCollideFirst))

@@ -109,6 +109,9 @@ class CueController : public Component {
   // does a ball that moves or a shot not yet resolved by then: no strike while either holds.
   void requestStrike(int power);
   bool strikePending() const { return pendingPower_.has_value(); }
+  // The strike a release of `power` would make now: along the cue, with the spin panel's
+  // offset. None without the cue's axis.
+  std::optional<ShotRequest> strikeRequest(int power) const;
   // The power of the power control's last release (0 from the next touch on).
   int lastPower() const { return lastPower_; }
   // The last strike's start, line and first contact (the guide's ring).

@@ -4,13 +4,37 @@
 
 #include "cue/cue_controller.h"
 #include "platform/input.h"
+#include "platform/physics.h"
 #include "platform/sprite.h"
+#include "shell/stored_keys.h"
 
 namespace p8 {
 
-void FineTuneStrip::start() { layoutRidges(); }
+void FineTuneStrip::start() {
+  place(stored::fineTuneLeft());
+  layoutRidges();
+}
 
-void FineTuneStrip::update() { layoutRidges(); }
+void FineTuneStrip::update() {
+  const bool l = stored::fineTuneLeft();
+  if (l != onLeft_ || !placed_) place(l);
+  layoutRidges();
+}
+
+void FineTuneStrip::place(bool onLeft) {
+  onLeft_ = onLeft;
+  placed_ = true;
+  const Side& s = onLeft ? left : right;
+  if (s.width <= 0) return;  // no sides given: the wheel stays where it was built
+  const Vec3 p = transform().position();
+  transform().setPosition({s.x, p.y, p.z});
+  ridgeWidth = s.width;
+  if (well) well->setSize({s.width + 0.12f, faceHeight + 0.3f});
+  if (box) {
+    const Vec3 b = box->size();
+    box->setSize({s.width + 0.3f, b.y, b.z});
+  }
+}
 
 void FineTuneStrip::onPointerDown() {
   held_ = true;

@@ -12,6 +12,7 @@
 
 namespace p8 {
 
+class BoxCollider;
 class CueController;
 class SpriteDrawer;
 
@@ -27,6 +28,17 @@ class FineTuneStrip : public Component {
   float faceHeight = 0;               // world units of the wheel's visible face
   float ridgeWidth = 0;               // world units across
   float pointsPerUnit = 0;            // the camera's screen points per world unit
+  // Where the wheel stands right and left of the table: its centre's world x and the ridges'
+  // width. The stored side ("FineTuneLeft") picks one, read every frame, so a change in the
+  // settings moves the wheel at once.
+  struct Side {
+    float x = 0;
+    float width = 0;
+  };
+  Side right, left;
+  SpriteDrawer* well = nullptr;  // the dark well behind the ridges, sized with them
+  BoxCollider* box = nullptr;    // the touch box, sized with them
+  bool onLeft() const { return onLeft_; }
 
   // Screen points the wheel has rolled since the scene began (up is positive).
   float rolled() const { return rolled_; }
@@ -40,6 +52,9 @@ class FineTuneStrip : public Component {
 
  private:
   void layoutRidges();
+  void place(bool onLeft);
+  bool onLeft_ = false;
+  bool placed_ = false;
   float rolled_ = 0;
   float lastY_ = 0;
   bool held_ = false;

@@ -615,6 +615,14 @@ BodyId PhysicsWorld::bodyOf(const Rigidbody& rb) {
   return b ? b->id : BodyId{};
 }
 
+BodyId PhysicsWorld::bodyOf(const Collider& c) {
+  if (regroupAll_) syncIn();
+  Binding* b = bindingOf(c);
+  if (!b) return {};
+  if (b->dirty || !simOf(*b).alive(b->id)) build(*b);
+  return b->side ? BodyId{} : b->id;
+}
+
 PhysicsSim* PhysicsWorld::liveBody(const Rigidbody& rb, BodyId& id) {
   Binding* b = builtBinding(rb);
   if (!b || !b->id.valid()) return nullptr;

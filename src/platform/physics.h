@@ -217,6 +217,9 @@ class PhysicsWorld : public App::System {
   void detach(Collider& c);
   void changed(Collider& c);
   BodyId bodyOf(const Rigidbody& rb);
+  // The body a collider makes in the main world: its own for a static collider or trigger, its
+  // rigidbody's otherwise. None while it has none, or when it lives in the separate world.
+  BodyId bodyOf(const Collider& c);
   // bodyOf and simOf together; null while the body has none.
   PhysicsSim* liveBody(const Rigidbody& rb, BodyId& id);
   void syncRigidbody(Rigidbody& rb);

@@ -299,15 +299,20 @@ ShotWorld copyForShot(const PhysicsSim& world, PhysicsSim& into, const std::vect
 }
 
 std::vector<Vec2> cueBallPathAfterContact(const ShotWorld& world, const ShotRequest& shot,
-                                          std::size_t maxPoints) {
+                                          std::size_t maxPoints, float maxLength) {
   std::vector<Vec2> path;
   if (!world.sim || world.balls.empty()) return path;
   ShotRun run(world, shot);
+  Vec2 last = run.contact().ring().xy();
+  float along = 0;
   while (path.size() < maxPoints && run.step()) {
     if (!run.cueContacted()) continue;
     if (run.down(0)) break;
-    path.push_back(run.at(0));
-    if (!run.moving(0)) break;
+    const Vec2 p = run.at(0);
+    path.push_back(p);
+    along += (p - last).length();
+    last = p;
+    if (!run.moving(0) || along >= maxLength) break;
   }
   return path;
 }

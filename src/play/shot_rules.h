@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -245,11 +246,13 @@ ShotWorld copyForShot(const PhysicsSim& world, PhysicsSim& into, const std::vect
                       const std::vector<BodyId>& zones);
 
 // The cue ball's path after its first contact for a shot on `world`, which it steps: its
-// place after every fixed step from the step of the contact on, until it rests, drops, or
-// `maxPoints` places are taken. Empty when it meets nothing. For aiming aids: play it on a copy
-// of the game's world (copyForShot), never on the game's own.
+// place after every fixed step from the step of the contact on, until it rests, drops,
+// `maxPoints` places are taken, or the places run `maxLength` along the path from the guide's
+// ring. Empty when it meets nothing. For aiming aids: play it on a copy of the game's world
+// (copyForShot), never on the game's own.
 std::vector<Vec2> cueBallPathAfterContact(const ShotWorld& world, const ShotRequest& shot,
-                                          std::size_t maxPoints = 500);
+                                          std::size_t maxPoints = 500,
+                                          float maxLength = std::numeric_limits<float>::infinity());
 
 }  // namespace shot_rules
 }  // namespace p8

@@ -5,6 +5,7 @@
 #include <array>
 #include <string>
 
+#include "cue/cue_ball_path.h"
 #include "cue/cue_controller.h"
 #include "cue/cue_spin_background_controller.h"
 #include "cue/cue_spin_controller.h"
@@ -15,6 +16,7 @@
 #include "cue/tutorial_an.h"
 #include "platform/audio.h"
 #include "platform/camera.h"
+#include "platform/line.h"
 #include "platform/physics.h"
 #include "platform/sprite.h"
 #include "platform/ui_canvas.h"
@@ -24,6 +26,7 @@
 #include "play/game_controller.h"
 #include "scenes/scene_ui.h"
 #include "shell/stored_keys.h"
+#include "table/spawn_balls.h"
 
 namespace p8 {
 namespace {
@@ -119,26 +122,50 @@ SceneObject& buildSpinPanel(GameController& gc, CueController& cc) {
 // The fine-tune wheel: a dark well beside the table's rail (right of it, or left of it for a
 // left-handed player) with ridges that roll with the finger; its touch box stands in front of
 // the ball-hiding volume, so the table never gets its touches.
+// The wheel stands on the stored side from the start and moves at once when the setting
+// changes (the strip places itself).
 void buildFineTune(CueController& cc, Camera& cam) {
-  const bool left = stored::fineTuneLeft();
-  const float x = left ? -7.375f : 7.8f, y = -0.3f;
-  const float width = left ? 0.45f : 0.55f, face = 5.6f;
-  SceneObject& wheel = at("FineTune", nullptr, {x, y, -1.5f});
-  worldSprite(wheel, "white", {width + 0.12f, face + 0.3f}, "Foreground", 2,
-              {0.05f, 0.06f, 0.09f, 0.9f});
+  const FineTuneStrip::Side right{7.8f, 0.55f}, left{-7.375f, 0.45f};
+  const FineTuneStrip::Side& side = stored::fineTuneLeft() ? left : right;
+  const float y = -0.3f, face = 5.6f;
+  SceneObject& wheel = at("FineTune", nullptr, {side.x, y, -1.5f});
+  auto& well = worldSprite(wheel, "white", {side.width + 0.12f, face + 0.3f}, "Foreground", 2,
+                           {0.05f, 0.06f, 0.09f, 0.9f});
   auto& strip = wheel.addComponent<FineTuneStrip>();
   strip.cue = &cc;
   strip.faceHeight = face;
-  strip.ridgeWidth = width;
+  strip.ridgeWidth = side.width;
   strip.pointsPerUnit = cam.pixelsPerUnit();
+  strip.right = right;
+  strip.left = left;
+  strip.well = &well;
   for (int i = 0; i < 18; ++i) {
-    SceneObject& r = at("Ridge" + std::to_string(i), &wheel, {x, y, -1.6f});
-    strip.ridges.push_back(&worldSprite(r, "white", {width, 0.05f}, "Foreground", 3));
+    SceneObject& r = at("Ridge" + std::to_string(i), &wheel, {side.x, y, -1.6f});
+    strip.ridges.push_back(&worldSprite(r, "white", {side.width, 0.05f}, "Foreground", 3));
   }
   auto& box = wheel.addComponent<BoxCollider>();
-  box.setSize({width + 0.3f, face + 0.3f, 0.6f});
+  box.setSize({side.width + 0.3f, face + 0.3f, 0.6f});
   box.setCenter({0, 0, -1.f});
+  strip.box = &box;
   cc.fineTune = &wheel;
+}
+
+// The cue ball's path after the contact, drawn on the guide's "CuePath" line.
+void buildCueBallPath(GameController& gc, CueController& cc, ShotPowerScript& ps,
+                      SceneObject& guide) {
+  SceneObject* l = guide.findChild("CuePath");
+  if (!l) {
+    SDL_Log("game scene: no 'CuePath' line under the guide; the cue ball's path is left out");
+    return;
+  }
+  auto& path = l->addComponent<CueBallPath>();
+  path.cue = &cc;
+  path.line = l->getComponent<LineDrawer>();
+  path.power = &ps;
+  if (cc.cueSpinObject) path.spin = cc.cueSpinObject->getComponent<CueSpinController>();
+  if (SceneObject* rack = SceneObject::find("SpawnBalls"))
+    path.rack = rack->getComponent<SpawnBalls>();
+  path.tables = gc.tableObject;
 }
 
 // The tutorial: its controller rides on the tutorial table (active only on the first run);
@@ -261,6 +288,7 @@ void buildCueAndShot(GameController& gc, Camera& cam, SceneObject& canvas,
 
   buildSpinPanel(gc, cc);
   buildFineTune(cc, cam);
+  buildCueBallPath(gc, cc, ps, guide);
   buildTutorial(gc, canvas, cue);
 }
 

@@ -126,7 +126,7 @@ ParticleSettings smoke() {
 void buildPauseWindow(GameController& gc, SceneObject& cvObj) {
   SceneObject& w = windowRoot(std::string(windowName(GameWindow::Pause)), cvObj);
   gc.windows.window[0] = &w;
-  Image& p = panel("Popup", w, {600, 560});
+  Image& p = panel("Popup", w, {680, 630});
   SceneObject& po = p.object();
   auto& group = po.addComponent<CanvasGroup>();
   group.setAlpha(0);
@@ -134,10 +134,11 @@ void buildPauseWindow(GameController& gc, SceneObject& cvObj) {
   gc.windows.popup[0] = &group;
   title(po, "PAUSED", 34);
 
-  auto& scroll = scrollList("Scroll", po, {540, 350}, {0, 8}, 430, true);
+  auto& scroll = scrollList("Scroll", po, {620, 430}, {0, 12}, 520, true);
   gc.windows.pauseWindowScroll = &scroll;
   SceneObject& co = scroll.content()->object();
-  // Sound, music and the table preview fit the view; the privacy link waits below.
+  // Sound, music, the table preview and the aiming settings fit the view; the privacy link
+  // waits below.
   image("SoundIcon", co, "icon_sound", {0, 1}, {64, 64}, {70, -52});
   text("SoundLabel", co, "Sound", 28, {0, 1}, {160, 40}, {185, -34}, TextAnchor::MiddleLeft);
   gc.windows.soundSlider = &slider("SoundSlider", co, {50, 0}, {0.35f, 0.8f, 0.45f, 1});
@@ -148,14 +149,15 @@ void buildPauseWindow(GameController& gc, SceneObject& cvObj) {
   rectOf(gc.windows.MusicSlider->object()).place({0.5f, 1}, {300, 26}, {60, -158});
   gc.windows.soundSlider->onValueChanged.addListener([&gc](float) { gc.setSoundVolume(); });
   gc.windows.MusicSlider->onValueChanged.addListener([&gc](float) { gc.setMusicVolume(); });
-  text("TableLabel", co, "Table", 28, {0, 1}, {160, 40}, {60, -242}, TextAnchor::MiddleLeft);
-  Image& preview = image("BgPreview", co, "bg_preview_0", {0.5f, 1}, {220, 124}, {-10, -200});
+  text("TableLabel", co, "Table", 28, {0, 1}, {160, 40}, {40, -230}, TextAnchor::MiddleLeft);
+  Image& preview = image("BgPreview", co, "bg_preview_0", {0.5f, 1}, {190, 107}, {-20, -196});
   gc.windows.showBgImg = &preview;
-  roundButton("ChangeBgBtn", co, "icon_settings", {0.5f, 1}, 76, {170, -224},
+  roundButton("ChangeBgBtn", co, "icon_settings", {0.5f, 1}, 70, {140, -214},
               [&gc] { gc.showWindow(GameWindow::ChangeBackground); });
-  roundButton("PrivacyBtn", co, "icon_privacy", {0.5f, 1}, 64, {-150, -354},
+  aimSettings(co, {0, 1}, {34, -318}, 26, 106, {150, 310}, 48, 12);
+  roundButton("PrivacyBtn", co, "icon_privacy", {0.5f, 1}, 64, {-150, -444},
               [&gc] { gc.showPrivacy(); });
-  text("PrivacyLabel", co, "Privacy policy", 24, {0.5f, 1}, {260, 40}, {20, -366},
+  text("PrivacyLabel", co, "Privacy policy", 24, {0.5f, 1}, {260, 40}, {20, -456},
        TextAnchor::MiddleLeft, false);
 
   const char* icons[3] = {"icon_home", "icon_play", "icon_restart"};

@@ -200,6 +200,17 @@ void buildCueGuideAndHide(GameController& gc, World& world) {
   // cloth.
   guide.findChild("Line3")->getComponent<LineDrawer>()->setOutline(kGuideEdge, 0.02f);
   {
+    // The cue ball's path after the contact (a setting): thinner than the guide and a little
+    // fainter, with the same dark edge, so it reads as the cue ball's and not as an aim.
+    SceneObject& l = at("CuePath", &guide, {0, 0, 0});
+    auto& ld = l.addComponent<LineDrawer>();
+    ld.setWidth(0.04f);
+    ld.setColor({1, 1, 1, 0.75f});
+    ld.setOutline(kGuideEdge, 0.018f);
+    ld.setSortingLayerName("Foreground");
+    ld.setEnabled(false);
+  }
+  {
     // The contact marker; its ring is drawn in the space of a child at the ball's scale, so
     // 0.95 of the cue ball's collider radius comes out just inside the ball's outline.
     SceneObject& marker = at("Circle", &guide, {0, 0, -3});

@@ -73,12 +73,8 @@ PlanWorld planWorldOfGame() {
   w.spin = csc && csc->closedLayoutKnown;
   // The table as it stands: the cue ball first, then every object ball in play.
   const auto& rack = SpawnBalls::instnace->balls;
-  for (std::size_t i = 0; i < rack.size(); ++i) {
+  for (std::size_t i : SpawnBalls::instnace->inPlay()) {
     SceneObject* b = rack[i];
-    if (!b) continue;
-    const auto* bc = b->getComponent<BallController>();
-    const bool inPlay = b->activeInHierarchy() && bc && bc->ballActive && !bc->poted;
-    if (i > 0 && !inPlay) continue;
     auto* rb = b->getComponent<Rigidbody>();
     w.balls.push_back({ballId(i, *b), b->transform().position().xy()});
     w.bodies.push_back(rb ? physics.bodyOf(*rb) : BodyId{});

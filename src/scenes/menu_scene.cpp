@@ -286,25 +286,26 @@ Button& buildSettingsPage(MenuManager& mm, SceneObject& canvas) {
   mm.settingPanel = &sp;
   backButton(sp, mm);
   pageTitle(sp, "SETTINGS");
-  Image& p = panel("Panel", sp, {760, 520}, {0, -40});
+  Image& p = panel("Panel", sp, {760, 600}, {0, -46});
   SceneObject& po = p.object();
-  image("SoundIcon", po, "icon_sound", {0, 1}, {76, 76}, {70, -70});
-  text("SoundLabel", po, "Sound", 32, {0, 1}, {160, 44}, {190, -86}, TextAnchor::MiddleLeft);
+  image("SoundIcon", po, "icon_sound", {0, 1}, {76, 76}, {70, -40});
+  text("SoundLabel", po, "Sound", 32, {0, 1}, {160, 44}, {190, -56}, TextAnchor::MiddleLeft);
   mm.soundSlider = &slider("SoundSlider", po, {0, 0}, {0.35f, 0.8f, 0.45f, 1});
-  rectOf(mm.soundSlider->object()).place({0, 1}, {300, 26}, {360, -95});
-  image("MusicIcon", po, "icon_music", {0, 1}, {76, 76}, {70, -170});
-  text("MusicLabel", po, "Music", 32, {0, 1}, {160, 44}, {190, -186}, TextAnchor::MiddleLeft);
+  rectOf(mm.soundSlider->object()).place({0, 1}, {300, 26}, {360, -65});
+  image("MusicIcon", po, "icon_music", {0, 1}, {76, 76}, {70, -130});
+  text("MusicLabel", po, "Music", 32, {0, 1}, {160, 44}, {190, -146}, TextAnchor::MiddleLeft);
   mm.MusicSlider = &slider("MusicSlider", po, {0, 0}, {0.6f, 0.45f, 0.95f, 1});
-  rectOf(mm.MusicSlider->object()).place({0, 1}, {300, 26}, {360, -195});
+  rectOf(mm.MusicSlider->object()).place({0, 1}, {300, 26}, {360, -155});
   mm.soundSlider->onValueChanged.addListener([&mm](float) { mm.setSoundVolume(); });
   mm.MusicSlider->onValueChanged.addListener([&mm](float) { mm.setMusicVolume(); });
 
-  text("TableLabel", po, "Table", 32, {0, 1}, {160, 44}, {70, -290}, TextAnchor::MiddleLeft);
-  Image& preview = image("BgPreview", po, "bg_preview_0", {0, 1}, {256, 144}, {230, -250});
+  text("TableLabel", po, "Table", 32, {0, 1}, {160, 44}, {70, -263}, TextAnchor::MiddleLeft);
+  Image& preview = image("BgPreview", po, "bg_preview_0", {0, 1}, {224, 126}, {230, -222});
   preview.setDropShadow({0, 0, 0, 0.4f}, {0, -6}, 18);
   mm.showBgImg = &preview;
   Button& change = wideButton("ChangeBgBtn", po, "button_blue", "CHANGE", {230, 80}, {}, [] {});
-  rectOf(change.object()).place({0, 1}, {230, 80}, {520, -282});
+  rectOf(change.object()).place({0, 1}, {230, 80}, {500, -245});
+  aimSettings(po, {0, 1}, {70, -366}, 30, 160, {150, 330}, 52, 12);
 
   Image& privacy = image("PrivacyBtn", po, "icon_privacy", {0, 0}, {60, 60}, {70, 36});
   privacy.setRaycastTarget(true);

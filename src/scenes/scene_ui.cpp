@@ -7,6 +7,8 @@
 #include "platform/ui_widgets.h"
 #include "play/notfication_manager.h"
 #include "play/notice_toasts.h"
+#include "shell/setting_choice.h"
+#include "shell/stored_keys.h"
 
 namespace p8::sceneui {
 
@@ -98,6 +100,52 @@ Slider& slider(const std::string& name, SceneObject& parent, Vec2 pos, Color fil
   s.setTargetGraphic(&knob);
   s.setRange(0, 1);
   return s;
+}
+
+SettingChoice& choiceRow(const std::string& name, SceneObject& parent, Vec2 anchor, Vec2 pos,
+                         const std::string& label, int px, float labelWidth,
+                         const std::array<ChoiceButton, 2>& choices, float height,
+                         std::function<bool()> read, std::function<void(bool)> write) {
+  constexpr float kGap = 12;
+  const float width = labelWidth + choices[0].width + kGap + choices[1].width;
+  RectTransform& row = node(name, parent, anchor, {width, height}, pos);
+  text("Label", row.object(), label, px, {0, 0.5f}, {labelWidth, height}, {0, 0},
+       TextAnchor::MiddleLeft);
+  auto& choice = row.object().addComponent<SettingChoice>();
+  choice.read = std::move(read);
+  choice.write = std::move(write);
+  choice.lit = kGold;
+  choice.litInk = {0.24f, 0.13f, 0.03f, 1};
+  choice.unlit = kPanelLight;
+  choice.unlitInk = {0.85f, 0.88f, 0.95f, 1};
+  float x = labelWidth;
+  for (std::size_t i = 0; i < 2; ++i) {
+    const ChoiceButton& c = choices[i];
+    Image& face = image(c.name, row.object(), "ui/Pill", {0, 0.5f}, {c.width, height}, {x, 0});
+    face.setRaycastTarget(true);
+    Text& t =
+        text("Label", face.object(), c.label, px - 6, {0.5f, 0.5f}, {c.width - 16, height}, {0, 1});
+    t.shadowColor = {0, 0, 0, 0};
+    face.object().addComponent<Button>().onClick.addListener(
+        [&choice, second = i == 1] { choice.choose(second); });
+    choice.faces[i] = &face;
+    choice.labels[i] = &t;
+    x += c.width + kGap;
+  }
+  return choice;
+}
+
+void aimSettings(SceneObject& parent, Vec2 anchor, Vec2 pos, int px, float labelWidth, Vec2 widths,
+                 float height, float gap) {
+  choiceRow(
+      "GuideSetting", parent, anchor, pos, "Guide", px, labelWidth,
+      {{{"GuideClassic", "Classic", widths.x},
+        {"GuideCuePath", "With the cue ball's path", widths.y}}},
+      height, [] { return stored::guideCuePath(); }, [](bool on) { stored::setGuideCuePath(on); });
+  choiceRow(
+      "WheelSetting", parent, anchor, {pos.x, pos.y - height - gap}, "Wheel", px, labelWidth,
+      {{{"WheelRight", "Right", widths.x}, {"WheelLeft", "Left (left hand)", widths.y}}}, height,
+      [] { return stored::fineTuneLeft(); }, [](bool left) { stored::setFineTuneLeft(left); });
 }
 
 // A window: an inactive full-screen object with a dimmed backdrop.

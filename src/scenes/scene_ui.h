@@ -3,6 +3,7 @@
 // and the wipe with the fade cover that both the menu and the game scene play.
 #pragma once
 
+#include <array>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -19,6 +20,7 @@ class Button;
 class Image;
 class NoticeToasts;
 class ScrollRect;
+class SettingChoice;
 class Slider;
 class SpriteDrawer;
 class Text;
@@ -51,6 +53,23 @@ Button& roundButton(const std::string& name, SceneObject& parent, std::string_vi
                     Vec2 anchor, float size, Vec2 pos, std::function<void()> onClick);
 // A 0..1 slider 300 points wide with a coloured fill and a knob.
 Slider& slider(const std::string& name, SceneObject& parent, Vec2 pos, Color fillColor);
+// A setting of two choices (shell/setting_choice.h) on one row `height` points tall: `label`
+// at the left in a column `labelWidth` wide, then a button for each choice, the chosen one lit
+// gold. `read` gives the stored choice (false: the first), `write` stores one.
+struct ChoiceButton {
+  std::string name;   // the button's object name
+  std::string label;  // its text
+  float width = 0;    // points
+};
+SettingChoice& choiceRow(const std::string& name, SceneObject& parent, Vec2 anchor, Vec2 pos,
+                         const std::string& label, int px, float labelWidth,
+                         const std::array<ChoiceButton, 2>& choices, float height,
+                         std::function<bool()> read, std::function<void(bool)> write);
+// The aiming settings on two rows, `gap` apart, from `pos` down: "GuideSetting" (the guide
+// classic, or with the cue ball's path after the contact) and "WheelSetting" (the fine-tune
+// wheel right or left of the table). `widths`: of the first and the second choice's buttons.
+void aimSettings(SceneObject& parent, Vec2 anchor, Vec2 pos, int px, float labelWidth, Vec2 widths,
+                 float height, float gap);
 // A window: an inactive full-screen object with a dimmed backdrop that takes the touches.
 SceneObject& windowRoot(const std::string& name, SceneObject& canvas);
 // A window body with a gold rim.

@@ -65,6 +65,8 @@ int bg() { return PlayerPrefs::getInt(kBg, 0); }
 void setBg(int index) { PlayerPrefs::setInt(kBg, index); }
 bool fineTuneLeft() { return PlayerPrefs::getInt(kFineTuneLeft, 0) != 0; }
 void setFineTuneLeft(bool left) { PlayerPrefs::setInt(kFineTuneLeft, left ? 1 : 0); }
+bool guideCuePath() { return PlayerPrefs::getInt(kGuideCuePath, 0) != 0; }
+void setGuideCuePath(bool on) { PlayerPrefs::setInt(kGuideCuePath, on ? 1 : 0); }
 int cue() { return PlayerPrefs::getInt(kCue, 0); }
 void setCue(int index) { PlayerPrefs::setInt(kCue, index); }
 

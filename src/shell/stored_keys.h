@@ -28,6 +28,8 @@ inline constexpr std::string_view kX = "X";      // float, 0: reached level's bu
 inline constexpr std::string_view kY = "Y";      // float, 0
 // int 0/1, 0: the aim's fine-tune wheel stands at the table's left edge (for the left hand)
 inline constexpr std::string_view kFineTuneLeft = "FineTuneLeft";
+// int 0/1, 0: the guide also draws the cue ball's path after its first contact
+inline constexpr std::string_view kGuideCuePath = "GuideCuePath";
 
 inline constexpr int kReachLevelDefault = 1;
 
@@ -75,6 +77,8 @@ float mapY();
 void setMapPosition(float x, float y);
 bool fineTuneLeft();
 void setFineTuneLeft(bool left);
+bool guideCuePath();
+void setGuideCuePath(bool on);
 
 }  // namespace p8::stored
 

@@ -104,6 +104,17 @@ bool SpawnBalls::allBallsAtRest() const {
   return true;
 }
 
+std::vector<std::size_t> SpawnBalls::inPlay() const {
+  std::vector<std::size_t> out;
+  for (std::size_t i = 0; i < balls.size(); ++i) {
+    const SceneObject* b = balls[i];
+    if (!b) continue;
+    const auto* bc = b->getComponent<BallController>();
+    if (i == 0 || (b->activeInHierarchy() && bc && bc->ballActive && !bc->poted)) out.push_back(i);
+  }
+  return out;
+}
+
 void SpawnBalls::update() {
   updateCount = (updateCount + 1) % 10;
   if (updateCount != 0 || !hooksReady()) return;

@@ -52,7 +52,7 @@ class SpawnBalls : public Component {
   CueHooks cueHooks;
 
   // --- scene references (set by the scene builder) ---
-  Weak<GameController> game;  // the level play controller
+  Weak<GameController> game;                            // the level play controller
   SceneObject* ballTemplate = nullptr;                  // copied once per level ball
   SceneObject* whiteBall = nullptr;                     // the cue ball already in the scene
   std::vector<std::shared_ptr<Texture>> texturesArray;  // ball number n shows entry n - 1
@@ -66,6 +66,9 @@ class SpawnBalls : public Component {
 
   // True when every ball in play rests (squared linear and angular speeds below kRestBound).
   bool allBallsAtRest() const;
+  // Indices into `balls` of the cue ball (always first, in play or not) and of every object
+  // ball still in play: what a copy of the world plays a shot with.
+  std::vector<std::size_t> inPlay() const;
 
   void awake() override;
   void start() override;
