@@ -91,7 +91,7 @@ std::optional<CueBallPath::Inputs> CueBallPath::inputs() const {
   return in;
 }
 
-CuePathWorld CueBallPath::world() const {
+CuePathWorld CueBallPath::worldNow() const {
   PhysicsWorld& physics = PhysicsWorld::current();
   CuePathWorld w;
   w.sim = &physics.sim();
@@ -136,7 +136,7 @@ void CueBallPath::update() {
   }
   if (shown_ && *shown_ == *in) return;
   ++predictions_;
-  drawn_ = predictCuePath(world(), in->shot, in->ring, in->length);
+  drawn_ = predictCuePath(worldNow(), in->shot, in->ring, in->length);
   drawnPower_ = in->shot.power;
   shown_ = std::move(in);
   if (drawn_.size() < 2) {

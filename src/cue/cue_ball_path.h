@@ -47,8 +47,10 @@ class CueBallPath : public Component {
  public:
   // The power the path is drawn for until the player's first pull of the level: half power.
   static constexpr int kFirstPower = 25;
-  // Fixed steps a prediction plays at most (5 s of game time).
-  static constexpr std::size_t kMaxSteps = 250;
+  // Fixed steps after the contact a prediction plays at most (1.2 s of game time): a cue ball
+  // too slow to run the line's length in that time shows how far it gets, and no prediction
+  // plays a rack scattering for seconds.
+  static constexpr std::size_t kMaxSteps = 60;
 
   // --- scene references (set by the scene builder) ---
   CueController* cue = nullptr;
@@ -64,6 +66,9 @@ class CueBallPath : public Component {
   int drawnPower() const { return drawnPower_; }
   // Predictions made since the scene began: one per change of aim, spin, power or balls.
   int predictions() const { return predictions_; }
+  // The game's world as a prediction copies it now: the balls in play, the active table's
+  // pockets and speed-up zones, the guide's layers.
+  CuePathWorld worldNow() const;
 
   // After the cue, which draws the guide this path starts from.
   int executionOrder() const override { return -30; }
@@ -79,7 +84,6 @@ class CueBallPath : public Component {
   };
   bool wanted() const;
   std::optional<Inputs> inputs() const;
-  CuePathWorld world() const;
   void hide();
 
   std::optional<Inputs> shown_;

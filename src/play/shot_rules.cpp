@@ -138,12 +138,14 @@ int ShotRun::ballIndex(BodyId id) const {
 void ShotRun::applyContact(FirstContact::Act act) {
   if (act == FirstContact::Act::None) return;
   const BodyId cue = w_.balls[0];
+  // A snap puts the ball on the contact; a release only lets the coming step's physics meet
+  // the ball, which may be a step later still: its contact event says when.
   if (act == FirstContact::Act::Snap) {
     const Vec3 p = sim_.position(cue), ring = contact_.ring();
     sim_.setPose(cue, {ring.x, ring.y, p.z}, sim_.rotation(cue));
+    contacted_ = true;
   }
   cueLayer_ = kLayerCueBall;
-  contacted_ = true;
 }
 
 bool ShotRun::step() {

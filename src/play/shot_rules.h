@@ -216,7 +216,8 @@ class ShotRun {
   const FirstContact& contact() const { return contact_; }
   bool inSpeedUpZone() const;  // some ball is in a zone's burst
   const ShotRecord& record() const { return record_; }
-  // The cue ball met its first ball or cushion (on the aimed layer: reached the ring).
+  // The cue ball met its first ball or cushion (on the aimed layer: put back on the ring after
+  // it went past).
   bool cueContacted() const { return contacted_; }
 
  private:

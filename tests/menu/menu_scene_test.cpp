@@ -601,6 +601,44 @@ TEST_F(MenuSceneTest, ShopChoosesOwnedCuesDropsUnknownOnesAndTheGameDrawsTheChoi
   EXPECT_EQ(gc.cueSprite->sprite(), gc.cues[2]);
 }
 
+// The aiming settings: a tap on a choice stores it and lights it, and the page shows a choice
+// stored elsewhere (the pause window) as it stands.
+TEST_F(MenuSceneTest, AimingSettingsAreStoredAndLit) {
+  MenuManager& mm = open();
+  mm.menuBtn("SettingsBtn");
+  runReal(1.05);
+  const struct {
+    const char* row;
+    const char* first;
+    const char* second;
+    bool (*stored)();
+  } rows[] = {{"GuideSetting", "GuideClassic", "GuideCuePath", stored::guideCuePath},
+              {"WheelSetting", "WheelRight", "WheelLeft", stored::fineTuneLeft}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.row);
+    const std::string at = std::string("Canvas/SettingPanel/Panel/") + r.row + "/";
+    auto lit = [&](const char* b) {
+      return SceneObject::find(at + b)->getComponent<Image>()->color().r > 0.9f;
+    };
+    EXPECT_FALSE(r.stored());
+    EXPECT_TRUE(lit(r.first));
+    EXPECT_FALSE(lit(r.second));
+    tap(at + r.second);
+    EXPECT_TRUE(r.stored());
+    EXPECT_TRUE(lit(r.second));
+    EXPECT_FALSE(lit(r.first));
+    tap(at + r.first);
+    EXPECT_FALSE(r.stored());
+  }
+  stored::setGuideCuePath(true);
+  app->runFrames(1);
+  EXPECT_GT(SceneObject::find("Canvas/SettingPanel/Panel/GuideSetting/GuideCuePath")
+                ->getComponent<Image>()
+                ->color()
+                .r,
+            0.9f);
+}
+
 TEST_F(MenuSceneTest, TheChosenBackgroundIsStoredPreviewedAndReadByTheGameScene) {
   MenuManager& mm = open();
   mm.menuBtn("SettingsBtn");

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "platform/physics_config.h"
 #include "platform/physics_sim.h"
@@ -285,6 +286,27 @@ TEST(ShotRules, CueBallPathStartsAtTheContactAndEndsWhereTheBallRests) {
   // Nothing on the line: no contact, no path.
   Table empty;
   EXPECT_TRUE(cueBallPathAfterContact(empty.world, shot).empty());
+}
+
+TEST(ShotRules, CueBallPathTakesNoPlaceShortOfTheContactAndStopsAtItsLength) {
+  // A slow full hit on a ball a little way off: the release onto the cue ball's own layer comes
+  // a step before the physics meets the ball, and that step's place is still short of it.
+  auto pathOf = [](float maxLength) {
+    Table t;
+    t.objectBall({0, 1.5f});
+    return cueBallPathAfterContact(t.world, along({0, 1}, 4, {0, 0, 0.06f}), 500, maxLength);
+  };
+  const float ringY = 1.5f - 2 * kR;
+  const std::vector<Vec2> whole = pathOf(std::numeric_limits<float>::infinity());
+  ASSERT_GT(whole.size(), 3u);
+  EXPECT_LT(whole.front().y, ringY + 0.01f) << "drawn back off the ball";
+  EXPECT_GT(whole.front().y, ringY - 0.02f) << "no place short of the contact";
+  const std::vector<Vec2> cut = pathOf(0.2f);
+  ASSERT_LT(cut.size(), whole.size());
+  float along = std::fabs(cut.front().y - ringY);
+  for (std::size_t i = 1; i < cut.size(); ++i) along += (cut[i] - cut[i - 1]).length();
+  EXPECT_GE(along, 0.2f);
+  for (std::size_t i = 0; i < cut.size(); ++i) EXPECT_EQ(cut[i].y, whole[i].y);
 }
 
 TEST(ShotRules, APathPlayedOnACopyLeavesTheWorldAsItWasAndMatchesTheWorldsOwnShot) {
