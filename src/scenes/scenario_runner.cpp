@@ -10,6 +10,7 @@
 #include <set>
 #include <sstream>
 
+#include "cue/cue_ball_path.h"
 #include "cue/cue_controller.h"
 #include "cue/cue_spin_controller.h"
 #include "cue/shot_power_script.h"
@@ -650,6 +651,11 @@ json ScenarioRunner::dumpJson() {
   cue["ballsInMovement"] = cc->ballsInMovement;
   cue["hasCueInHand"] = GameManager::Instance().hasCueInHand;
   cue["spinShowed"] = cc->spinShowed;
+  json path = json::array();
+  if (SceneObject* l = SceneObject::find("TargetLine/CuePath"))
+    if (const auto* p = l->getComponent<CueBallPath>())
+      for (Vec2 q : p->drawn()) path.push_back({q.x, q.y});
+  cue["path"] = path;
   j["cue"] = cue;
   json tut = nullptr;
   if (SceneObject* host = SceneObject::find("Tutorial"))
