@@ -5,51 +5,24 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "cue/cue_ball_path.h"
 #include "cue/cue_controller.h"
-#include "platform/app.h"
-#include "platform/audio.h"
-#include "platform/resources.h"
-#include "platform/scenes.h"
-#include "platform/store.h"
-#include "play/game_controller.h"
-#include "play/global_variable.h"
-#include "scenes/game_scene.h"
-#include "shell/stored_keys.h"
+#include "rack_scene.h"
 
 namespace {
 
 using namespace p8;
-namespace fs = std::filesystem;
 
-// The game scene on layout 0 with all fifteen balls racked on markers 0..14.
+// The game scene on layout 0 with all fifteen balls racked on markers 0..14, the guide drawing
+// the cue ball's path.
 std::unique_ptr<App> openRack() {
-  PlayerPrefs::open(Store::kMemoryPath);
-  AppOptions o;
-  o.mode = RunMode::Headless;
-  auto app = std::make_unique<App>(o);
-  Resources::setDataDir(P8_SOURCE_DATA_DIR);
-  AudioSystem::get();
-  registerGameScene();
-  std::string pos = "[", nums = "[";
-  for (int i = 0; i < 15; ++i) {
-    pos += (i ? "," : "") + std::to_string(i);
-    nums += (i ? "," : "") + std::to_string(i + 1);
-  }
-  const fs::path file = fs::temp_directory_path() / "p8_cue_path_level.json";
-  std::ofstream(file) << R"({"remainingLives":9,"tableMeshNumb":0,"tableNumber":0,"Time":0,)"
-                      << R"("totalBalls":15,"hasTriangle":true,"ballPos":)" << pos
-                      << R"(],"ballNumb":)" << nums << "]}";
-  stored::markTutorialStarted();
-  stored::setGuideCuePath(true);
-  GlobalVariable::gameLevel = 4;
-  GameController::levelFileOverride = file.string();
-  SceneManager::loadScene("GameScene");
+  std::vector<int> numbers;
+  for (int n = 1; n <= 15; ++n) numbers.push_back(n);
+  auto app = bench::openRackScene(numbers, [] { stored::setGuideCuePath(true); });
   app->runSeconds(2);
   return app;
 }

@@ -5,8 +5,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <filesystem>
-#include <fstream>
 #include <limits>
 #include <memory>
 #include <string>
@@ -19,6 +17,7 @@
 #include "platform/store.h"
 #include "play/game_controller.h"
 #include "play/global_variable.h"
+#include "rack_scene.h"
 #include "scenes/game_scene.h"
 #include "shell/stored_keys.h"
 #include "table/ball_controller.h"
@@ -27,34 +26,12 @@
 namespace {
 
 using namespace p8;
-namespace fs = std::filesystem;
 
 // The game scene on layout 0 with a full rack on markers 0..14 (apex at marker 0).
 std::unique_ptr<App> openRack(int balls) {
-  PlayerPrefs::open(Store::kMemoryPath);
-  AppOptions o;
-  o.mode = RunMode::Headless;
-  auto app = std::make_unique<App>(o);
-  Resources::setDataDir(P8_SOURCE_DATA_DIR);
-  AudioSystem::get();
-  registerGameScene();
-  std::string pos = "[", nums = "[";
   const int order[15] = {1, 9, 2, 10, 8, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15};
-  for (int i = 0; i < balls; ++i) {
-    pos += (i ? "," : "") + std::to_string(i);
-    nums += (i ? "," : "") + std::to_string(order[i]);
-  }
-  const fs::path file = fs::temp_directory_path() / "p8_table_figures_level.json";
-  std::ofstream(file) << R"({"remainingLives":9,"tableMeshNumb":0,"tableNumber":0,"Time":0,)"
-                      << R"("totalBalls":)" << balls << R"(,"hasTriangle":true,"ballPos":)" << pos
-                      << R"(],"ballNumb":)" << nums << "]}";
-  stored::markTutorialStarted();
-  stored::setSoundVolume(1.f);
-  GlobalVariable::gameLevel = 4;
-  GameController::levelFileOverride = file.string();
-  SceneManager::loadScene("GameScene");
-  app->runFrames(3);
-  return app;
+  return bench::openRackScene(std::vector<int>(order, order + balls),
+                              [] { stored::setSoundVolume(1.f); });
 }
 
 void BM_FullPowerBreak(benchmark::State& state) {

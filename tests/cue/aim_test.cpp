@@ -20,12 +20,7 @@
 namespace p8 {
 namespace {
 
-float wrapped(float deg) {
-  float d = std::fmod(deg, 360.f);
-  if (d > 180.f) d -= 360.f;
-  if (d <= -180.f) d += 360.f;
-  return d;
-}
+using test::wrapped;
 
 class AimTest : public test::CueSceneFixture {
  protected:

@@ -2,6 +2,7 @@
 // played through it: the ground of the cue and shot tests.
 #pragma once
 
+#include <cmath>
 #include <string>
 
 #include "../support/headless_scene.h"
@@ -11,6 +12,14 @@
 #include "scenes/scenario_runner.h"
 
 namespace p8::test {
+
+// An angle difference in degrees, brought into (-180, 180].
+inline float wrapped(float deg) {
+  float d = std::fmod(deg, 360.f);
+  if (d > 180.f) d -= 360.f;
+  if (d <= -180.f) d += 360.f;
+  return d;
+}
 
 class CueSceneFixture : public GameSceneFixture {
  protected:

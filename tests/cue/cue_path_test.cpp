@@ -45,11 +45,7 @@ Vec2 pointAlong(const std::vector<Vec2>& path, float length) {
 
 float degreesOf(Vec2 v) { return std::atan2(v.y, v.x) * kRad2Deg; }
 
-float wrapped(float deg) {
-  while (deg > 180.f) deg -= 360.f;
-  while (deg <= -180.f) deg += 360.f;
-  return deg;
-}
+using test::wrapped;
 
 class CuePathTest : public test::CueSceneFixture {
  protected:
