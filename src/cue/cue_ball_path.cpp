@@ -1,9 +1,5 @@
 #include "cue/cue_ball_path.h"
 
-#include <SDL.h>
-
-#include <cmath>
-
 #include "cue/cue_controller.h"
 #include "cue/cue_spin_controller.h"
 #include "cue/shot_power_script.h"
@@ -99,10 +95,12 @@ CuePathWorld CueBallPath::worldNow() const {
   w.cueRadius = cue->radius;
   w.separateLayers = physics.separateLayers();
   for (std::size_t i : rack->inPlay()) {
-    SceneObject* b = rack->balls[i];
     const Rigidbody* rb = i < rack->rigidbodies.size() ? rack->rigidbodies[i] : nullptr;
-    if (b->name() == "8") w.eight = w.balls.size();
-    w.balls.push_back(rb ? physics.bodyOf(*rb) : BodyId{});
+    const BodyId id = rb ? physics.bodyOf(*rb) : BodyId{};
+    // A ball with no body plays no part; the cue ball without one makes no path at all.
+    if (!id.valid() && i > 0) continue;
+    if (rack->balls[i]->name() == "8") w.eight = w.balls.size();
+    w.balls.push_back(id);
   }
   for (SceneObject* t : tables) {
     if (!t || !t->activeInHierarchy()) continue;
