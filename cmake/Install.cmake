@@ -125,15 +125,8 @@ if(P8_TESTS)
            COMMAND bash ${CMAKE_SOURCE_DIR}/tests/install/installed_copy.sh ${CMAKE_COMMAND}
                    ${CMAKE_BINARY_DIR} ${PROJECT_VERSION} ${P8_DESKTOP_ID})
   set_tests_properties(Install.InstalledCopyRunsFromAMovedTemporaryPrefix PROPERTIES TIMEOUT 300)
-  if(P8_SANITIZE)
-    add_test(NAME Package.DebianPackageIsCleanAndKnowsOnlyUsr
-             COMMAND sh -c "echo 'skipped: the package is made from the normal build only'; exit 77")
-    set_tests_properties(Package.DebianPackageIsCleanAndKnowsOnlyUsr PROPERTIES SKIP_RETURN_CODE 77)
-  else()
-    add_test(NAME Package.DebianPackageIsCleanAndKnowsOnlyUsr
-             COMMAND bash ${CMAKE_SOURCE_DIR}/tests/package/deb_package.sh ${CMAKE_CPACK_COMMAND}
-                     ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR} ${PROJECT_VERSION}
-                     ${CMAKE_INSTALL_PREFIX})
-    set_tests_properties(Package.DebianPackageIsCleanAndKnowsOnlyUsr PROPERTIES TIMEOUT 300)
-  endif()
+  p8_normal_build_test(
+    Package.DebianPackageIsCleanAndKnowsOnlyUsr "the package is made from the normal build only"
+    bash ${CMAKE_SOURCE_DIR}/tests/package/deb_package.sh ${CMAKE_CPACK_COMMAND}
+    ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR} ${PROJECT_VERSION} ${CMAKE_INSTALL_PREFIX})
 endif()
