@@ -43,6 +43,9 @@ const std::set<std::string> kKinds{"down", "move",  "up",   "wait",       "aim",
 constexpr float kAimRowOffset = 150.f;
 constexpr float kAimMaxStep = 40.f;
 constexpr float kAimLeft = 170.f, kAimRight = 1110.f;
+// The fine-tune wheel's half width on the screen and a margin: a row's press stays this far
+// from the wheel's centre when the wheel stands at the left (a press on it is the wheel's).
+constexpr float kAimClearOfWheel = 45.f;
 // Centre distance of two touching balls.
 constexpr float kGhostDistance = 0.38f;
 // Real seconds a scripted finger holds still beyond the lift-off protection's window: the
@@ -74,6 +77,13 @@ Vec2 toScreen(Vec3 world) {
   if (!cam) return {};
   const Vec3 s = cam->worldToScreenPoint(world);
   return {s.x, s.y};
+}
+
+// Where an aiming row begins on the left: clear of the fine-tune wheel when it stands there.
+float aimLeftOf(const CueController& cc) {
+  if (!cc.fineTune) return kAimLeft;
+  const float wheel = toScreen(cc.fineTune->transform().position()).x;
+  return wheel < kDesignWidth * 0.5f ? std::max(kAimLeft, wheel + kAimClearOfWheel) : kAimLeft;
 }
 
 // Where a finger touches an object: the middle of an interface element's rectangle, or the
@@ -394,7 +404,7 @@ int ScenarioRunner::tickAim(const Step& s) {
       const bool below = b.y - kAimRowOffset > 60.f;
       aimSign_ = below ? 1.f : -1.f;
       const float dir = (diff > 0 ? 1.f : -1.f) * aimSign_;
-      pointer_ = {dir > 0 ? kAimLeft : kAimRight,
+      pointer_ = {dir > 0 ? aimLeftOf(*cc) : kAimRight,
                   below ? b.y - kAimRowOffset : b.y + kAimRowOffset};
       Input::get().injectPointerDown(pointer_);
       pressed_ = true;
@@ -435,7 +445,7 @@ int ScenarioRunner::tickAim(const Step& s) {
       const float dx = moveFor(std::fabs(diff), dt, cam->pixelsPerUnit());
       const float dir = (diff > 0 ? 1.f : -1.f) * aimSign_;
       const float x = pointer_.x + dir * dx;
-      if (x < kAimLeft - 1 || x > kAimRight + 1) {  // out of room: lift and press again
+      if (x < aimLeftOf(*cc) - 1 || x > kAimRight + 1) {  // out of room: lift, press again
         phase_ = 3;
         liftEnds_ = false;
         return kRunning;

@@ -203,7 +203,7 @@ TEST_F(CuePathTest, ShownWithTheSettingAndPredictedOnlyOnChange) {
 }
 
 // The wheel's side set in the pause window moves the wheel at once, and it turns the cue where
-// it now stands.
+// it now stands; the scripted finger's drags keep clear of it there.
 TEST_F(CuePathTest, WheelSideChangesAtOnceFromThePauseWindow) {
   openStraight();
   SceneObject& wheel = *cue().fineTune;
@@ -228,6 +228,10 @@ TEST_F(CuePathTest, WheelSideChangesAtOnceFromThePauseWindow) {
   Input::get().injectPointerUp(start + Vec2{0, 100});
   app->runFrames(1);
   EXPECT_NEAR(wrapped(cue().cueAngle() - before), 100 * FineTuneStrip::kDegreesPerPoint, 0.1f);
+  // A scripted drag that starts at the left keeps its press off the wheel.
+  const float aim = cue().cueAngle() + 20;
+  ASSERT_EQ(play("[" + aimAt(aim) + "]"), ScenarioRunner::kPassed);
+  EXPECT_NEAR(wrapped(cue().cueAngle() - aim), 0, 0.01f);
 }
 
 }  // namespace
