@@ -40,7 +40,7 @@ SceneObject& keptObject(const char* name) {
 
 void createRunServices() {
   SoundManager::ensure();
-  if (!AdManager::instance) {
+  if (!AdManager::running()) {
     if (HouseAds* house = App::current().system<AdService>().house()) {
       house->cards = houseCards();
       house->bannerText = "New cues wait in the shop";
