@@ -36,6 +36,12 @@ SceneObject& keptObject(const char* name) {
   return o;
 }
 
+// One kept object per run: `made` holds the one made last, which an app's end frees.
+template <class T>
+void keptOnce(Weak<SceneObject>& made, const char* name) {
+  if (!made) made = &keptObject<T>(name);
+}
+
 }  // namespace
 
 void createRunServices() {
@@ -47,8 +53,9 @@ void createRunServices() {
     }
     keptObject<AdManager>("AdManager");
   }
-  if (!SceneObject::find("ScreenCapt")) keptObject<ScreenCapt>("ScreenCapt");
-  if (!SceneObject::find("ScreenEffects")) keptObject<UnscaledTime>("ScreenEffects");
+  static Weak<SceneObject> capture, effects;
+  keptOnce<ScreenCapt>(capture, "ScreenCapt");
+  keptOnce<UnscaledTime>(effects, "ScreenEffects");
 }
 
 void registerGameScenes() {
