@@ -53,6 +53,10 @@ void createRunServices() {
     }
     keptObject<AdManager>("AdManager");
   }
+  createScreenObjects();
+}
+
+void createScreenObjects() {
   static Weak<SceneObject> capture, effects;
   keptOnce<ScreenCapt>(capture, "ScreenCapt");
   keptOnce<UnscaledTime>(effects, "ScreenEffects");
