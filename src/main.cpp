@@ -369,7 +369,7 @@ struct Run {
     Input::get().setPumpSdl(cl.mode == RunMode::Window);
     AudioSystem::get();
     createRunServices();
-    if (cl.banner && AdManager::instance) AdManager::instance->ShowBanner();
+    if (cl.banner) AdManager::requestBanner();
     SceneManager::loadScene(scene);
     // The page's dump is the scenario runner's: what --dump-state writes, plus the cue and the
     // tutorial's popups, so a script driving the page by touch can see where the cue points.

@@ -38,8 +38,6 @@ void setActive(SceneObject* o, bool on) {
   if (o) o->setActive(on);
 }
 
-bool isActive(const SceneObject* o) { return o && o->activeSelf(); }
-
 void loadGameScene() { SceneManager::loadScene("GameScene"); }
 
 }  // namespace
@@ -67,10 +65,10 @@ Routine MenuManager::Start() {
   co_await endOfFrame();
   SoundManager::music(true);
   if (Electricity) Electricity->setVolume(stored::soundVolume() / 3.f);
-  if (scoreTxt) scoreTxt->setText(std::to_string(stored::score()));
+  showCoins(stored::score());
   if (GlobalVariable::gameIsWin) {
     // Back from a won level: straight to the map, counting up from the coins before it.
-    fadeinbool = true;
+    state_.wipeRunning = true;
     fadeIn();
     WaitExtantion::Wait(*this, 1.f, [this] {
       if (fade) tween::fade(*fade, 0.f, 3.f);
@@ -78,8 +76,9 @@ Routine MenuManager::Start() {
     });
     setActive(Menu, false);
     setActive(mapPanel, true);
-    cashedPage = Menu;
-    if (scoreTxt) scoreTxt->setText(std::to_string(stored::countUpFrom()));
+    state_.page = MenuPage::Map;
+    state_.backPage = MenuPage::Main;
+    showCoins(stored::countUpFrom());
   } else {
     openingAnimation();
   }
@@ -117,10 +116,10 @@ void MenuManager::fadeIn() {
   // first wipe ended) takes over from where the cover and the ball stand, and the steps left
   // of the older one are dropped: run side by side, the older one would open the cover while
   // the newer one's ball still grows, over the page.
-  const std::uint64_t run = ++wipeRun_;
-  wipeCovering_ = true;
+  const std::uint64_t run = ++state_.wipeRun;
+  state_.wipeCovering = true;
   stopWipeTweens();
-  auto current = [this, run] { return run == wipeRun_; };
+  auto current = [this, run] { return run == state_.wipeRun; };
   WaitExtantion::Wait(*this, 0.1f, [this, current] {
     if (!current()) return;
     for (Image* img : fadeInObj)
@@ -132,8 +131,8 @@ void MenuManager::fadeIn() {
           if (!current()) return;
           for (Image* img : fadeInObj)
             if (img) tween::fillAmount(*img, 0.f, 1.5f);
-          fadeinbool = false;
-          wipeCovering_ = false;
+          state_.wipeRunning = false;
+          state_.wipeCovering = false;
         });
       };
       if (!Ball) {
@@ -175,16 +174,8 @@ SceneObject* MenuManager::pageObject(MenuPage page) const {
   return nullptr;
 }
 
-MenuPage MenuManager::shownPage() const {
-  if (isActive(settingPanel)) return MenuPage::Settings;
-  if (isActive(shopPanel)) return MenuPage::Shop;
-  // Play opens the map under the main page a second before the main page goes.
-  if (isActive(Menu) && isActive(menuPanel)) return MenuPage::Main;
-  if (isActive(mapPanel)) return MenuPage::Map;
-  return MenuPage::None;
-}
-
 void MenuManager::showOnly(MenuPage page) {
+  state_.page = page;
   for (MenuPage p : {MenuPage::Main, MenuPage::Map, MenuPage::Settings, MenuPage::Shop})
     if (p != page) setActive(pageObject(p), false);
   // The main page's panel shows only under its root, which a won level's entry switched off.
@@ -192,25 +183,16 @@ void MenuManager::showOnly(MenuPage page) {
   setActive(pageObject(page), true);
 }
 
-MenuPage MenuManager::backPage() const {
-  // The root of the main page (a won level's entry) stands for the main page too.
-  return cashedPage == mapPanel ? MenuPage::Map : MenuPage::Main;
-}
-
 void MenuManager::leaveForPage(MenuPage page) {
   // Only the main page and the map are pages to come back to: a second page button pressed
   // during the wipe of the first keeps the page from before both.
-  switch (shownPage()) {
-    case MenuPage::Main:
-      cashedPage = menuPanel;
-      break;
-    case MenuPage::Map:
-      cashedPage = mapPanel;
-      break;
-    default:
-      break;
-  }
+  if (state_.page == MenuPage::Main || state_.page == MenuPage::Map) state_.backPage = state_.page;
   showOnly(page);
+}
+
+void MenuManager::showCoins(int coins) {
+  state_.coinsShown = coins;
+  if (scoreTxt) scoreTxt->setText(std::to_string(coins));
 }
 
 namespace {
@@ -269,9 +251,9 @@ void MenuManager::pressPlay() {
   SoundManager::play(Sfx::UiClick, SoundSource::Effects);
   setActive(mapPanel, true);
   WaitExtantion::Wait(*this, 1.f, [this] {
-    if (!mapIsSetup) setMap();
+    if (!state_.map.isSetup) setMap();
     showOnly(MenuPage::Map);
-    cashedPage = menuPanel;
+    state_.backPage = MenuPage::Main;
   });
 }
 
@@ -296,14 +278,14 @@ void MenuManager::pressBack() {
   SoundManager::play(Sfx::UiClick, SoundSource::Effects);
   fadeIn();
   WaitExtantion::Wait(*this, 1.f, [this] {
-    switch (shownPage()) {
+    switch (state_.page) {
       case MenuPage::Settings:
-        showOnly(backPage());
+        showOnly(state_.backPage);
         break;
       case MenuPage::Shop:
-        showOnly(backPage());
+        showOnly(state_.backPage);
         // A purchase spent coins; the counter shown again must not show the old amount.
-        if (scoreTxt) scoreTxt->setText(std::to_string(stored::score()));
+        showCoins(stored::score());
         break;
       case MenuPage::Map:
         showOnly(MenuPage::Main);
@@ -322,7 +304,7 @@ void MenuManager::pressBack() {
 Routine MenuManager::setNotfication(std::string msg, SpriteRef notIcon, bool playSound,
                                     int notfSound, Transform* par, int count) {
   auto startedScore = std::make_shared<int>(stored::countUpFrom());
-  co_await waitUntil([this] { return !fadeinbool; });
+  co_await waitUntil([this] { return !state_.wipeRunning; });
   co_await waitSeconds(0.1f);
   for (int i = 0; i < count; ++i) {
     co_await waitSeconds(0.3f);
@@ -343,12 +325,12 @@ Routine MenuManager::setNotfication(std::string msg, SpriteRef notIcon, bool pla
     const Vec3 to = coinsTransform ? coinsTransform->position() : coin.transform().position();
     Weak<SceneObject> handle = &coin;
     Weak<NotficationManager> t = toast;
-    Text* counter = scoreTxt;
+    Weak<MenuManager> menu = this;
     tween::moveTo(coin.transform(), to, 3.f)
         .setEase(Ease::InOutSine)
-        .then([handle, t, counter, startedScore] {
+        .then([handle, t, menu, startedScore] {
           ++*startedScore;
-          if (counter) counter->setText(std::to_string(*startedScore));
+          if (menu) menu->showCoins(*startedScore);
           if (!handle) return;
           if (t && t->NotfObj) tween::fade(*t->NotfObj, 0.f, 0.3f);
           tween::scaleTo(handle->transform(), kHidden, 0.3f).then([handle] {
@@ -369,13 +351,13 @@ void MenuManager::loadSettings() {
 
 void MenuManager::setSoundVolume() {
   if (!soundSlider) return;
-  if (SoundManager* service = SoundManager::instance) service->setAudioVolume(soundSlider->value());
+  SoundManager::setEffectsLevel(soundSlider->value());
   stored::setSoundVolume(soundSlider->value());
 }
 
 void MenuManager::setMusicVolume() {
   if (!MusicSlider) return;
-  if (SoundManager* service = SoundManager::instance) service->setMusicVolume(MusicSlider->value());
+  SoundManager::setMusicLevel(MusicSlider->value());
   stored::setMusicVolume(MusicSlider->value());
 }
 
@@ -410,8 +392,10 @@ int MenuManager::clampedReachLevel() const {
 }
 
 void MenuManager::setMap() {
-  levelclicked = false;
-  reachedLevel = clampedReachLevel();
+  MapState& map = state_.map;
+  map.levelClicked = false;
+  map.reachedLevel = clampedReachLevel();
+  const int reachedLevel = map.reachedLevel;
   bool jumps = false;
   for (std::size_t i = 0; i < level.size(); ++i) {
     const int n = static_cast<int>(i) + 1;
@@ -430,7 +414,7 @@ void MenuManager::setMap() {
       e.levelImg->setSprite(Unlocked);
     }
     setActive(e.starContainer, true);
-    lastLevel = reachedLevel;
+    map.lastLevel = reachedLevel;
     if (!e.levelBtn) continue;
     Transform& button = e.levelBtn->transform();
     if (n == reachedLevel) {
@@ -448,20 +432,20 @@ void MenuManager::setMap() {
         flag->transform().setParent(&button, false);
         flag->transform().setPosition(button.position());
         flagOf_ = flag;
-        flagLevel_ = n;
+        map.flagLevel = n;
       }
     }
     e.levelBtn->onClick.addListener([this, n] {
-      if (playWindow) playWindow->show(n, reachedLevel);
+      if (playWindow) playWindow->show(n, state_.map.reachedLevel);
     });
     startRoutine(*this, setCenter(&rectOf(e.levelBtn->object())));
   }
-  mapIsSetup = true;
+  map.isSetup = true;
   // With no jump (the tutorial won, or the last level), no coins fly either: the counter, which
   // showed the coins before the level, shows the stored ones. And left set, the flag would send
   // every later visit of the menu down this path; only the jump would clear it.
   if (GlobalVariable::gameIsWin && !jumps) {
-    if (scoreTxt) scoreTxt->setText(std::to_string(stored::score()));
+    showCoins(stored::score());
     GlobalVariable::gameIsWin = false;
   }
 }
@@ -476,13 +460,14 @@ Routine MenuManager::setAvatar(Transform* pos1, Transform* pos2) {
     flag->transform().setParent(pos1, false);
     flag->transform().setPosition(pos1->position());
     Avatar = flag;
-    flagLevel_ = reachedLevel - 1;
+    state_.map.flagLevel = state_.map.reachedLevel - 1;
   }
-  co_await waitUntil([this] { return !fadeinbool; });
+  co_await waitUntil([this] { return !state_.wipeRunning; });
   co_await waitSeconds(2.f);
   auto landed = [this] {
-    flagLevel_ = reachedLevel;
-    if (playWindow) playWindow->show(reachedLevel, reachedLevel);
+    MapState& map = state_.map;
+    map.flagLevel = map.reachedLevel;
+    if (playWindow) playWindow->show(map.reachedLevel, map.reachedLevel);
     GlobalVariable::gameIsWin = false;
   };
   if (Avatar)
@@ -494,7 +479,7 @@ Routine MenuManager::setAvatar(Transform* pos1, Transform* pos2) {
 // ------------------------------------------------------------------------------ automation
 
 std::string MenuManager::openPage() const {
-  switch (shownPage()) {
+  switch (state_.page) {
     case MenuPage::Main:
       return "Menu";
     case MenuPage::Map:
@@ -509,6 +494,6 @@ std::string MenuManager::openPage() const {
   return "";
 }
 
-int MenuManager::flagLevel() const { return (Avatar || flagOf_) ? flagLevel_ : 0; }
+int MenuManager::flagLevel() const { return (Avatar || flagOf_) ? state_.map.flagLevel : 0; }
 
 }  // namespace p8

@@ -3,13 +3,13 @@
 // the coin counter with its count-up after a won level, and the level map with its flag.
 #pragma once
 
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "menu/map_level.h"
+#include "menu/menu_state.h"
 #include "platform/math.h"
 #include "platform/object.h"
 #include "platform/render.h"
@@ -28,8 +28,6 @@ class ScrollRect;
 class Slider;
 class Text;
 
-// The menu's pages; one of them is shown after every page switch.
-enum class MenuPage { None, Main, Map, Settings, Shop };
 // The menu's buttons; the scene names them as menuButtonName gives ("PLayBtn", "SettingsBtn",
 // "ShopBtn", "BackBtn", "StartGameBtn").
 enum class MenuButton { Play, Settings, Shop, Back, StartGame };
@@ -43,16 +41,14 @@ class MenuManager : public Component {
 
   ~MenuManager() override;
 
-  // --- scene references and state, in the order the scene sets them ---
+  // --- scene references, in the order the scene sets them ---
   Image* fade = nullptr;  // full-screen cover: revealed at the start, covered before a level
   Camera* cam = nullptr;
-  SceneObject* cashedPage = nullptr;  // the page Back returns to
-  Vec2 pos;                           // world point of the screen centre
-  std::vector<Image*> fadeInObj;      // the wipe's fill images
-  Image* Ball = nullptr;              // the wipe's emblem
-  bool fadeinbool = false;            // the start routine's wipe is still running
-  SceneObject* Menu = nullptr;        // root of the main page
-  std::vector<Transform*> menuLogo;   // [0] the title group, [1] and [2] pieces that slide in
+  Vec2 pos;                          // world point of the screen centre
+  std::vector<Image*> fadeInObj;     // the wipe's fill images
+  Image* Ball = nullptr;             // the wipe's emblem
+  SceneObject* Menu = nullptr;       // root of the main page
+  std::vector<Transform*> menuLogo;  // [0] the title group, [1] and [2] pieces that slide in
   Transform* playBtn = nullptr;
   std::vector<Image*> btnMat;  // images with the shine sweep ("_ShineLocation")
   SceneObject* menuPanel = nullptr;
@@ -66,7 +62,6 @@ class MenuManager : public Component {
   Transform* coinsTransform = nullptr;  // where they fly (the counter's icon)
   NotficationManager* messageObj = nullptr;
   Weak<SceneObject> Avatar;  // the map flag of the jump
-  bool mapIsSetup = false;
   std::vector<MapLevel> level;
   SceneObject* settingPanel = nullptr;
   Slider* soundSlider = nullptr;
@@ -76,10 +71,7 @@ class MenuManager : public Component {
   ScrollRect* bgScroll = nullptr;
   SceneObject* shopPanel = nullptr;
   PlayWindow* playWindow = nullptr;
-  int lastLevel = 0;
-  int reachedLevel = 0;
   ChangeBackground* changeBackground = nullptr;
-  bool levelclicked = false;
   std::string privacyUrl;  // http or https only
 
   // --- operations the scene's buttons, sliders and links call ---
@@ -104,15 +96,14 @@ class MenuManager : public Component {
   void setMap();
   Routine setCenter(RectTransform* ii);
   Routine setAvatar(Transform* pos1, Transform* pos2);
-  void setClicked(bool clicked) { levelclicked = clicked; }
+  void setClicked(bool clicked) { state_.map.levelClicked = clicked; }
 
-  // --- state for automation ---
+  // --- state, for the pages, the back key and automation ---
+  const MenuState& state() const { return state_; }
   // The active page: "Menu", "Map", "Settings" or "Shop" ("" during no page).
   std::string openPage() const;
-  MenuPage shownPage() const;
-  // A wipe is closing over the screen or hides it: from a page button's press until the cover
-  // starts to open again (the page it leads to has been switched by then).
-  bool wipeCovering() const { return wipeCovering_; }
+  MenuPage shownPage() const { return state_.page; }
+  bool wipeCovering() const { return state_.wipeCovering; }
   // The level whose button carries a flag (the jump's flag once it has landed), 0 for none.
   int flagLevel() const;
 
@@ -133,14 +124,12 @@ class MenuManager : public Component {
   // Shows `page` and hides every other one.
   void showOnly(MenuPage page);
   SceneObject* pageObject(MenuPage page) const;
-  // The page Back from Settings or the Shop returns to (`cashedPage`).
-  MenuPage backPage() const;
+  // The counter shows `coins`.
+  void showCoins(int coins);
   // The stored reached level, clamped to 1 .. one past the last entry (logged).
   int clampedReachLevel() const;
+  MenuState state_;
   Weak<SceneObject> flagOf_;  // the flag placed without a jump
-  bool wipeCovering_ = false;
-  std::uint64_t wipeRun_ = 0;  // the wipe whose steps run; older ones stop at their next step
-  int flagLevel_ = 0;
 };
 
 }  // namespace p8

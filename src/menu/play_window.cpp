@@ -56,7 +56,6 @@ void PlayWindow::hide(bool isPlay) {
       object().setActive(false);
       return;
     }
-    Image* cover = menuManager ? menuManager->fade : nullptr;
     if (cover)
       tween::fade(*cover, 1.f, 0.25f).then([] { SceneManager::loadScene("GameScene"); });
     else

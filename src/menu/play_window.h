@@ -14,7 +14,6 @@ namespace p8 {
 class Button;
 class CanvasGroup;
 class Image;
-class MenuManager;
 class Text;
 
 class PlayWindow : public Component {
@@ -27,7 +26,7 @@ class PlayWindow : public Component {
   Text* Time = nullptr;   // the time limit as minutes:seconds
   Text* Balls = nullptr;  // "X" and the number of balls
   std::optional<Level> levelData;
-  MenuManager* menuManager = nullptr;  // for its cover image
+  Image* cover = nullptr;  // the menu's full-screen cover, faded in before the level loads
 
   // Opens the popup for `level`; `recahedlevel` is the reached level (a level below it shows
   // full stars). Hands both to the game scene through GlobalVariable.

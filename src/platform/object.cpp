@@ -463,6 +463,29 @@ SceneObject& instantiate(const SceneObject& original, SceneObject* parent) {
   return root;
 }
 
+std::optional<std::vector<int>> childPath(const SceneObject& root, const SceneObject& part) {
+  std::vector<int> path;
+  for (const SceneObject* o = &part; o != &root; o = o->parent()) {
+    const SceneObject* up = o->parent();
+    if (!up) return std::nullopt;
+    // Counted as instantiate copies them: destroyed children are left out.
+    int index = 0;
+    for (int i = 0; i < up->childCount() && up->child(i) != o; ++i)
+      if (!up->child(i)->isDestroyed()) ++index;
+    path.push_back(index);
+  }
+  return std::vector<int>(path.rbegin(), path.rend());
+}
+
+SceneObject* atChildPath(SceneObject& root, const std::vector<int>& path) {
+  SceneObject* o = &root;
+  for (int i : path) {
+    if (i < 0 || i >= o->childCount()) return nullptr;
+    o = o->child(i);
+  }
+  return o;
+}
+
 namespace {
 void copyComponents(const SceneObject& from, SceneObject& to) {
   for (auto& c : from.components()) {

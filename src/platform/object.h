@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <typeinfo>
@@ -379,6 +380,13 @@ void destroy(Component& c);
 
 // A copy of an object tree: names, tags, layers, transforms and every clonable component.
 SceneObject& instantiate(const SceneObject& original, SceneObject* parent = nullptr);
+
+// Where `part` sits under `root`, as the child indices from the root down among the children
+// a copy keeps (empty for the root itself); nullopt when `part` is not in root's tree. A copy
+// made by instantiate has every part's counterpart at the same place, which atChildPath finds
+// (null when the tree has no such place).
+std::optional<std::vector<int>> childPath(const SceneObject& root, const SceneObject& part);
+SceneObject* atChildPath(SceneObject& root, const std::vector<int>& path);
 
 // Named recipes that build object trees ("Star", "Flag").
 class Prefabs {

@@ -120,7 +120,7 @@ void GameController::start() {
     if (wipe.Fade) tween::fade(*wipe.Fade, 0.f, 0.5f);
   });
   // 7. Music, when the menu did not leave it playing.
-  if (SoundManager* sm = SoundManager::instance; sm && !sm->isPlaying(0)) sm->playHeld(0);
+  SoundManager::resume(SoundSource::Music);
   // 8. First run: the tutorial, at full volume unless the player chose one in the menu first.
   state.firstGameRun = stored::isFirstRun();
   if (state.firstGameRun) stored::fullVolumesUnlessSet();
@@ -195,12 +195,10 @@ void GameController::init() {
   state.tableMeshNumb = levelData->tableMeshNumb;
   state.timeRemaining = levelData->Time;
   state.totalBalls = levelData->totalBalls;
-  shot.start(state.totalBalls - state.potedBalls);
+  shot.start(state.ballsUp());
   if (hud.ballsTxt)
     hud.ballsTxt->setText(std::to_string(state.potedBalls) + "/" +
                           std::to_string(state.totalBalls));
-  // A level without balls cannot be won; its bar simply never moves.
-  state.percentage = state.totalBalls > 0 ? 1.0f / static_cast<float>(state.totalBalls) : 0.f;
   if (levelData->hasTriangle) {
     auto t = static_cast<std::size_t>(levelData->tableMeshNumb);
     if (t < Triangle.size() && Triangle[t]) Triangle[t]->setActive(true);
@@ -263,7 +261,9 @@ void GameController::SetBg() {
 }
 
 void GameController::SetTable() {
+  std::size_t shown = 0;  // the layout in play
   if (state.firstGameRun) {
+    shown = 9;
     if (tableSprite && !tablesSprite.empty()) tableSprite->setSprite(tablesSprite[0]);
     for (SceneObject* t : tableObject)
       if (t) t->setActive(false);
@@ -274,9 +274,13 @@ void GameController::SetTable() {
     for (std::size_t i = 0; i < tableObject.size(); ++i)
       if (tableObject[i])
         tableObject[i]->setActive(static_cast<int>(i) == levelData->tableMeshNumb);
+    shown = static_cast<std::size_t>(levelData->tableMeshNumb);
   }
   SetLevel();
-  White_Ball_Pos = SceneObject::findWithTag("WhiteBallPos");
+  White_Ball_Pos =
+      shown < whiteBallStarts.size() && shown < tableObject.size() && tableObject[shown]
+          ? whiteBallStarts[shown]
+          : nullptr;
   if (White_Ball_Pos && White_Ball) {
     White_Ball->transform().setPosition(White_Ball_Pos->transform().position());
     White_Ball->transform().setRotation(White_Ball_Pos->transform().rotation());
@@ -528,8 +532,7 @@ void GameController::levelEndSteps() {
   GameManager::Instance().resetAllData();
   state.gameOver = true;
   hideAllControls();
-  if (SoundManager* sm = SoundManager::instance; sm && sm->isPlaying(2))
-    SoundManager::stop(SoundSource::Warning);
+  if (SoundManager::playing(SoundSource::Warning)) SoundManager::stop(SoundSource::Warning);
   SoundManager::music(false);
 }
 
@@ -544,7 +547,7 @@ void GameController::storeUnlock() {
 void GameController::openWin() {
   // The unlock is the win's, whichever of the window's buttons follows.
   storeUnlock();
-  if (AdManager* service = AdManager::instance) service->ShowInt();
+  AdManager::requestInterstitial();
   windows.window[1]->setActive(true);
   activateControls(false);
   startRoutine(*this, setWinVfx());
@@ -595,7 +598,7 @@ void GameController::closeWin() {
 }
 
 void GameController::openLose() {
-  if (AdManager* service = AdManager::instance) service->ShowInt();
+  AdManager::requestInterstitial();
   activateControls(false);
   playEffect(windows.loseParticle);
   levelEndSteps();
@@ -672,8 +675,8 @@ void GameController::SnapTo(Transform& target) {
 // ------------------------------------------------------------------------------ stars
 
 void GameController::setFillStars() {
-  const float target = state.startedFillAmount + state.percentage;
-  state.startedFillAmount += state.percentage;
+  const float target = state.startedFillAmount + state.percentage();
+  state.startedFillAmount += state.percentage();
   if (hud.Fill) {
     Image* fill = hud.Fill;
     // The bar ends on the exact 32-bit sum the stars are judged on: the tween's last step,
@@ -776,15 +779,13 @@ void GameController::setBg(int bgNumb) {
 
 void GameController::setSoundVolume() {
   if (!windows.soundSlider) return;
-  if (SoundManager* service = SoundManager::instance)
-    service->setAudioVolume(windows.soundSlider->value());
+  SoundManager::setEffectsLevel(windows.soundSlider->value());
   stored::setSoundVolume(windows.soundSlider->value());
 }
 
 void GameController::setMusicVolume() {
   if (!windows.MusicSlider) return;
-  if (SoundManager* service = SoundManager::instance)
-    service->setMusicVolume(windows.MusicSlider->value());
+  SoundManager::setMusicLevel(windows.MusicSlider->value());
   stored::setMusicVolume(windows.MusicSlider->value());
 }
 

@@ -165,7 +165,8 @@ class GameController : public Component {
 
   // --- scene references (set by the scene builder) ---
   // Table.
-  std::vector<SceneObject*> tableObject;  // index 9 is the tutorial's layout
+  std::vector<SceneObject*> tableObject;      // index 9 is the tutorial's layout
+  std::vector<SceneObject*> whiteBallStarts;  // per layout: the cue ball's start spot
   std::vector<SceneObject*> Triangle;
   SpriteDrawer* tableSprite = nullptr;
   std::vector<SpriteRef> tablesSprite;

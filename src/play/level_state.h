@@ -25,14 +25,19 @@ struct LevelState {
   float timeBetweenPoted = 0;
   bool timeIsRuningOut = false;
   bool timerIscounting = false;
-  // Star progress.
+  // Star progress: the bar's sum of one share per pot, and the stars awarded from it.
   float startedFillAmount = 0;
-  float percentage = 0;
   int starsCount = 0;
   // True when the level definition could not be used: play never starts.
   bool levelFailed = false;
   // Home, Restart or Next was pressed: the scene is on its way out.
   bool leavingLevel = false;
+
+  // The bar's share of one object ball. A level without balls cannot be won; its bar simply
+  // never moves.
+  float percentage() const { return totalBalls > 0 ? 1.0f / static_cast<float>(totalBalls) : 0.f; }
+  // The object balls still on the table.
+  int ballsUp() const { return totalBalls - potedBalls; }
 };
 
 }  // namespace p8

@@ -13,12 +13,16 @@ namespace p8 {
 NotficationManager::NotficationManager(const NotficationManager& o)
     : Clonable<NotficationManager>(o),
       NotficationIcons(o.NotficationIcons),
-      notSounds(o.notSounds) {}
+      notSounds(o.notSounds),
+      messageAt_(o.Message ? childPath(o.object(), o.Message->object()) : std::nullopt),
+      iconAt_(o.icon ? childPath(o.object(), o.icon->object()) : std::nullopt) {}
 
 void NotficationManager::awake() {
   NotfObj = getComponent<CanvasGroup>();
-  if (SceneObject* m = object().findChild("Message")) Message = m->getComponent<Text>();
-  if (SceneObject* i = object().findChild("Icon")) icon = i->getComponent<Image>();
+  if (messageAt_)
+    if (SceneObject* m = atChildPath(object(), *messageAt_)) Message = m->getComponent<Text>();
+  if (iconAt_)
+    if (SceneObject* i = atChildPath(object(), *iconAt_)) icon = i->getComponent<Image>();
 }
 
 void NotficationManager::playNotfSound(int notfSound) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,7 @@ class Text;
 class NotficationManager : public Clonable<NotficationManager> {
  public:
   NotficationManager() = default;
-  // A clone finds its own widgets again (the references below point into the template).
+  // A clone finds its own widgets at the places the template's sit.
   NotficationManager(const NotficationManager& o);
 
   CanvasGroup* NotfObj = nullptr;  // fades the whole toast
@@ -33,7 +34,7 @@ class NotficationManager : public Clonable<NotficationManager> {
   // Plays notSounds[notfSound] on the toast's own source at the stored effects volume.
   void playNotfSound(int notfSound);
 
-  // Finds NotfObj, Message and icon again under this object by the template's names.
+  // Takes NotfObj from this object and, in a clone, Message and icon from its own tree.
   void awake() override;
 
   // Clones `tmpl` under `parent` with `msg` (and `notIcon` when given), fades and scales it in,
@@ -42,6 +43,10 @@ class NotficationManager : public Clonable<NotficationManager> {
   static void show(NotficationManager& tmpl, Transform* parent, const std::string& msg,
                    const SpriteRef& notIcon, bool playSound, int notfSound, float rise = 3.f,
                    float riseSeconds = 1.5f);
+
+ private:
+  // In a clone: where the template's Message and icon sit under the template.
+  std::optional<std::vector<int>> messageAt_, iconAt_;
 };
 
 }  // namespace p8

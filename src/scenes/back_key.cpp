@@ -15,14 +15,14 @@ bool isOpen(const SceneObject* o) { return o && o->activeSelf(); }
 }  // namespace
 
 void GameBackKey::update() {
-  if (gc && Input::backKeyDown()) gameBack(*gc);
+  if (gc && Input::backKeyDown()) gameBack(*gc, tutorial);
 }
 
 void MenuBackKey::update() {
   if (mm && Input::backKeyDown()) menuBack(*mm);
 }
 
-void gameBack(GameController& gc) {
+void gameBack(GameController& gc, const tutorialAn* tutorial) {
   if (gc.state.levelFailed || gc.state.leavingLevel) return;
   if (isOpen(gc.windows.window[3])) {
     gc.showWindow(GameWindow::ChangeBackground);  // the picker's close button
@@ -39,7 +39,7 @@ void gameBack(GameController& gc) {
     if (gc.state.gamePaused) gc.showWindow(GameWindow::Pause);  // the resume button
     return;
   }
-  if (tutorialAn* t = tutorialAn::instance; t && isOpen(t->tutWindow)) return;
+  if (tutorial && isOpen(tutorial->tutWindow)) return;
   gc.showWindow(GameWindow::Pause);  // the pause button
 }
 
@@ -53,7 +53,8 @@ void menuBack(MenuManager& mm) {
     mm.playWindow->hide(false);  // its close button
     return;
   }
-  if (isOpen(mm.mapPanel) || isOpen(mm.settingPanel) || isOpen(mm.shopPanel))
+  const MenuPage page = mm.state().page;
+  if (page == MenuPage::Map || page == MenuPage::Settings || page == MenuPage::Shop)
     mm.menuBtn(MenuButton::Back);
 }
 

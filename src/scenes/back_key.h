@@ -22,10 +22,12 @@ namespace p8 {
 
 class GameController;
 class MenuManager;
+class tutorialAn;
 
 class GameBackKey : public Component {
  public:
   GameController* gc = nullptr;
+  const tutorialAn* tutorial = nullptr;  // the first run's popups; null without them
   void update() override;
 };
 
@@ -36,7 +38,7 @@ class MenuBackKey : public Component {
 };
 
 // One press of the back key in each scene, as the components run it.
-void gameBack(GameController& gc);
+void gameBack(GameController& gc, const tutorialAn* tutorial);
 void menuBack(MenuManager& mm);
 
 }  // namespace p8

@@ -89,9 +89,12 @@ void buildHud(GameController& gc, SceneObject& cvObj) {
     SceneObject& t = bg.object();
     t.addComponent<CanvasGroup>().setAlpha(0);
     t.transform().setLocalScale({0, 0, 0});
-    image("Icon", t, "heart", {0, 0.5f}, {52, 52}, {44, 0});
-    text("Message", t, "0", 36, {0, 0.5f}, {150, 56}, {150, 0}, TextAnchor::MiddleCenter);
+    Image& icon = image("Icon", t, "heart", {0, 0.5f}, {52, 52}, {44, 0});
+    Text& message =
+        text("Message", t, "0", 36, {0, 0.5f}, {150, 56}, {150, 0}, TextAnchor::MiddleCenter);
     auto& nm = t.addComponent<NotficationManager>();
+    nm.Message = &message;
+    nm.icon = &icon;
     nm.NotficationIcons = {Sprite::load("heart"), Sprite::load("coin")};
     nm.notSounds = {AudioClip::load("coin")};
     t.addComponent<AudioSource>();
@@ -101,7 +104,9 @@ void buildHud(GameController& gc, SceneObject& cvObj) {
   // What the store had to say waits for a quiet table: no shot rolling or being judged, no
   // level ending.
   noticeToasts(cvObj, [&gc] {
-    const CueController* cue = CueController::instance;
+    // The cue's part adds the cue ball's controller after the display is built.
+    const CueController* cue =
+        gc.White_Ball ? gc.White_Ball->getComponent<CueController>() : nullptr;
     return !GlobalGameHandler::isShoot && !gc.state.gameOver && !gc.state.leavingLevel &&
            !(cue && cue->ballsInMovement);
   });

@@ -1,5 +1,6 @@
 #include "scenes/game_scene.h"
 
+#include "cue/tutorial_an.h"
 #include "platform/audio.h"
 #include "platform/scenes.h"
 #include "platform/sprite.h"
@@ -41,7 +42,8 @@ void buildGameScene() {
   gcObj.setActive(false);
   auto& gc = gcObj.addComponent<GameController>();
   gcObj.addComponent<AudioSource>(AudioClip::load("game_start"));
-  gcObj.addComponent<GameBackKey>().gc = &gc;
+  auto& backKey = gcObj.addComponent<GameBackKey>();
+  backKey.gc = &gc;
   gc.privacyUrl = std::string(content::kPrivacyPolicyUrl);
   const gamescene::World world = gamescene::buildWorld(gc);
 
@@ -71,6 +73,9 @@ void buildGameScene() {
                                   l->clothSize.y}
                            : Rect{});
   buildCueAndShot(gc, *world.cam, cvObj, {world.tablesPots, world.hand, world.wrong, clothAreas});
+  // The cue's part puts the tutorial on the tutorial's layout.
+  if (gc.tableObject.size() > 9 && gc.tableObject[9])
+    backKey.tutorial = gc.tableObject[9]->getComponentInChildren<tutorialAn>(true);
 
   gcObj.setActive(true);
 }

@@ -31,7 +31,8 @@ constexpr Color kGuideEdge{0.03f, 0.03f, 0.05f, 0.8f};
 // A ball: the lit, textured sphere, its collider and body (held in the table plane), the ball
 // behaviour with its four sounds (click, pocket drop, cushion, tray roll) and its shadow.
 void buildBall(GameController& gc, SceneObject& b, std::string_view texture, int layer,
-               SceneObject& shadowTemplate, const std::vector<SceneObject*>& landings) {
+               SceneObject& shadowTemplate, SceneObject& table,
+               const std::vector<SceneObject*>& landings) {
   b.setLayer(layer);
   b.transform().setLocalScale(Vec3::one() * (2 * kBallRadius));
   auto m = Material::create(ShaderKind::Lit, std::string(texture));
@@ -50,7 +51,9 @@ void buildBall(GameController& gc, SceneObject& b, std::string_view texture, int
   ball.game = &gc;
   ball.material = shot_rules::pottedBallMaterial();
   ball.potedBallsPos = landings;
-  b.addComponent<FakeShadowController>().shadowTemplate = &shadowTemplate;
+  auto& shadow = b.addComponent<FakeShadowController>();
+  shadow.shadowTemplate = &shadowTemplate;
+  shadow.table = &table;
 }
 
 // Camera: orthographic, 11.2 units tall (64.3 points per unit). Near clip and field of view
@@ -83,6 +86,7 @@ Camera& buildCameraAndBackground(GameController& gc) {
 
 // Table: the shared cloth and one object per layout; the potted-ball tray and the gauge.
 struct Tables {
+  SceneObject* table = nullptr;
   std::vector<SceneObject*> tablesPots, landings;
 };
 Tables buildTablesAndTray(GameController& gc,
@@ -133,12 +137,14 @@ Tables buildTablesAndTray(GameController& gc,
   gc.hud.BallpotsPos = &trayHomeObj.transform();
 
   Tables out;
+  out.table = &table;
   for (std::size_t i = 0; i < layouts.size(); ++i) {
     // A layout that could not be read keeps its place, empty: the levels on it are refused.
     BuiltTable b{};
     if (layouts[i]) b = buildTable(*layouts[i], static_cast<int>(i), table, tray, cloth);
     gc.tableObject.push_back(b.layout);
     gc.Triangle.push_back(b.triangle);
+    gc.whiteBallStarts.push_back(b.whiteStart);
     out.tablesPots.push_back(b.pots);
     out.landings.push_back(b.landing);
   }
@@ -153,18 +159,19 @@ Tables buildTablesAndTray(GameController& gc,
 // The balls: the cue ball in the scene and the template the rack copies per level ball.
 // The shadow's blob sits down and right of the spot the shadow follows, away from the
 // light that puts the highlight on the balls' upper left.
-void buildBalls(GameController& gc, const std::vector<SceneObject*>& landings) {
+void buildBalls(GameController& gc, const Tables& tables) {
+  const std::vector<SceneObject*>& landings = tables.landings;
   SceneObject& shadowTemplate = at("BallShadow", nullptr, {0, 0, kClothZ});
   SceneObject& blob = at("Blob", &shadowTemplate, {0.05f, -0.06f, kClothZ});
   worldSprite(blob, "ball_shadow", {0.56f, 0.56f}, "Default", 5, {1, 1, 1, 1});
   shadowTemplate.setActive(false);
   SceneObject& white = at("WhiteBall", nullptr, {-3, -0.8f, kBallPlaneZ});
-  buildBall(gc, white, "ball_cue", kLayerCueBall, shadowTemplate, landings);
+  buildBall(gc, white, "ball_cue", kLayerCueBall, shadowTemplate, *tables.table, landings);
   white.setTag("WhiteBall");
   white.addComponent<TimeBody>();
   gc.White_Ball = &white;
   SceneObject& ballTemplate = at("Ball", nullptr, {0, 0, kBallPlaneZ});
-  buildBall(gc, ballTemplate, "ball_1", kLayerObjectBall, shadowTemplate, landings);
+  buildBall(gc, ballTemplate, "ball_1", kLayerObjectBall, shadowTemplate, *tables.table, landings);
   ballTemplate.setActive(false);
 
   SceneObject& rackObj = SceneObject::create("SpawnBalls");
@@ -188,17 +195,19 @@ void buildCueGuideAndHide(GameController& gc, World& world) {
   }
 
   SceneObject& guide = at("TargetLine", nullptr, {0, 0, 0});
+  LineDrawer* objectBallPath = nullptr;
   for (const char* name : {"Line", "Line3"}) {
     SceneObject& l = at(name, &guide, {0, 0, 0});
     auto& ld = l.addComponent<LineDrawer>();
     ld.setWidth(0.05f);
     ld.setColor({1, 1, 1, 0.85f});
     ld.setSortingLayerName("Foreground");
+    objectBallPath = &ld;
   }
-  // The object ball's path is drawn in that ball's colour, which can be the cloth's own (a red
-  // ball on the red cloth, a green one on the green): a dark edge keeps it readable on every
-  // cloth.
-  guide.findChild("Line3")->getComponent<LineDrawer>()->setOutline(kGuideEdge, 0.02f);
+  // The object ball's path ("Line3") is drawn in that ball's colour, which can be the cloth's
+  // own (a red ball on the red cloth, a green one on the green): a dark edge keeps it readable
+  // on every cloth.
+  objectBallPath->setOutline(kGuideEdge, 0.02f);
   {
     // The cue ball's path after the contact (a setting): thinner than the guide and a little
     // fainter, with the same dark edge, so it reads as the cue ball's and not as an aim.
@@ -220,7 +229,8 @@ void buildCueGuideAndHide(GameController& gc, World& world) {
     ld.setWidth(0.035f);
     ld.setColor({1, 1, 1, 0.9f});
     ld.setSortingLayerName("Foreground");
-    ring.addComponent<CircleLineRenderer>();
+    ring.addComponent<CircleLineRenderer>().cueBall =
+        gc.White_Ball ? gc.White_Ball->getComponent<SphereCollider>() : nullptr;
   }
   gc.targetLines = &guide;
 
@@ -292,7 +302,7 @@ World buildWorld(GameController& gc) {
   world.layouts = loadAllLayouts();
   const Tables tables = buildTablesAndTray(gc, world.layouts);
   world.tablesPots = tables.tablesPots;
-  buildBalls(gc, tables.landings);
+  buildBalls(gc, tables);
   buildCueGuideAndHide(gc, world);
   buildPowerControl(gc);
   return world;

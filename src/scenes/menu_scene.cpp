@@ -122,8 +122,7 @@ void buildMainPage(MenuManager& mm, SceneObject& canvas, int levels) {
   Image& play = image("PLayBtn", po, "icon_play", {0.5f, 0.5f}, {190, 190}, {0, -90});
   play.setRaycastTarget(true);
   play.material().shader = ShaderKind::Shine;
-  play.object().addComponent<Button>().bindDispatcher(
-      [&mm](const std::string& b) { mm.menuBtn(b); });
+  play.object().addComponent<Button>().onClick.addListener([&mm] { mm.menuBtn(MenuButton::Play); });
   play.transform().setLocalScale({0, 0, 0});
   mm.playBtn = &play.transform();
   mm.btnMat.push_back(&play);
@@ -213,7 +212,6 @@ void buildMapPage(MenuManager& mm, SceneObject& canvas, int levels) {
 void buildPlayWindow(MenuManager& mm, SceneObject& canvas) {
   SceneObject& w = windowRoot("PlayWindow", canvas);
   auto& pw = w.addComponent<PlayWindow>();
-  pw.menuManager = &mm;
   mm.playWindow = &pw;
   Image& p = panel("Popup", w, {560, 480}, {0, -30});
   SceneObject& po = p.object();
@@ -405,6 +403,8 @@ void buildFlyingCoins(MenuManager& mm, SceneObject& canvas) {
   plus.outlineColor = {0.35f, 0.2f, 0.02f, 0.9f};
   plus.setColor(kGold);
   auto& nm = t.addComponent<NotficationManager>();
+  nm.Message = &plus;
+  nm.icon = &icon;
   nm.NotficationIcons = {Sprite::load("heart"), Sprite::load("coin")};
   nm.notSounds = {AudioClip::load("coin")};
   t.addComponent<AudioSource>();
@@ -458,11 +458,12 @@ void buildMenuScene() {
   });
   buildFlyingCoins(mm, cvObj);
   // Not while a page changes or the coins of a win fly in.
-  noticeToasts(cvObj, [&mm] { return !mm.fadeinbool && !GlobalVariable::gameIsWin; });
+  noticeToasts(cvObj, [&mm] { return !mm.state().wipeRunning && !GlobalVariable::gameIsWin; });
   const Wipe cover = wipe(cvObj);
   mm.fadeInObj = cover.fills;
   mm.Ball = cover.ball;
   mm.fade = cover.fade;
+  if (mm.playWindow) mm.playWindow->cover = cover.fade;
 
   mmObj.setActive(true);
 }
@@ -482,7 +483,7 @@ nlohmann::json menuStateJson() {
   if (!mm) return nullptr;
   json j;
   j["page"] = mm->openPage();
-  j["coins"] = mm->scoreTxt ? json(mm->scoreTxt->text()) : json();
+  j["coins"] = mm->scoreTxt ? json(std::to_string(mm->state().coinsShown)) : json();
   json levels = json::array();
   for (const MapLevel& e : mm->level) {
     const bool open = e.levelBtn && e.levelBtn->interactable();

@@ -36,19 +36,30 @@ SceneObject& keptObject(const char* name) {
   return o;
 }
 
+// One kept object per run: `made` holds the one made last, which an app's end frees.
+template <class T>
+void keptOnce(Weak<SceneObject>& made, const char* name) {
+  if (!made) made = &keptObject<T>(name);
+}
+
 }  // namespace
 
 void createRunServices() {
   SoundManager::ensure();
-  if (!AdManager::instance) {
+  if (!AdManager::running()) {
     if (HouseAds* house = App::current().system<AdService>().house()) {
       house->cards = houseCards();
       house->bannerText = "New cues wait in the shop";
     }
     keptObject<AdManager>("AdManager");
   }
-  if (!SceneObject::find("ScreenCapt")) keptObject<ScreenCapt>("ScreenCapt");
-  if (!SceneObject::find("ScreenEffects")) keptObject<UnscaledTime>("ScreenEffects");
+  createScreenObjects();
+}
+
+void createScreenObjects() {
+  static Weak<SceneObject> capture, effects;
+  keptOnce<ScreenCapt>(capture, "ScreenCapt");
+  keptOnce<UnscaledTime>(effects, "ScreenEffects");
 }
 
 void registerGameScenes() {

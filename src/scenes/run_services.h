@@ -7,6 +7,9 @@ namespace p8 {
 
 // Creates whichever of the run's services does not exist yet; safe to call again.
 void createRunServices();
+// Its screenshot key ("ScreenCapt") and shader clock ("ScreenEffects") alone, for a scene
+// built without the run (the showcase under test); safe to call again.
+void createScreenObjects();
 
 // Registers "SplashScene", "MenuScene" and "GameScene" (with their prefabs), and logs every
 // scene change with its time on both clocks.

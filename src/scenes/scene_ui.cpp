@@ -196,8 +196,9 @@ NoticeToasts& noticeToasts(SceneObject& canvas, std::function<bool()> quiet) {
   SceneObject& t = bg.object();
   t.addComponent<CanvasGroup>().setAlpha(0);
   t.transform().setLocalScale({0, 0, 0});
-  text("Message", t, "", 26, {0.5f, 0.5f}, {800, 56}, {0, 0});
+  Text& message = text("Message", t, "", 26, {0.5f, 0.5f}, {800, 56}, {0, 0});
   auto& nm = t.addComponent<NotficationManager>();
+  nm.Message = &message;
   t.setActive(false);
   auto& shower = where.object().addComponent<NoticeToasts>();
   shower.messageObj = &nm;

@@ -26,10 +26,9 @@
 #include "platform/sprite.h"
 #include "platform/tween.h"
 #include "play/table_layout.h"
+#include "scenes/run_services.h"
 #include "scenes/showcase_ui.h"
 #include "scenes/table_builder.h"
-#include "shell/screen_capt.h"
-#include "shell/unscaled_time.h"
 
 namespace p8 {
 
@@ -680,11 +679,8 @@ void buildShowcase() {
   cam.setOrthographicSize(7.2f);
   cam.setBackgroundColor({0.05f, 0.06f, 0.09f, 1});
 
-  // The game's run makes these once; a test that builds the scene alone gets its own.
-  if (!SceneObject::find("ScreenEffects"))
-    SceneObject::create("ScreenEffects").addComponent<UnscaledTime>();
-  if (!SceneObject::find("ScreenCapt"))
-    SceneObject::create("ScreenCapt").addComponent<ScreenCapt>();
+  // The game's run makes these once; a test that builds the scene alone gets them here.
+  createScreenObjects();
 
   buildTableArt(table, cloth);
   buildTableColliders(table);

@@ -105,6 +105,7 @@ struct Showcase : public Component {
   RectTransform* selection = nullptr;
   CanvasGroup* settings = nullptr;
   RectTransform* toast = nullptr;
+  Text* toastText = nullptr;
   Image* playFace = nullptr;
 };
 
@@ -112,7 +113,7 @@ void toastOnce(Showcase& s, const std::string& msg) {
   if (!s.toast) return;
   RectTransform& t = *s.toast;
   t.object().setActive(true);
-  if (auto* label = t.object().findChild("Text")) label->getComponent<Text>()->setText(msg);
+  if (s.toastText) s.toastText->setText(msg);
   auto* group = t.object().getComponent<CanvasGroup>();
   tween::killAll(t.transform());
   Tweens::kill(group);
@@ -273,6 +274,7 @@ void addToast(SceneObject* root, Showcase& s) {
                        TextAnchor::MiddleCenter, true);
   msg.setBestFit(true, 14, 28);
   s.toast = &toast.rectTransform();
+  s.toastText = &msg;
   toast.object().setActive(false);
 }
 

@@ -241,6 +241,7 @@ BuiltTable buildTable(const TableLayoutData& t, int index, SceneObject& parent, 
   addMarkers(t, root);
   SceneObject& white = child("WhiteBallPos", root, t.whiteBallPos);
   white.setTag("WhiteBallPos");
+  out.whiteStart = &white;
   addColliders(t, root);
   auto& fit = root.addComponent<ClothFit>();
   fit.cloth = &cloth;

@@ -33,10 +33,11 @@ class ClothFit : public Clonable<ClothFit> {
 };
 
 struct BuiltTable {
-  SceneObject* layout = nullptr;    // tableObject entry; child 0 is the marker container
-  SceneObject* triangle = nullptr;  // Triangle entry (inactive)
-  SceneObject* pots = nullptr;      // TablesPots entry (inactive)
-  SceneObject* landing = nullptr;   // potedBallsPos entry, under the tray
+  SceneObject* layout = nullptr;      // tableObject entry; child 0 is the marker container
+  SceneObject* triangle = nullptr;    // Triangle entry (inactive)
+  SceneObject* pots = nullptr;        // TablesPots entry (inactive)
+  SceneObject* landing = nullptr;     // potedBallsPos entry, under the tray
+  SceneObject* whiteStart = nullptr;  // the cue ball's start spot (tagged "WhiteBallPos")
 };
 
 // Builds layout `index` under `parent` (inactive); the pocket set and the triangle go under

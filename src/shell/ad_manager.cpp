@@ -47,6 +47,14 @@ void AdManager::ShowInt() {
   startRoutine(*this, Set(static_cast<float>(waitTime)));
 }
 
+void AdManager::requestInterstitial() {
+  if (instance) instance->ShowInt();
+}
+
+void AdManager::requestBanner() {
+  if (instance) instance->ShowBanner();
+}
+
 void AdManager::ShowBanner() { Ads::showBanner(AdPosition::Bottom, BannerType::SmartBanner); }
 
 void AdManager::HideBanner() { Ads::hideBanner(); }

@@ -33,6 +33,11 @@ class AdManager : public Component {
 
   // Asks for an interstitial (the win and lose windows).
   void ShowInt();
+  // The same and the banner on the live service; nothing while there is none.
+  static void requestInterstitial();
+  static void requestBanner();
+  // Whether the run's service is alive.
+  static bool running() { return instance != nullptr; }
   void ShowBanner();
   void HideBanner();
   // The closed callback of every interstitial: from then on the game runs at time scale 2.

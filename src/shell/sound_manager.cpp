@@ -104,6 +104,23 @@ void SoundManager::music(bool on) {
   if (instance) instance->playMusic(0, on);
 }
 
+bool SoundManager::playing(SoundSource source) {
+  return instance && instance->isPlaying(static_cast<int>(source));
+}
+
+void SoundManager::resume(SoundSource source) {
+  if (instance && !instance->isPlaying(static_cast<int>(source)))
+    instance->playHeld(static_cast<int>(source));
+}
+
+void SoundManager::setEffectsLevel(float volume) {
+  if (instance) instance->setAudioVolume(volume);
+}
+
+void SoundManager::setMusicLevel(float volume) {
+  if (instance) instance->setMusicVolume(volume);
+}
+
 void SoundManager::playMusic(int clip, bool active) {
   AudioSource* s = source(0);
   if (!s) return;

@@ -53,6 +53,13 @@ class SoundManager : public Component {
   static void play(Sfx sound, SoundSource source);
   static void stop(SoundSource source);
   static void music(bool on);  // music clip 0 on its source, or the source stopped
+  // Whether `source` of the live service plays; false while none runs.
+  static bool playing(SoundSource source);
+  // `source` starts the clip it holds unless it plays already.
+  static void resume(SoundSource source);
+  // The volumes of the live service: the effect sources (1, 2, 3) and the music source.
+  static void setEffectsLevel(float volume);
+  static void setMusicLevel(float volume);
   // active: source 0 plays musicSounds[clip]; otherwise source 0 stops (clip ignored).
   void playMusic(int clip, bool active);
   void stopSound(int AsNumb);

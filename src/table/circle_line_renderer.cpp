@@ -24,10 +24,7 @@ void CircleLineRenderer::start() {
   if (!lineRenderer) return;
   lineRenderer->setPositionCount(segments + 1);
   lineRenderer->setUseWorldSpace(false);
-  float r = 0;
-  if (SceneObject* white = SceneObject::find("WhiteBall"))
-    if (auto* sc = white->getComponent<SphereCollider>()) r = sc->radius();
-  xradius = yradius = 0.95f * r;
+  xradius = yradius = 0.95f * (cueBall ? cueBall->radius() : 0.f);
   CreatePoints();
 }
 

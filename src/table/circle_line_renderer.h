@@ -9,6 +9,7 @@
 namespace p8 {
 
 class LineDrawer;
+class SphereCollider;
 
 class CircleLineRenderer : public Clonable<CircleLineRenderer> {
  public:
@@ -16,6 +17,7 @@ class CircleLineRenderer : public Clonable<CircleLineRenderer> {
   float xradius = 0;
   float yradius = 0;
   LineDrawer* lineRenderer = nullptr;
+  const SphereCollider* cueBall = nullptr;  // scene-set: sizes the ring
 
   // The ring's points: segments + 1 of them from 20 degrees round, the last on the first.
   static std::vector<Vec3> ringPoints(int segments, float xradius, float yradius);

@@ -17,7 +17,6 @@ void FakeShadowController::start() {
     copy.setActive(true);
     shadow = &copy;
   }
-  table = SceneObject::find("Table");
   script = getComponent<BallController>();
 }
 

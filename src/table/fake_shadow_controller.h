@@ -13,7 +13,7 @@ class FakeShadowController : public Clonable<FakeShadowController> {
  public:
   SceneObject* shadowTemplate = nullptr;  // scene-set, copied once
   Weak<SceneObject> shadow;               // the copy, at the top level of the scene
-  SceneObject* table = nullptr;           // the object named "Table"
+  SceneObject* table = nullptr;           // scene-set: the table, whose centre the light is over
   BallController* script = nullptr;
 
   // Where the shadow of a ball at `ball` goes over a table centred at `tableCentre`.

@@ -309,14 +309,14 @@ TEST_F(GameSceneTest, StarsFollowThe32BitFillSums) {
     SCOPED_TRACE(c.balls);
     PlayerPrefs::deleteAll();
     GameController& gc = play({5, 0, 600, c.balls});
-    EXPECT_EQ(gc.state.percentage, 1.0f / static_cast<float>(c.balls));
+    EXPECT_EQ(gc.state.percentage(), 1.0f / static_cast<float>(c.balls));
     float sum = 0;
     int before = 0;
     for (std::size_t i = 0; i < c.starsAfterPot.size(); ++i) {
       SCOPED_TRACE(i + 1);
       gc.setPotedBalls(1);
       gc.setFillStars();
-      sum += gc.state.percentage;
+      sum += gc.state.percentage();
       runReal(1.05);
       EXPECT_EQ(gc.state.starsCount, before) << "the first check comes 1.1 s of real time later";
       EXPECT_EQ(gc.hud.Fill->fillAmount(), std::min(sum, 1.f)) << "the bar ends on the sum";

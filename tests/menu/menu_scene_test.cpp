@@ -100,9 +100,9 @@ TEST_F(MenuSceneTest, AfterAWinTheCoinsCountUpAndTheFlagJumpsToTheNewLevel) {
   app->runFrames(1);
   EXPECT_EQ(mm.openPage(), "Map");
   EXPECT_FALSE(mm.Menu->activeSelf());
-  EXPECT_EQ(mm.cashedPage, mm.Menu);
+  EXPECT_EQ(mm.state().backPage, MenuPage::Main);
   EXPECT_EQ(mm.scoreTxt->text(), "120");
-  EXPECT_TRUE(mm.fadeinbool);
+  EXPECT_TRUE(mm.state().wipeRunning);
 
   std::vector<std::string> shown;
   bool windowOpened = false;
@@ -186,7 +186,7 @@ TEST_F(MenuSceneTest, MapOpensLevelsUpToTheReachedOneAndClampsAStoredValueOutOfR
     PlayerPrefs::setInt(stored::kReachLevel, c.stored);
     MenuManager& mm = openMap();
     ASSERT_EQ(static_cast<int>(mm.level.size()), count) << "one button per level file";
-    EXPECT_EQ(mm.reachedLevel, c.shownReach);
+    EXPECT_EQ(mm.state().map.reachedLevel, c.shownReach);
     const nlohmann::json j = menuStateJson();
     EXPECT_EQ(j["page"], "Map");
     for (int n = 1; n <= count; ++n) {

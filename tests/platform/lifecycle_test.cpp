@@ -38,7 +38,11 @@ class Recorder : public Clonable<Recorder> {
 class Lifecycle : public ::testing::Test {
  protected:
   void SetUp() override { gLog.clear(); }
-  App app{[] { AppOptions o; o.timeScale = 1.f; return o; }()};
+  App app{[] {
+    AppOptions o;
+    o.timeScale = 1.f;
+    return o;
+  }()};
 };
 
 std::vector<std::string> only(const std::string& suffix) {
@@ -55,10 +59,11 @@ TEST_F(Lifecycle, StartsRunBeforeTheFirstFrameInPriorityThenCreationOrder) {
   SceneObject::create("c").addComponent<Recorder>("second", -5);
   EXPECT_EQ(only(".start").size(), 0u);  // nothing starts inside creation
   app.frame();
-  EXPECT_EQ(only(".start"), (std::vector<std::string>{"first.start", "second.start", "late.start"}));
+  EXPECT_EQ(only(".start"),
+            (std::vector<std::string>{"first.start", "second.start", "late.start"}));
   // Every start comes before any frame hook.
-  auto firstUpdate = std::find_if(gLog.begin(), gLog.end(),
-                                  [](auto& s) { return s.ends_with(".update"); });
+  auto firstUpdate =
+      std::find_if(gLog.begin(), gLog.end(), [](auto& s) { return s.ends_with(".update"); });
   auto lastStart = std::find(gLog.begin(), gLog.end(), "late.start");
   EXPECT_LT(lastStart, firstUpdate);
 }
@@ -122,6 +127,29 @@ TEST_F(Lifecycle, LookupsByNamePathAndTag) {
   markers.setActive(false);
   EXPECT_EQ(SceneObject::find("M3"), nullptr);  // finds look at active objects only
   EXPECT_EQ(table.findChild("Markers/M3"), &m);
+}
+
+TEST_F(Lifecycle, ChildPathFindsAPartsCounterpartInACopy) {
+  auto& root = SceneObject::create("Root");
+  auto& gone = SceneObject::create("Gone", &root);
+  auto& box = SceneObject::create("Box", &root);
+  SceneObject::create("Other", &box);
+  auto& label = SceneObject::create("Label", &box);
+  destroy(gone);  // a copy leaves it out, so the places after it move up
+  const auto path = childPath(root, label);
+  ASSERT_TRUE(path);
+  EXPECT_EQ(*path, (std::vector<int>{0, 1}));
+  SceneObject& copy = instantiate(root);
+  SceneObject* twin = atChildPath(copy, *path);
+  ASSERT_NE(twin, nullptr);
+  EXPECT_NE(twin, &label);
+  EXPECT_EQ(twin->name(), "Label");
+  EXPECT_EQ(twin->parent()->name(), "Box");
+
+  EXPECT_EQ(childPath(root, root), std::vector<int>{});
+  EXPECT_FALSE(childPath(box, root)) << "not in the tree";
+  EXPECT_EQ(atChildPath(copy, {0, 5}), nullptr);
+  EXPECT_EQ(atChildPath(copy, {-1}), nullptr);
 }
 
 TEST_F(Lifecycle, ReparentingKeepsOrDropsTheWorldPlacement) {

@@ -44,10 +44,12 @@ TEST_F(Cosmetics, RingHasTwentyOnePointsFromTwentyDegreesRound) {
 
 TEST_F(Cosmetics, RingTakesNineteenTwentiethsOfTheCueBallsRadius) {
   SceneObject& white = SceneObject::create("WhiteBall");
-  white.addComponent<SphereCollider>().setRadius(0.5f);
+  auto& collider = white.addComponent<SphereCollider>();
+  collider.setRadius(0.5f);
   SceneObject& marker = SceneObject::create("Circle");
   auto& line = marker.addComponent<LineDrawer>();
   auto& ring = marker.addComponent<CircleLineRenderer>();
+  ring.cueBall = &collider;
   app.frame();
   EXPECT_FLOAT_EQ(ring.xradius, 0.475f);
   EXPECT_FLOAT_EQ(ring.yradius, 0.475f);
