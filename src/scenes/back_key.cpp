@@ -15,14 +15,14 @@ bool isOpen(const SceneObject* o) { return o && o->activeSelf(); }
 }  // namespace
 
 void GameBackKey::update() {
-  if (gc && Input::backKeyDown()) gameBack(*gc);
+  if (gc && Input::backKeyDown()) gameBack(*gc, tutorial.get());
 }
 
 void MenuBackKey::update() {
   if (mm && Input::backKeyDown()) menuBack(*mm);
 }
 
-void gameBack(GameController& gc) {
+void gameBack(GameController& gc, const tutorialAn* tutorial) {
   if (gc.state.levelFailed || gc.state.leavingLevel) return;
   if (isOpen(gc.windows.window[3])) {
     gc.showWindow(GameWindow::ChangeBackground);  // the picker's close button
@@ -39,7 +39,7 @@ void gameBack(GameController& gc) {
     if (gc.state.gamePaused) gc.showWindow(GameWindow::Pause);  // the resume button
     return;
   }
-  if (tutorialAn* t = tutorialAn::instance; t && isOpen(t->tutWindow)) return;
+  if (tutorial && isOpen(tutorial->tutWindow)) return;
   gc.showWindow(GameWindow::Pause);  // the pause button
 }
 

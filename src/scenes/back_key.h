@@ -16,6 +16,7 @@
 // as by their Back button. The main page does nothing: the app never quits on back.
 #pragma once
 
+#include "cue/tutorial_an.h"
 #include "platform/object.h"
 
 namespace p8 {
@@ -26,6 +27,7 @@ class MenuManager;
 class GameBackKey : public Component {
  public:
   GameController* gc = nullptr;
+  Weak<tutorialAn> tutorial;  // the scene's tutorial, when it has one
   void update() override;
 };
 
@@ -36,7 +38,7 @@ class MenuBackKey : public Component {
 };
 
 // One press of the back key in each scene, as the components run it.
-void gameBack(GameController& gc);
+void gameBack(GameController& gc, const tutorialAn* tutorial = nullptr);
 void menuBack(MenuManager& mm);
 
 }  // namespace p8

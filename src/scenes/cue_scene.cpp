@@ -15,6 +15,7 @@
 #include "cue/tutorial_an.h"
 #include "platform/audio.h"
 #include "platform/camera.h"
+#include "platform/line.h"
 #include "platform/physics.h"
 #include "platform/sprite.h"
 #include "platform/ui_canvas.h"
@@ -90,6 +91,7 @@ SceneObject& buildSpinPanel(GameController& gc, CueController& cc) {
   small.addComponent<BoxCollider>().setSize({kFace, kFace, 1});
   auto& show = small.addComponent<CueSpinShow>();
   show.ii = &csc;
+  show.cueControllerScript = &cc;
 
   // In front of everything (the camera is at z = -10), so while open it takes every touch.
   SceneObject& bg = at("SpinBackground", &panel, {0, 0, -5});
@@ -102,7 +104,9 @@ SceneObject& buildSpinPanel(GameController& gc, CueController& cc) {
   spin.circle1 = &dot1;
   spin.circle2 = &dot2;
   spin.ii = &csc;
+  spin.cueControllerScript = &cc;
 
+  csc.cue = &cc;
   csc.cueSpinBallBig = &big;
   csc.cueSpinBall = &small;
   csc.cueSpinBallCercle = &dot1;
@@ -143,10 +147,10 @@ void buildFineTune(CueController& cc, Camera& cam) {
 
 // The tutorial: its controller rides on the tutorial table (active only on the first run);
 // its popup is a window of the interface.
-void buildTutorial(GameController& gc, SceneObject& canvas, SceneObject& cue) {
+tutorialAn* buildTutorial(GameController& gc, SceneObject& canvas, SceneObject& cue) {
   if (gc.tableObject.size() < 10 || !gc.tableObject[9]) {
     SDL_Log("game scene: no tutorial table; the tutorial popups are left out");
-    return;
+    return nullptr;
   }
   RectTransform& root = createRect("TutorialWindow", &canvas);
   root.stretch();
@@ -189,6 +193,7 @@ void buildTutorial(GameController& gc, SceneObject& canvas, SceneObject& cue) {
 
   SceneObject& host = SceneObject::create("Tutorial", gc.tableObject[9]);
   auto& tut = host.addComponent<tutorialAn>();
+  tut.pausePlay = [&gc](bool on) { gc.state.gamePaused = on; };
   tut.cue = &cue;
   tut.TutHand = &hand.object();
   tut.TutHand2 = &hand2.object();
@@ -197,12 +202,13 @@ void buildTutorial(GameController& gc, SceneObject& canvas, SceneObject& cue) {
   tut.TutImage = &pic;
   tut.ShotPower = Sprite::load("power_cue");
   ok.object().addComponent<Button>().onClick.addListener([&tut] { tut.showTutWindow(0); });
+  return &tut;
 }
 
 }  // namespace
 
-void buildCueAndShot(GameController& gc, Camera& cam, SceneObject& canvas,
-                     const CueSceneParts& parts) {
+CueScene buildCueAndShot(GameController& gc, Camera& cam, SceneObject& canvas,
+                         const CueSceneParts& parts) {
   SceneObject& white = need("WhiteBall");
   SceneObject& cue = need("Cue");
   SceneObject& guide = need("TargetLine");
@@ -214,10 +220,14 @@ void buildCueAndShot(GameController& gc, Camera& cam, SceneObject& canvas,
   sounds.addComponent<AudioSource>(AudioClip::load("ui_click"), 0.6f);  // the turn sound
 
   auto& cc = white.addComponent<CueController>();
+  cc.game = &gc;
   cc.cam = &cam;
   cc.cue = &cue;
   cc.posDetector = cue.findChild("posDetector");
   cc.circle = guide.findChild("Circle");
+  cc.targetLine = &guide;
+  if (SceneObject* l = guide.findChild("Line")) cc.lineRenderer = l->getComponent<LineDrawer>();
+  if (SceneObject* l = guide.findChild("Line3")) cc.lineRenderer3 = l->getComponent<LineDrawer>();
   cc.layerMask = kGuideMask;
   cc.ballHand = parts.ballHand;
   cc.wrongBall = parts.wrongBall;
@@ -234,6 +244,10 @@ void buildCueAndShot(GameController& gc, Camera& cam, SceneObject& canvas,
   // The power control: the slot takes the touch; the table cue slides back towards a mark on
   // its own axis, so the slide follows the aim.
   auto& ps = power.addComponent<ShotPowerScript>();
+  ps.game = &gc;
+  ps.cueScript = &cc;
+  ps.ballHand = parts.ballHand;
+  cc.ShotPowerIndicator = &ps;
   ps.cam = &cam;
   ps.cue = power.findChild("PowerCue");
   ps.posEnd = power.findChild("posEnd");
@@ -259,9 +273,16 @@ void buildCueAndShot(GameController& gc, Camera& cam, SceneObject& canvas,
   slot.setSize({1.3f, 7.6f, 0.6f});
   slot.setCenter({0, 0, -2.f});
 
+  // The level play controller shows and hides the cue, the guide and the power control, and
+  // the table cue's art, through these.
+  gc.tableCue = &cue;
+  gc.cueTargetLine = &guide;
+  gc.powerControl = &power;
+  gc.powerCueMain = gc.cueSprite;  // the drawer on the table cue's "CueSprite"
+
   buildSpinPanel(gc, cc);
   buildFineTune(cc, cam);
-  buildTutorial(gc, canvas, cue);
+  return {&cc, buildTutorial(gc, canvas, cue)};
 }
 
 }  // namespace p8

@@ -10,8 +10,10 @@
 namespace p8 {
 
 class Camera;
+class CueController;
 class GameController;
 class SceneObject;
+class tutorialAn;
 
 // Called by the game scene builder once the table, the cue ball, the cue, the guide, the
 // power control and the interface canvas exist.
@@ -21,7 +23,13 @@ struct CueSceneParts {
   SceneObject* wrongBall = nullptr;
   std::vector<Rect> clothAreas;  // per layout: the cloth in world x-y, where a tap aims
 };
-void buildCueAndShot(GameController& gc, Camera& cam, SceneObject& canvas,
-                     const CueSceneParts& parts);
+// What the rest of the scene is handed: the cue ball's controller, and the tutorial (null
+// when the scene has no tutorial table).
+struct CueScene {
+  CueController* cue = nullptr;
+  tutorialAn* tutorial = nullptr;
+};
+CueScene buildCueAndShot(GameController& gc, Camera& cam, SceneObject& canvas,
+                         const CueSceneParts& parts);
 
 }  // namespace p8

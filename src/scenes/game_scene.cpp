@@ -1,5 +1,6 @@
 #include "scenes/game_scene.h"
 
+#include "cue/cue_controller.h"
 #include "platform/audio.h"
 #include "platform/scenes.h"
 #include "platform/sprite.h"
@@ -7,6 +8,7 @@
 #include "platform/ui_graphic.h"
 #include "play/game_content.h"
 #include "play/game_controller.h"
+#include "play/notice_toasts.h"
 #include "play/star_controller.h"
 #include "scenes/back_key.h"
 #include "scenes/cue_scene.h"
@@ -41,7 +43,8 @@ void buildGameScene() {
   gcObj.setActive(false);
   auto& gc = gcObj.addComponent<GameController>();
   gcObj.addComponent<AudioSource>(AudioClip::load("game_start"));
-  gcObj.addComponent<GameBackKey>().gc = &gc;
+  auto& backKey = gcObj.addComponent<GameBackKey>();
+  backKey.gc = &gc;
   gc.privacyUrl = std::string(content::kPrivacyPolicyUrl);
   const gamescene::World world = gamescene::buildWorld(gc);
 
@@ -51,7 +54,7 @@ void buildGameScene() {
   canvas.setSortingOrder(0);
   rectOf(cvObj);
 
-  gamescene::buildHud(gc, cvObj);
+  NoticeToasts& toasts = gamescene::buildHud(gc, cvObj);
   gamescene::buildWindows(gc, cvObj);
 
   // -------------------------------------------------------------- wipe and fade (on top)
@@ -70,7 +73,13 @@ void buildGameScene() {
                                   l->clothCenter.y - l->clothSize.y * 0.5f, l->clothSize.x,
                                   l->clothSize.y}
                            : Rect{});
-  buildCueAndShot(gc, *world.cam, cvObj, {world.tablesPots, world.hand, world.wrong, clothAreas});
+  const CueScene cue = buildCueAndShot(gc, *world.cam, cvObj,
+                                       {world.tablesPots, world.hand, world.wrong, clothAreas});
+  backKey.tutorial = cue.tutorial;
+  // A toast waits for the cue's shot to stop rolling too.
+  toasts.quiet = [levelQuiet = std::move(toasts.quiet), cc = Weak<CueController>(cue.cue)] {
+    return levelQuiet() && !(cc && cc->state().ballsInMovement);
+  };
 
   gcObj.setActive(true);
 }

@@ -15,6 +15,7 @@ namespace p8 {
 
 class Camera;
 class GameController;
+class NoticeToasts;
 class SceneObject;
 
 namespace gamescene {
@@ -41,7 +42,8 @@ struct World {
 // game_world.cpp
 World buildWorld(GameController& gc);
 // game_hud.cpp: the bar along the top, the spin icon's slot, the toasts and the flying stars.
-void buildHud(GameController& gc, SceneObject& canvas);
+// Returns the toasts, whose quiet test the scene widens once the cue is built.
+NoticeToasts& buildHud(GameController& gc, SceneObject& canvas);
 // game_windows.cpp: the pause, win, lose and background windows.
 void buildWindows(GameController& gc, SceneObject& canvas);
 
