@@ -43,8 +43,8 @@ constexpr std::array<Color, 8> kBallColors{{{1.f, 0.84f, 0.1f, 0.9f},
                                             {0.85f, 0.3f, 0.3f, 0.9f},
                                             {0.85f, 0.85f, 0.85f, 0.9f}}};
 
-SceneObject& need(const char* name) {
-  SceneObject* o = SceneObject::find(name);
+// A part the world did not make is logged and stands in empty, so the rest is still wired.
+SceneObject& need(SceneObject* o, const char* name) {
   if (!o) {
     SDL_Log("game scene: no object '%s' for the cue", name);
     o = &SceneObject::create(name);
@@ -209,10 +209,11 @@ tutorialAn* buildTutorial(GameController& gc, SceneObject& canvas, SceneObject& 
 
 CueScene buildCueAndShot(GameController& gc, Camera& cam, SceneObject& canvas,
                          const CueSceneParts& parts) {
-  SceneObject& white = need("WhiteBall");
-  SceneObject& cue = need("Cue");
-  SceneObject& guide = need("TargetLine");
-  SceneObject& power = need("ShotPower");
+  const CueObjects& made = parts.objects;
+  SceneObject& white = need(made.whiteBall, "WhiteBall");
+  SceneObject& cue = need(made.cue, "Cue");
+  SceneObject& guide = need(made.guide, "TargetLine");
+  SceneObject& power = need(made.power, "ShotPower");
 
   // The cue ball's own strike sound goes last, after the ball's contact sounds.
   white.addComponent<AudioSource>(AudioClip::load("cue_strike"));
@@ -223,11 +224,11 @@ CueScene buildCueAndShot(GameController& gc, Camera& cam, SceneObject& canvas,
   cc.game = &gc;
   cc.cam = &cam;
   cc.cue = &cue;
-  cc.posDetector = cue.findChild("posDetector");
-  cc.circle = guide.findChild("Circle");
+  cc.posDetector = made.posDetector;
+  cc.circle = made.ring;
   cc.targetLine = &guide;
-  if (SceneObject* l = guide.findChild("Line")) cc.lineRenderer = l->getComponent<LineDrawer>();
-  if (SceneObject* l = guide.findChild("Line3")) cc.lineRenderer3 = l->getComponent<LineDrawer>();
+  cc.lineRenderer = made.aimLine;
+  cc.lineRenderer3 = made.objectBallPath;
   cc.layerMask = kGuideMask;
   cc.ballHand = parts.ballHand;
   cc.wrongBall = parts.wrongBall;
@@ -249,15 +250,14 @@ CueScene buildCueAndShot(GameController& gc, Camera& cam, SceneObject& canvas,
   ps.ballHand = parts.ballHand;
   cc.ShotPowerIndicator = &ps;
   ps.cam = &cam;
-  ps.cue = power.findChild("PowerCue");
-  ps.posEnd = power.findChild("posEnd");
+  ps.cue = made.powerCue;
+  ps.posEnd = made.powerEnd;
   ps.cueMain = &cue;
-  if (SceneObject* mark = power.findChild("cueMainMoveTo")) {
+  if (SceneObject* mark = made.cueMainMoveTo) {
     mark->transform().setParent(&cue.transform(), true);
     ps.cueMainMoveTo = mark;
   }
-  if (SceneObject* ind = power.findChild("Indicator"))
-    ps.shotColorIndicator = ind->getComponent<SpriteDrawer>();
+  ps.shotColorIndicator = made.indicator;
   // The power as a number right of the track, level with the power cue's tip.
   {
     Text& readout = sceneui::text("PowerReadout", canvas, "0", 30, {0, 0}, {72, 40}, {0, 0},

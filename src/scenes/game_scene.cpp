@@ -73,8 +73,8 @@ void buildGameScene() {
                                   l->clothCenter.y - l->clothSize.y * 0.5f, l->clothSize.x,
                                   l->clothSize.y}
                            : Rect{});
-  const CueScene cue = buildCueAndShot(gc, *world.cam, cvObj,
-                                       {world.tablesPots, world.hand, world.wrong, clothAreas});
+  const CueScene cue = buildCueAndShot(
+      gc, *world.cam, cvObj, {world.cue, world.tablesPots, world.hand, world.wrong, clothAreas});
   backKey.tutorial = cue.tutorial;
   // A toast waits for the cue's shot to stop rolling too.
   toasts.quiet = [levelQuiet = std::move(toasts.quiet), cc = Weak<CueController>(cue.cue)] {

@@ -10,6 +10,7 @@
 #include "platform/math.h"
 #include "platform/render.h"
 #include "play/table_layout.h"
+#include "scenes/cue_scene.h"
 
 namespace p8 {
 
@@ -37,6 +38,7 @@ struct World {
   std::vector<SceneObject*> tablesPots;  // per layout: the pocket covers for the ball in hand
   SceneObject* hand = nullptr;           // the ball-in-hand icon
   SceneObject* wrong = nullptr;          // the wrong-ball marker
+  CueObjects cue;                        // what the cue's part puts its controls on
 };
 
 // game_world.cpp
