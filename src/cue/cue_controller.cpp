@@ -114,6 +114,8 @@ void CueController::start() {
     const Vec3 p = game->White_Ball_Pos->transform().position();
     ballHand->transform().setPosition({p.x, p.y, -0.7218f});
   }
+  // 5. The guide.
+  targetLine = guide;
   // 6.
   gm.showTargetLines = true;
   // 7. The cast radius is the ball's own.

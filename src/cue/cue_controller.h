@@ -62,19 +62,16 @@ class CueController : public Component {
   std::vector<MaterialRef> line3Materials;  // one per object-ball number, for the guide
   SceneObject* fineTune = nullptr;          // the fine-tune wheel (its FineTuneStrip)
   std::vector<Rect> clothAreas;             // per table layout: where a tap aims (world x-y)
-  SceneObject* targetLine = nullptr;        // the guide's object
+  SceneObject* guide = nullptr;             // the guide's object, the cue's from its set-up on
   LineDrawer* lineRenderer = nullptr;       // cue ball to the first contact
   LineDrawer* lineRenderer3 = nullptr;      // the struck object ball's path
 
   // --- aiming (what the guide drew last) ---
-  float radius = 0;
-  float zPos = -0.22f;
+  // The guide shown while the player may aim: null until the set-up (automation waits for it).
+  SceneObject* targetLine = nullptr;
+  float radius = 0;  // of the guide's cast: the cue ball's own
   Vec3 endPosition;
   std::optional<RaycastHit> hitInfo;
-  bool displayTouched = false;
-  bool isFirstTouch = false;
-  Vec3 touchMousePos;                      // the pointer's world point at the end of the last frame
-  std::vector<AudioSource*> audioSources;  // the cue ball's own; the last is the strike
 
   // The shot's state: aim found, spin, power, the shot in play.
   const CueState& state() const { return state_; }
@@ -144,6 +141,11 @@ class CueController : public Component {
   void onTriggerExit(Collider& other) override;
 
  private:
+  float zPos = -0.22f;  // the guide's lines' depth
+  bool displayTouched = false;
+  bool isFirstTouch = false;
+  Vec3 touchMousePos;                      // the pointer's world point at the end of the last frame
+  std::vector<AudioSource*> audioSources;  // the cue ball's own; the last is the strike
   void setCueDrawing(bool on);
   // Touch bookkeeping for the lift-off protection and the tap (real time).
   void trackTouch();

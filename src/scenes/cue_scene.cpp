@@ -226,7 +226,7 @@ CueScene buildCueAndShot(GameController& gc, Camera& cam, SceneObject& canvas,
   cc.cue = &cue;
   cc.posDetector = made.posDetector;
   cc.circle = made.ring;
-  cc.targetLine = &guide;
+  cc.guide = &guide;
   cc.lineRenderer = made.aimLine;
   cc.lineRenderer3 = made.objectBallPath;
   cc.layerMask = kGuideMask;
