@@ -378,9 +378,12 @@ struct Run {
                                              nlohmann::json::error_handler_t::replace) +
              "\n";
     });
-    Web::setFigures([this] {
-      return FrameFigures{record.frames, percentile(record.work, 0.5) * 1000,
-                          percentile(record.work, 0.99) * 1000};
+    // work[i] is frame i + 2's (the first frame is not timed).
+    Web::setFigures([this](long from) {
+      const auto skip = std::size_t(std::clamp(from - 1, 0L, long(record.work.size())));
+      const std::vector<double> work(record.work.begin() + std::ptrdiff_t(skip), record.work.end());
+      return FrameFigures{record.frames, percentile(work, 0.5) * 1000,
+                          percentile(work, 0.99) * 1000};
     });
     freq = double(SDL_GetPerformanceFrequency());
     begin = SDL_GetPerformanceCounter();

@@ -30,7 +30,9 @@
     offlineReady: false,
     args: args,
     dumpState: () => (Module._p8_dump_state ? Module.UTF8ToString(Module._p8_dump_state()) : null),
-    stats: () => (Module._p8_stats ? JSON.parse(Module.UTF8ToString(Module._p8_stats())) : { frames: 0, p50_ms: 0, p99_ms: 0 }),
+    // stats(from): the frame times after frame `from` only (e.g. a level's after its first second).
+    stats: (from) =>
+      Module._p8_stats ? JSON.parse(Module.UTF8ToString(Module._p8_stats(from | 0))) : { frames: 0, p50_ms: 0, p99_ms: 0 },
   });
 
   function logLine(text) {
@@ -137,8 +139,34 @@
   function loadGame() {
     const s = document.createElement('script');
     s.src = 'pocket-eight.js';
+    s.onload = () => setTimeout(warmUp, 0);
     s.onerror = () => fail('The game\'s files did not load. Check the connection and reload.');
     document.body.appendChild(s);
+  }
+
+  // While the game's code and data arrive, the page has nothing to do: it starts the browser's
+  // audio and graphics then, which take a browser a long moment the first time (up to a second
+  // each on a slow phone), instead of in the game's start before the first frame. The game's
+  // sound takes this audio context (held silent until a touch allows it); the graphics context
+  // is a throwaway that only wakes the browser's graphics up.
+  function warmUp() {
+    if (!interactive) return;
+    const AC = window.AudioContext || window.webkitAudioContext;
+    if (AC && !(Module.SDL2 && Module.SDL2.audioContext)) {
+      try {
+        Module.SDL2 = Module.SDL2 || {};
+        Module.SDL2.audioContext = new AC();
+      } catch (e) {
+        logLine('p8: no audio yet (' + e + ')');
+      }
+    }
+    try {
+      const gl = document.createElement('canvas').getContext('webgl');
+      const lose = gl && gl.getExtension('WEBGL_lose_context');
+      if (lose) lose.loseContext();
+    } catch (e) {
+      // the game's own context says what is wrong, if anything
+    }
   }
 
   // --- A phone's habits ----------------------------------------------------------------------

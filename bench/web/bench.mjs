@@ -169,8 +169,11 @@ async function levelRun({ throttle = 1, dpr, seconds = levelSeconds } = {}) {
   await page.goto(server.origin + '/' + argsQuery(['--level', '1', '--store', ':memory:']));
   await waitFor(page, 'the level', () => page.evaluate(() => window.p8 && window.p8.ready), { timeout: 120_000 });
   const begin = await page.evaluate(() => performance.now());
-  await sleep(seconds * 1000);
-  const stats = await page.evaluate(() => window.p8.stats());
+  await sleep(1000);
+  const from = await page.evaluate(() => window.p8.frames);
+  await sleep((seconds - 1) * 1000);
+  // The game's frame work after the level's first second, and over every frame.
+  const [stats, statsAll] = await page.evaluate((f) => [window.p8.stats(f), window.p8.stats()], from);
   const metrics = Object.fromEntries((await page.cdp.send('Performance.getMetrics')).metrics.map((m) => [m.name, m.value]));
   const wasm = await page.evaluate(() => {
     const m = window.Module;
@@ -186,6 +189,7 @@ async function levelRun({ throttle = 1, dpr, seconds = levelSeconds } = {}) {
   await page.done();
   return {
     stats,
+    statsAll,
     intervals: { count: ms.length, p50_ms: percentile(ms, 0.5), p99_ms: percentile(ms, 0.99),
       over16_7: ms.filter((v) => v > 16.7).length, fps: ms.length / (ms.reduce((a, b) => a + b, 0) / 1000 || 1),
       longest: [...intervals].sort((x, y) => y.ms - x.ms).slice(0, 5) },
@@ -334,13 +338,14 @@ row('site, gzip -6 of its files', `${mb(f.site.gzip6)} MB (${mb(f.site.bytes)} M
   `<= 8 MB: ${goal(f.site.gzip6 <= 8 * MB)}`);
 for (const [k, v] of Object.entries(f.site.parts))
   row(`  ${k}`, `${mb(v.gzip6)} MB (${mb(v.bytes)} plain, ${v.files} files)`, '-');
-row('first visit transfers', `${mb(f.firstVisit.transfer.bytes)} MB in ${f.firstVisit.transfer.requests} requests`, '-');
+row('first visit transfers (page and offline copy)', `${mb(f.firstVisit.transfer.bytes)} MB in ${f.firstVisit.transfer.requests} requests ` +
+  `(${f.firstVisit.transfer.full} with a body, ${f.firstVisit.transfer.notModified} not modified)`, '-');
 row('  code and data arrived', Object.entries(f.firstVisit.fetched || {}).map(([k, v]) => `${k} ${v} ms`).join(', '), '-');
 row('navigation to first frame (splash)', `${ms(f.firstVisit.firstFrameMs)} ms`, '-');
 row('navigation to menu, through the splash', `${ms(f.firstVisit.menuThroughSplashMs)} ms`, '-');
 row('navigation to first menu frame (--scene MenuScene)', `${ms(f.firstVisit.menuMs)} ms`, '-', `<= 3000 ms: ${goal(f.firstVisit.menuMs <= 3000)}`);
 row('navigation to first level frame (--level 1)', `${ms(f.firstVisit.levelMs)} ms`, '-');
-row('level frame work p50 / p99', `${ms(f.level.stats?.p50_ms)} / ${ms(f.level.stats?.p99_ms)} ms`,
+row('level frame work p50 / p99 (browser after 1 s)', `${ms(f.level.stats?.p50_ms)} / ${ms(f.level.stats?.p99_ms)} ms`,
   `${ms(f.desktopLevel.p50_ms)} / ${ms(f.desktopLevel.p99_ms)} ms`,
   `p50 within 2x: ${goal(f.level.stats?.p50_ms <= 2 * f.desktopLevel.p50_ms)}`);
 row('level frame interval p50 / p99 (after 1 s)', `${ms(f.level.intervals.p50_ms)} / ${ms(f.level.intervals.p99_ms)} ms, ${f.level.intervals.fps.toFixed(1)} fps`, '-');
@@ -348,7 +353,9 @@ row('  the same at 1 device pixel a point', `${ms(f.levelDpr1.intervals.p50_ms)}
 row('page memory in a level (renderer own pages)', `${mb(f.level.memory.renderer || 0)} MB`,
   f.desktopLevel.peakMiB ? `${f.desktopLevel.peakMiB} MiB peak RSS` : '-', `< 150 MB: ${goal((f.level.memory.renderer || 0) < 150 * MB)}`);
 row('  wasm heap / JS heap used / GPU process', `${mb(f.level.memory.wasmHeap || 0)} / ${mb(f.level.memory.jsHeapUsed || 0)} / ${mb(f.level.memory.gpu || 0)} MB`, '-');
-row('4x throttle: frame work p50 / p99', `${ms(f.throttled.stats?.p50_ms)} / ${ms(f.throttled.stats?.p99_ms)} ms`, '-');
+row('4x throttle: frame work p50 / p99 after 1 s', `${ms(f.throttled.stats?.p50_ms)} / ${ms(f.throttled.stats?.p99_ms)} ms ` +
+  `(every frame: ${ms(f.throttled.statsAll?.p50_ms)} / ${ms(f.throttled.statsAll?.p99_ms)} ms)`, '-',
+  `work < 16.7 ms: ${goal(f.throttled.stats?.p99_ms < 16.7)}`);
 row('4x throttle: frame interval p99 after 1 s', `${ms(f.throttled.intervals.p99_ms)} ms (${f.throttled.intervals.over16_7} of ${f.throttled.intervals.count} over 16.7, ${f.throttled.intervals.fps.toFixed(1)} fps)`, '-',
   `< 16.7 ms: ${goal(f.throttled.intervals.p99_ms < 16.7)}`);
 for (const [k, c] of [['headless, 4x', f.bot.headless], ['window, 4x', f.bot.window4x]]) {
@@ -368,5 +375,5 @@ console.log(`longest level frames (ms after the level's first frame: interval): 
   f.level.intervals.longest.map((v) => `${v.at.toFixed(0)}: ${v.ms.toFixed(0)}`).join(', '));
 console.log(`\nfirst visit, largest transfers:`);
 for (const [p, v] of Object.entries(f.firstVisit.byPath).slice(0, 8))
-  console.log(`  ${p}: ${mb(v.bytes)} MB in ${v.requests} request(s) (${mb(v.plain)} MB plain)`);
+  console.log(`  ${p}: ${mb(v.bytes)} MB in ${v.requests} request(s), ${v.full} with a body (${mb(v.plain)} MB plain)`);
 console.log(`\nfigures written to ${out}`);

@@ -7,6 +7,8 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "platform/data_locations.h"
+
 namespace p8 {
 
 namespace {
@@ -15,21 +17,13 @@ std::string& dataDirRef() {
   return dir;
 }
 
-// An installed game keeps its data in share/pocket-eight beside bin/; both are found from
-// the binary itself first, so that an installed tree still runs after it has been moved.
-#ifndef P8_DATA_FROM_BINARY
-#define P8_DATA_FROM_BINARY "../share/pocket-eight"
-#endif
-#ifndef P8_INSTALLED_DATA_DIR
-#define P8_INSTALLED_DATA_DIR ""
-#endif
-#ifndef P8_BUILD_DIR
-#define P8_BUILD_DIR ""
-#endif
-
+// An installed game keeps its data in share/pocket-eight beside its bin/ (or games/); that is
+// looked for from the binary itself first, so that an installed tree still runs after it has
+// been moved. The folders a binary knows come from its own build of data_locations.cpp.
 std::string defaultDataDir() {
   if (const char* env = std::getenv("P8_DATA_DIR"); env && *env) return env;
   namespace fs = std::filesystem;
+  const DataLocations& at = dataLocations();
   auto usable = [](const fs::path& p) {
     std::error_code ec;
     return !p.empty() && fs::is_directory(p / "Levels", ec);
@@ -38,14 +32,17 @@ std::string defaultDataDir() {
   if (char* base = SDL_GetBasePath()) {
     bin = fs::path(base).lexically_normal();
     SDL_free(base);
-    for (const fs::path& p : {bin / "data", bin / P8_DATA_FROM_BINARY})
+    for (const fs::path& p : {bin / "data", bin / at.besideBinary})
       if (usable(p)) return p.lexically_normal().string();
   }
   // Programs of the build tree read the sources' data, even when a copy is installed.
-  const std::string build = (fs::path(P8_BUILD_DIR) / "").lexically_normal().string();
-  const bool inBuildTree = *P8_BUILD_DIR && bin.string().rfind(build, 0) == 0;
-  if (!inBuildTree && usable(P8_INSTALLED_DATA_DIR)) return P8_INSTALLED_DATA_DIR;
-  return P8_SOURCE_DATA_DIR;
+  const std::string build = (fs::path(at.buildTree) / "").lexically_normal().string();
+  const bool inBuildTree = *at.buildTree && bin.string().rfind(build, 0) == 0;
+  if (!inBuildTree && usable(at.installed)) return at.installed;
+  // Nothing usable: the folder this binary would most likely have read, for the log line.
+  if (*at.sourceData) return at.sourceData;
+  if (*at.installed) return at.installed;
+  return (bin / at.besideBinary).lexically_normal().string();
 }
 }  // namespace
 

@@ -14,7 +14,8 @@ class Resources {
  public:
   // The data folder: set by --data-dir or P8_DATA_DIR, else data/ beside the binary, else
   // ../share/pocket-eight from the binary (an installed tree, wherever it was moved), else
-  // the share folder the build was configured to install into, else the source tree's data/.
+  // the share folder the build was configured to install into, else the source tree's data/
+  // (the last two as this binary's build of data_locations.cpp knows them).
   static void setDataDir(std::string dir);
   static const std::string& dataDir();
   // Says once, in one log line, when the data folder is missing or holds nothing (every level,

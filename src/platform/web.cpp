@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <utility>
@@ -21,7 +22,7 @@ struct WebState {
   std::function<bool()> frame;
   std::function<int()> finish;
   std::function<std::string()> dump;
-  std::function<FrameFigures()> figures;
+  std::function<FrameFigures(long)> figures;
   bool paced = true;
   bool storageRefused = false;
   Uint64 lastRetry = 0;
@@ -119,9 +120,10 @@ EMSCRIPTEN_KEEPALIVE const char* p8_dump_state() {
   return scratch().c_str();
 }
 
-EMSCRIPTEN_KEEPALIVE const char* p8_stats() {
+// The frame times after frame `from` (the page's stats(from): a level's after its first second).
+EMSCRIPTEN_KEEPALIVE const char* p8_stats(int from) {
   WebState& s = state();
-  const FrameFigures f = s.figures ? s.figures() : FrameFigures{};
+  const FrameFigures f = s.figures ? s.figures(std::max(0, from)) : FrameFigures{};
   char text[128];
   std::snprintf(text, sizeof text, "{\"frames\":%ld,\"p50_ms\":%.4f,\"p99_ms\":%.4f}", f.frames,
                 f.p50Ms, f.p99Ms);
@@ -169,7 +171,7 @@ void Web::pumpBackgroundWork() {}
 #endif
 
 void Web::setStateDump(std::function<std::string()> dump) { state().dump = std::move(dump); }
-void Web::setFigures(std::function<FrameFigures()> figures) {
+void Web::setFigures(std::function<FrameFigures(long)> figures) {
   state().figures = std::move(figures);
 }
 

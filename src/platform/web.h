@@ -42,9 +42,10 @@ class Web {
   // After each frame: the page's frame count and, after the first, its ready flag.
   static void frameDone(long frames);
 
-  // What the page's dumpState() and stats() return.
+  // What the page's dumpState() and stats(from) return; `figures` gets the frame after which
+  // the times count (0: all of them).
   static void setStateDump(std::function<std::string()> dump);
-  static void setFigures(std::function<FrameFigures()> figures);
+  static void setFigures(std::function<FrameFigures(long fromFrame)> figures);
 
   // The store's file changed on disk (a transaction committed): copy it to the browser's
   // persistent storage. Nothing on the desktop.

@@ -7,7 +7,7 @@
 import fs from 'node:fs';
 import path from 'node:path';
 import { parseArgs } from 'node:util';
-import { SiteServer } from './lib/server.mjs';
+import { SiteServer, siteFiles } from './lib/server.mjs';
 import { launch, phonePage, checkProblems, shotsDir } from './lib/browser.mjs';
 import { decodePng, pictureStats, differingShare } from './lib/png.mjs';
 import { planShot } from './lib/planner.mjs';
@@ -171,6 +171,15 @@ async function main() {
     console.log(`   coins ${after.coins}, menu page ${after.menu.page}, store ${JSON.stringify(after.store)}`);
     if (!(after.coins > 0) || after.coins !== won.coins)
       throw new Error(`the win paid ${won.coins} coins, the menu holds ${after.coins}`);
+
+    say('the first visit brought each file of the site once, the offline copy included');
+    await waitFor(page, 'the offline copy (p8.offlineReady)', () => page.evaluate(() => window.p8.offlineReady),
+      { timeout: 60_000 });
+    const again = siteFiles(opt.site).map((f) => [f, server.sent.get('/' + f)?.full || 0]).filter(([, n]) => n !== 1);
+    if (again.length)
+      throw new Error(`the first visit did not fetch every file once: ${again.map(([f, n]) => `${f} ${n} times`).join(', ')}`);
+    const t = server.totals();
+    console.log(`   ${t.full} files sent, ${t.notModified} answered "not modified", ${(t.bytes / 1048576).toFixed(2)} MB`);
 
     say('reload: the progress is kept');
     await waitFor(page, 'the store written to IndexedDB', () => page.evaluate(() => window.p8.storeIdle));

@@ -1,12 +1,14 @@
 // A static server for the built site on 127.0.0.1, as a web host would serve it: every file
 // gzip-compressed (level 6) when the browser accepts it, the right types (the .wasm must be
-// application/wasm to stream), no caching by the browser beyond what the site's own service
-// worker keeps. It counts what it sends, per path, and can go down and come back to stand in
-// for the network going off.
+// application/wasm to stream), validators on every file (a content hash and the time it was
+// written) with no-cache, so the browser keeps a copy and asks each time whether it is still
+// good, and a 304 when it is. It counts what it sends, per path, and can go down and come back to
+// stand in for the network going off.
 import http from 'node:http';
 import fs from 'node:fs';
 import path from 'node:path';
 import zlib from 'node:zlib';
+import crypto from 'node:crypto';
 
 const TYPES = {
   '.html': 'text/html; charset=utf-8',
@@ -43,9 +45,12 @@ export function siteFiles(dir) {
 export class SiteServer {
   constructor(root) {
     this.root = path.resolve(root);
-    this.sent = new Map();  // path -> {requests, bytes (on the wire), plain (before compression)}
+    // path -> {requests, full (answered with the file), notModified (304), bytes (on the wire),
+    // plain (before compression)}
+    this.sent = new Map();
     this.failures = [];     // requests for files that are not there
     this.gz = new Map();
+    this.tags = new Map();
     this.sockets = new Set();
     this.server = null;
     this.port = 0;
@@ -82,9 +87,15 @@ export class SiteServer {
   }
 
   totals() {
-    let requests = 0, bytes = 0, plain = 0;
-    for (const v of this.sent.values()) (requests += v.requests), (bytes += v.bytes), (plain += v.plain);
-    return { requests, bytes, plain };
+    let requests = 0, full = 0, notModified = 0, bytes = 0, plain = 0;
+    for (const v of this.sent.values()) {
+      requests += v.requests;
+      full += v.full;
+      notModified += v.notModified;
+      bytes += v.bytes;
+      plain += v.plain;
+    }
+    return { requests, full, notModified, bytes, plain };
   }
 
   handle(req, res) {
@@ -98,14 +109,32 @@ export class SiteServer {
       res.end('not found');
       return;
     }
-    const body = fs.readFileSync(file);
+    const stat = fs.statSync(file);
+    const key = `${file}:${stat.size}:${stat.mtimeMs}`;
+    if (!this.tags.has(key)) {
+      const body = fs.readFileSync(file);
+      this.tags.set(key, `"${crypto.createHash('sha256').update(body).digest('hex').slice(0, 32)}"`);
+    }
     const headers = {
       'Content-Type': TYPES[path.extname(file).toLowerCase()] || 'application/octet-stream',
       'Cache-Control': 'no-cache',
+      'ETag': this.tags.get(key),
+      'Last-Modified': stat.mtime.toUTCString(),
     };
+    const k = '/' + rel;
+    const v = this.sent.get(k) || { requests: 0, full: 0, notModified: 0, bytes: 0, plain: 0 };
+    this.sent.set(k, v);
+    v.requests++;
+    const tags = (req.headers['if-none-match'] || '').split(',').map((t) => t.trim().replace(/^W\//, ''));
+    if (tags.includes(headers.ETag)) {
+      v.notModified++;
+      res.writeHead(304, headers);
+      res.end();
+      return;
+    }
+    const body = fs.readFileSync(file);
     let out = body;
     if (/\bgzip\b/.test(req.headers['accept-encoding'] || '')) {
-      const key = `${file}:${body.length}:${fs.statSync(file).mtimeMs}`;
       if (!this.gz.has(key)) this.gz.set(key, zlib.gzipSync(body, { level: 6 }));
       out = this.gz.get(key);
       headers['Content-Encoding'] = 'gzip';
@@ -115,11 +144,8 @@ export class SiteServer {
     res.writeHead(200, headers);
     if (req.method === 'HEAD') return res.end();
     res.end(out);
-    const k = '/' + rel;
-    const v = this.sent.get(k) || { requests: 0, bytes: 0, plain: 0 };
-    v.requests++;
+    v.full++;
     v.bytes += out.length;
     v.plain += body.length;
-    this.sent.set(k, v);
   }
 }
