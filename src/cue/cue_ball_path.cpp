@@ -62,7 +62,8 @@ bool CueBallPath::wanted() const {
   if (!stored::guideCuePath() || !cue || !line || !rack) return false;
   // Only while the guide stands on a ball and shows its line; not while a shot rolls, the cue
   // ball is dragged or the spin panel is open (its icon then stands over the table).
-  if (!cue->ballCollideFirst || cue->ballsInMovement || cue->movingWhiteBall || cue->spinShowed)
+  const CueState& st = cue->state();
+  if (!st.ballCollideFirst || st.ballsInMovement || st.movingWhiteBall || st.spinShowed)
     return false;
   if (!cue->lineRenderer3 || !cue->lineRenderer3->enabled() || !cue->hitInfo ||
       !cue->hitInfo->object)
@@ -144,7 +145,7 @@ void CueBallPath::update() {
   }
   std::vector<Vec3> pts;
   pts.reserve(drawn_.size());
-  for (Vec2 p : drawn_) pts.push_back({p.x, p.y, cue->zPos});
+  for (Vec2 p : drawn_) pts.push_back({p.x, p.y, cue->guideDepth()});
   line->setPositions(std::move(pts));
   line->setEnabled(true);
 }

@@ -82,12 +82,12 @@ void CueController::registerWithRack() {
   if (!rack) return;
   SpawnBalls::CueHooks& h = rack->cueHooks;
   h.owner = this;
-  h.shotUnresolved = [this] { return dataSent; };
-  h.opponentBallsStoped = [this] { return opponentBallsStoped; };
+  h.shotUnresolved = [this] { return state_.dataSent; };
+  h.opponentBallsStoped = [this] { return state_.opponentBallsStoped; };
   h.endMotion = [this] {
-    ballsInMovement = false;
-    dataSent = false;
-    shotMyTurnDone = false;
+    state_.ballsInMovement = false;
+    state_.dataSent = false;
+    state_.shotMyTurnDone = false;
   };
   h.cue = [this] { return cue ? &cue->transform() : nullptr; };
   h.setTurnOffline = [this] { setTurnOffline(); };
@@ -108,25 +108,16 @@ void CueController::start() {
   // 2. Game-wide handles.
   gm.ballHand = ballHand;
   gm.cueController = this;
-  // 3. The power control.
-  ShotPowerIndicator = ShotPowerInd ? ShotPowerInd->getComponent<ShotPowerScript>() : nullptr;
-  // 4. The hand icon on the start spot.
-  GameController* gc = GameController::instance;
-  if (ballHand && gc && gc->White_Ball_Pos) {
-    const Vec3 p = gc->White_Ball_Pos->transform().position();
+  // 3. The hand icon on the start spot. (The power control and the guide's lines are the
+  // scene builder's to hand.)
+  if (ballHand && game && game->White_Ball_Pos) {
+    const Vec3 p = game->White_Ball_Pos->transform().position();
     ballHand->transform().setPosition({p.x, p.y, -0.7218f});
   }
   // 5. The guide.
-  targetLine = SceneObject::find("TargetLine");
-  if (SceneObject* l = SceneObject::find("Line")) lineRenderer = l->getComponent<LineDrawer>();
-  if (SceneObject* l = SceneObject::find("Line3")) lineRenderer3 = l->getComponent<LineDrawer>();
+  targetLine = guide;
   // 6.
   gm.showTargetLines = true;
-  // The level play controller shows and hides the cue and the guide through these.
-  if (gc) {
-    gc->tableCue = cue;
-    gc->cueTargetLine = targetLine;
-  }
   // 7. The cast radius is the ball's own.
   if (auto* sc = getComponent<SphereCollider>())
     radius = sc->radius() * transform().localScale().x;
@@ -140,7 +131,7 @@ void CueController::start() {
     cue->transform().setPosition({b.x, b.y, cue->transform().position().z});
   }
   // 10, 11.
-  opponentBallsStoped = true;
+  state_.opponentBallsStoped = true;
   if (ballHand) ballHand->setActive(false);
   // The rack's motion watch reaches the shot state and the shot end through these.
   registerWithRack();
@@ -154,13 +145,11 @@ void CueController::update() {
     if (displayTouched) liftOff();
     displayTouched = false;
   }
-  GameController* gc = GameController::instance;
-  if (!gc || !(gc->state.gameOver || gc->state.gamePaused)) {
-    const bool powerHeld = ShotPowerScript::instance && ShotPowerScript::instance->mouseDown;
-    if (!spinShowed && !powerHeld) rotateCue();
+  if (!game || !(game->state.gameOver || game->state.gamePaused)) {
+    if (!state_.spinShowed && !powerHeld()) rotateCue();
     if (Input::getMouseButtonDown(0)) {
-      pendingPower_.reset();
-      lastPower_ = 0;
+      state_.pendingPower.reset();
+      state_.lastPower = 0;
       displayTouched = true;
       isFirstTouch = true;
       trail_.clear();
@@ -179,11 +168,14 @@ void CueController::update() {
   }
 }
 
+bool CueController::powerHeld() const {
+  return ShotPowerIndicator && ShotPowerIndicator->mouseDown;
+}
+
 bool CueController::canAim() const {
-  GameController* gc = GameController::instance;
-  if (gc && (gc->state.gameOver || gc->state.gamePaused)) return false;
-  const bool powerHeld = ShotPowerScript::instance && ShotPowerScript::instance->mouseDown;
-  return cue && !spinShowed && !powerHeld && !ballsInMovement && !movingWhiteBall;
+  if (game && (game->state.gameOver || game->state.gamePaused)) return false;
+  return cue && !state_.spinShowed && !powerHeld() && !state_.ballsInMovement &&
+         !state_.movingWhiteBall;
 }
 
 void CueController::setCueAngle(float degrees) {
@@ -213,7 +205,7 @@ void CueController::liftOff() {
   const double now = Time::unscaledTime();
   // The angle the cue had the protection window before the lift (at the press for a shorter
   // touch): the finger's last motion as it lifts turns nothing.
-  if (!trail_.empty() && cue && !ballsInMovement && !movingWhiteBall) {
+  if (!trail_.empty() && cue && !state_.ballsInMovement && !state_.movingWhiteBall) {
     float keep = trail_.front().angle;
     for (const AimSample& a : trail_)
       if (a.time <= now - kLiftOffSeconds) keep = a.angle;
@@ -233,10 +225,9 @@ void CueController::liftOff() {
 }
 
 std::optional<Vec3> CueController::tapTarget(Vec3 at) const {
-  GameController* gc = GameController::instance;
-  if (gc && gc->state.tableMeshNumb >= 0 &&
-      std::size_t(gc->state.tableMeshNumb) < clothAreas.size() &&
-      !clothAreas[std::size_t(gc->state.tableMeshNumb)].contains({at.x, at.y}))
+  if (game && game->state.tableMeshNumb >= 0 &&
+      std::size_t(game->state.tableMeshNumb) < clothAreas.size() &&
+      !clothAreas[std::size_t(game->state.tableMeshNumb)].contains({at.x, at.y}))
     return std::nullopt;
   // An object ball under the finger (a finger is wider than the ball on a phone: a quarter
   // of a radius of slack) is aimed full, through its centre.
@@ -259,13 +250,12 @@ std::optional<Vec3> CueController::tapTarget(Vec3 at) const {
 }
 
 void CueController::rotateCue() {
-  if (movingWhiteBall || ballsInMovement || !cue) return;
+  if (state_.movingWhiteBall || state_.ballsInMovement || !cue) return;
   const Vec3 e = cue->transform().eulerAngles();
-  const bool powerHeld = ShotPowerScript::instance && ShotPowerScript::instance->mouseDown;
   // A touch on the fine-tune wheel is the wheel's: it turns the cue by its own rule.
   const bool onWheel = fineTune && Input::get().pressedObject() == fineTune;
   float t = 0;
-  if (powerHeld || onWheel || !displayTouched || isFirstTouch) {
+  if (powerHeld() || onWheel || !displayTouched || isFirstTouch) {
     isFirstTouch = false;
   } else if (cam) {
     const float mx = Input::getAxis("Mouse X");
@@ -294,7 +284,7 @@ void CueController::rotateCue() {
 }
 
 void CueController::drawTargetLines() {
-  if (ballsInMovement || !posDetector) return;
+  if (state_.ballsInMovement || !posDetector) return;
   const Vec3 P = transform().position();
   const Vec3 Q = posDetector->transform().position();
   const Vec3 D = unitOrZero({P.x - Q.x, P.y - Q.y, 0});
@@ -313,7 +303,7 @@ void CueController::drawTargetLines() {
     drawLine({P.x, P.y, zPos});
   } else {
     if (wrongBall) wrongBall->setActive(false);
-    ballCollideFirst = false;
+    state_.ballCollideFirst = false;
     if (lineRenderer3) lineRenderer3->setEnabled(false);
   }
 }
@@ -326,7 +316,7 @@ void CueController::drawLine(Vec3 /*linePos*/) {
     const Vec3 V = B - endPosition;
     lineRenderer3->setPosition(1, {B.x + V.x * 3, B.y + V.y * 3, zPos});
   }
-  ballCollideFirst = true;
+  state_.ballCollideFirst = true;
   if (lineRenderer3 && GameManager::Instance().showTargetLines) lineRenderer3->setEnabled(true);
 }
 
@@ -336,11 +326,10 @@ void CueController::setCueDrawing(bool on) {
 }
 
 SceneObject* CueController::tablePots() const {
-  GameController* gc = GameController::instance;
-  if (!gc || gc->state.tableMeshNumb < 0 ||
-      std::size_t(gc->state.tableMeshNumb) >= TablesPots.size())
+  if (!game || game->state.tableMeshNumb < 0 ||
+      std::size_t(game->state.tableMeshNumb) >= TablesPots.size())
     return nullptr;
-  return TablesPots[std::size_t(gc->state.tableMeshNumb)];
+  return TablesPots[std::size_t(game->state.tableMeshNumb)];
 }
 
 void CueController::HideAllControllers() {
@@ -354,7 +343,7 @@ void CueController::onPointerDown() {
   if (!GameManager::Instance().hasCueInHand) return;
   if (ballHand) ballHand->setActive(false);
   HideAllControllers();
-  movingWhiteBall = true;
+  state_.movingWhiteBall = true;
 }
 
 void CueController::onPointerDrag() {
@@ -379,7 +368,7 @@ void CueController::onPointerUp() {
   WaitExtantion::Wait(*this, 0.1f, [this] {
     if (rb) rb->setConstraints(kFreezePositionZ);
     ShowAllControllers();
-    movingWhiteBall = false;
+    state_.movingWhiteBall = false;
   });
 }
 
@@ -400,14 +389,14 @@ void CueController::fixedUpdate() {
 }
 
 void CueController::requestStrike(int power) {
-  lastPower_ = power;
-  if (power >= 1 && takesPull()) pendingPower_ = power;
+  state_.lastPower = power;
+  if (power >= 1 && takesPull()) state_.pendingPower = power;
 }
 
 std::optional<ShotRequest> CueController::strikeRequest(int power) const {
   if (!posDetector) return std::nullopt;
   const Vec3 n = unitOrZero(transform().position() - posDetector->transform().position());
-  return ShotRequest{{n.x, n.y, 0}, power, trickShotAdd};
+  return ShotRequest{{n.x, n.y, 0}, power, state_.trickShotAdd};
 }
 
 bool CueController::anyBallMoving() const {
@@ -423,30 +412,29 @@ bool CueController::anyBallMoving() const {
 }
 
 void CueController::shotMyTurn() {
-  if (!pendingPower_ || !rb || !posDetector) return;
+  if (!state_.pendingPower || !rb || !posDetector) return;
   BodyId id;
   PhysicsSim* sim = PhysicsWorld::current().liveBody(*rb, id);
   if (!sim) return;
   if (!takesPull() || anyBallMoving()) {
     SDL_Log("CueController: a strike while the balls move or a shot is resolved is dropped");
-    pendingPower_.reset();
+    state_.pendingPower.reset();
     return;
   }
-  readyForShot_ = false;
+  state_.readyForShot = false;
   GlobalGameHandler::isShoot = true;
-  shotMyTurnDone = true;
-  opponentBallsStoped = false;
+  state_.shotMyTurnDone = true;
+  state_.opponentBallsStoped = false;
   for (const auto& b : GameManager::Instance().balls)
     if (b)
       if (auto* body = b->getComponent<Rigidbody>()) body->setMaxAngularVelocity(150.f);
   const Vec3 P = transform().position();
-  const ShotRequest shot = *strikeRequest(*pendingPower_);
-  pendingPower_.reset();
+  const ShotRequest shot = *strikeRequest(*state_.pendingPower);
+  state_.pendingPower.reset();
   if (contact_.strike(P, circle ? circle->transform().position() : endPosition, shot.direction,
-                      radius, ballCollideFirst))
+                      radius, state_.ballCollideFirst))
     object().setLayer(kLayerCueBallAimed);
-  if (GameController* gc = GameController::instance)
-    gc->shot.start(gc->state.totalBalls - gc->state.potedBalls);
+  if (game) game->shot.start(game->state.totalBalls - game->state.potedBalls);
   const Vec3 F = shot_rules::impulse(shot);
   if (!audioSources.empty() && audioSources.back()) {
     AudioSource* strike = audioSources.back();
@@ -456,10 +444,10 @@ void CueController::shotMyTurn() {
   shot_rules::strike(*sim, id, shot);
   applyContact(
       contact_.afterStrike(transform().position(), rb->velocity(), Time::fixedDeltaTime()));
-  ballsInMovement = true;
+  state_.ballsInMovement = true;
   GameManager::Instance().hasCueInHand = false;
   if (targetLine) targetLine->setActive(false);
-  dataSent = true;
+  state_.dataSent = true;
 }
 
 // ------------------------------------------------------------------ resolution
@@ -493,9 +481,9 @@ void CueController::setTurnOffline() {
   }
   if (cueSpinObject)
     if (auto* spin = cueSpinObject->getComponent<CueSpinController>()) spin->resetPositions();
-  trickShotAdd = {};
-  ballsInMovement = false;
-  judgementDue_ = true;
+  state_.trickShotAdd = {};
+  state_.ballsInMovement = false;
+  state_.judgementDue = true;
   invoke(*this, "ShowAllControllers", 0.25f);
 }
 
@@ -504,24 +492,23 @@ void CueController::checkShot() {
   // which passes through balls: it would go through them on the next shot.
   if (object().layer() == kLayerCueBallAimed) object().setLayer(kLayerCueBall);
   contact_.end();
-  GameController* gc = GameController::instance;
-  if (gc && gc->state.whiteBallIsPoted) getNewWhiteBallPosition();
-  opponentBallsStoped = true;
+  if (game && game->state.whiteBallIsPoted) getNewWhiteBallPosition();
+  state_.opponentBallsStoped = true;
 }
 
 void CueController::ShowAllControllers() {
-  GameController* gc = GameController::instance;
+  GameController* gc = game;
   // Nothing to show while a strike rolls: the cue and the guide wait for its end.
-  if (!gc || dataSent || ballsInMovement) return;
+  if (!gc || state_.dataSent || state_.ballsInMovement) return;
   auto penalty = [&](int lives) {
     if (cam) cam->shake(1.f, {0.3f, 0.3f, 0.3f}, 10, 90.f);
     gc->setRaminingLives(-lives);
-    if (SoundManager::instance) SoundManager::instance->playSound(7, 1);
+    SoundManager::play(Sfx::LifeLost, SoundSource::Effects);
   };
   // Every shot is judged once, by the first run after its end (the cue ball placed by hand
   // before the pending one runs brings it here early; the pending one then only shows).
-  if (judgementDue_) {
-    judgementDue_ = false;
+  if (state_.judgementDue) {
+    state_.judgementDue = false;
     if (gc->shot.cueDown()) penalty(shot_rules::kLivesForCueDown);
     if (!gc->shot.anyPocket()) penalty(shot_rules::kLivesForMiss);
     gc->state.whiteBallIsPoted = false;
@@ -548,7 +535,7 @@ void CueController::ShowAllControllers() {
     cue->transform().setPosition({b.x, b.y, cue->transform().position().z});
   }
   setCueDrawing(true);
-  readyForShot_ = true;
+  state_.readyForShot = true;
   if (!gc->state.firstGameRun) startRoutine(*this, gc->HidePotedBallObj());
 }
 
@@ -584,9 +571,8 @@ void CueController::getNewWhiteBallPosition() {
     rb->setConstraints(kFreezePositionZ);
     rb->setMaxAngularVelocity(SpawnBalls::kMaxAngularSpeed);
   }
-  GameController* gc = GameController::instance;
-  Vec3 p = gc && gc->White_Ball_Pos ? gc->White_Ball_Pos->transform().position()
-                                    : white->transform().position();
+  Vec3 p = game && game->White_Ball_Pos ? game->White_Ball_Pos->transform().position()
+                                        : white->transform().position();
   std::vector<Vec3> others;
   for (std::size_t k = 1; k < gm.balls.size(); ++k)
     if (SceneObject* b = gm.balls[k].get()) others.push_back(b->transform().position());

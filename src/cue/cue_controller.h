@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "cue/cue_state.h"
 #include "platform/math.h"
 #include "platform/object.h"
 #include "platform/physics.h"
@@ -18,6 +19,7 @@ namespace p8 {
 
 class AudioSource;
 class Camera;
+class GameController;
 class LineDrawer;
 class Rigidbody;
 class ShotPowerScript;
@@ -44,6 +46,7 @@ class CueController : public Component {
   int executionOrder() const override { return -40; }
 
   // --- scene references (set by the scene builder) ---
+  GameController* game = nullptr;  // the level play controller: the level's state and windows
   Camera* cam = nullptr;
   SceneObject* cue = nullptr;          // the cue on the table, turned about the depth axis
   SceneObject* posDetector = nullptr;  // on the cue's axis behind the ball: aim = it -> ball
@@ -51,37 +54,31 @@ class CueController : public Component {
   std::uint32_t layerMask = 0;         // what the guide cast sees
   SceneObject* ballHand = nullptr;
   SceneObject* wrongBall = nullptr;
-  SceneObject* audioController = nullptr;   // holder of the shared game sounds
-  SceneObject* ShotPowerInd = nullptr;      // the power control
-  SceneObject* cueSpinObject = nullptr;     // the spin panel (its CueSpinController)
+  SceneObject* audioController = nullptr;         // holder of the shared game sounds
+  SceneObject* ShotPowerInd = nullptr;            // the power control's object
+  ShotPowerScript* ShotPowerIndicator = nullptr;  // ...and its component
+  SceneObject* cueSpinObject = nullptr;           // the spin panel (its CueSpinController)
   std::vector<SceneObject*> TablesPots;     // per table layout: the pocket covers for hand drags
   std::vector<MaterialRef> line3Materials;  // one per object-ball number, for the guide
   SceneObject* fineTune = nullptr;          // the fine-tune wheel (its FineTuneStrip)
   std::vector<Rect> clothAreas;             // per table layout: where a tap aims (world x-y)
+  SceneObject* guide = nullptr;             // the guide's object, the cue's from its set-up on
+  LineDrawer* lineRenderer = nullptr;       // cue ball to the first contact
+  LineDrawer* lineRenderer3 = nullptr;      // the struck object ball's path
 
-  // --- aiming ---
-  ShotPowerScript* ShotPowerIndicator = nullptr;
+  // --- aiming (what the guide drew last) ---
+  // The guide shown while the player may aim: null until the set-up (automation waits for it).
   SceneObject* targetLine = nullptr;
-  LineDrawer* lineRenderer = nullptr;
-  LineDrawer* lineRenderer3 = nullptr;
-  float radius = 0;
-  float zPos = -0.22f;
+  float radius = 0;  // of the guide's cast: the cue ball's own
   Vec3 endPosition;
   std::optional<RaycastHit> hitInfo;
-  bool ballCollideFirst = false;
-  bool displayTouched = false;
-  bool isFirstTouch = false;
-  Vec3 touchMousePos;  // the pointer's world point at the end of the last frame
-  bool movingWhiteBall = false;
-  bool ballsInMovement = false;
-  bool spinShowed = false;
-  bool opponentBallsStoped = false;
 
-  // --- strike and resolution ---
-  Vec3 trickShotAdd;  // strike-point offset from the spin selector (x always 0)
-  bool shotMyTurnDone = false;
-  bool dataSent = false;
-  std::vector<AudioSource*> audioSources;  // the cue ball's own; the last is the strike
+  // The shot's state: aim found, spin, power, the shot in play.
+  const CueState& state() const { return state_; }
+  // The spin panel's choices: the strike-point offset (world units, x always 0), and whether
+  // the panel is open (no aiming while it is).
+  void chooseSpin(Vec3 offset) { state_.trickShotAdd = offset; }
+  void setSpinShown(bool shown) { state_.spinShowed = shown; }
 
   // Cue angle about the depth axis in degrees, 0..360 (what the aim drags turn).
   float cueAngle() const;
@@ -103,17 +100,19 @@ class CueController : public Component {
   void ShowAllControllers();
   // Whether the power control takes a pull: from the moment the last shot's resolution has
   // run (ShowAllControllers; at the level's start) until the next strike.
-  bool takesPull() const { return readyForShot_ && !dataSent && !ballsInMovement; }
+  bool takesPull() const { return state_.takesPull(); }
   // The power control's release: a strike of that power (1 .. kMaxPower) at the next fixed
   // step, along the cue, with the spin panel's offset. A new touch before it drops it, and so
   // does a ball that moves or a shot not yet resolved by then: no strike while either holds.
   void requestStrike(int power);
-  bool strikePending() const { return pendingPower_.has_value(); }
+  bool strikePending() const { return state_.pendingPower.has_value(); }
   // The strike a release of `power` would make now: along the cue, with the spin panel's
   // offset. None without the cue's axis.
   std::optional<ShotRequest> strikeRequest(int power) const;
+  // The depth the guide's lines are drawn at.
+  float guideDepth() const { return zPos; }
   // The power of the power control's last release (0 from the next touch on).
-  int lastPower() const { return lastPower_; }
+  int lastPower() const { return state_.lastPower; }
   // The last strike's start, line and first contact (the guide's ring).
   const shot_rules::FirstContact& contact() const { return contact_; }
   void shotMyTurn();
@@ -147,6 +146,11 @@ class CueController : public Component {
   void onTriggerExit(Collider& other) override;
 
  private:
+  float zPos = -0.22f;  // the guide's lines' depth
+  bool displayTouched = false;
+  bool isFirstTouch = false;
+  Vec3 touchMousePos;                      // the pointer's world point at the end of the last frame
+  std::vector<AudioSource*> audioSources;  // the cue ball's own; the last is the strike
   void setCueDrawing(bool on);
   // Touch bookkeeping for the lift-off protection and the tap (real time).
   void trackTouch();
@@ -167,10 +171,9 @@ class CueController : public Component {
   void applyContact(shot_rules::FirstContact::Act act);
   Rigidbody* rb = nullptr;
   bool anyBallMoving() const;
-  std::optional<int> pendingPower_;
-  int lastPower_ = 0;
-  bool readyForShot_ = true;   // the last shot is resolved and the cue shown: a pull is taken
-  bool judgementDue_ = false;  // a shot has ended and awaits its one judgement
+  // Whether the power control is held now.
+  bool powerHeld() const;
+  CueState state_;
   shot_rules::FirstContact contact_;
 };
 

@@ -6,7 +6,6 @@
 #include "platform/routine.h"
 #include "platform/sprite.h"
 #include "platform/tween.h"
-#include "play/game_manager.h"
 
 namespace p8 {
 
@@ -41,7 +40,7 @@ void CueSpinController::recordClosedLayout() {
 
 void CueSpinController::show() {
   recordClosedLayout();
-  if (CueController* cc = GameManager::Instance().cueController.get()) cc->spinShowed = true;
+  if (cue) cue->setSpinShown(true);
   for (SceneObject* o : {cueSpinBallBig, cueSpinBall}) {
     if (!o) continue;
     tween::moveTo(o->transform(), {0, 0, -3}, kOpenSeconds);
@@ -52,7 +51,7 @@ void CueSpinController::show() {
 }
 
 void CueSpinController::hide() {
-  if (CueController* cc = GameManager::Instance().cueController.get()) cc->spinShowed = false;
+  if (cue) cue->setSpinShown(false);
   if (cueSpinBallBig) {
     tween::moveTo(cueSpinBallBig->transform(), movePos1, kOpenSeconds);
     tween::scaleTo(cueSpinBallBig->transform(), scale1, kOpenSeconds);
@@ -69,7 +68,7 @@ void CueSpinController::resetPositions() {
   if (cueSpinBallBig) cueSpinBallBig->transform().setLocalPosition(movePos2);
   for (SceneObject* dot : {cueSpinBallCercle, cueSpinBallCercle2})
     if (dot) dot->transform().setLocalPosition({0, 0, 1});
-  if (CueController::instance) CueController::instance->trickShotAdd = {};
+  if (cue) cue->chooseSpin({});
 }
 
 }  // namespace p8

@@ -8,6 +8,7 @@
 namespace p8 {
 
 class BoxCollider;
+class CueController;
 class SpriteDrawer;
 
 class CueSpinController : public Component {
@@ -15,7 +16,8 @@ class CueSpinController : public Component {
   static CueSpinController* instance;
   static constexpr float kOpenSeconds = 0.25f;
 
-  // --- scene references ---
+  // --- scene references (set by the scene builder) ---
+  CueController* cue = nullptr;  // told when the panel opens and closes, and of the reset
   SceneObject* cueSpinBallBig = nullptr;
   SceneObject* cueSpinBall = nullptr;
   SceneObject* cueSpinBallCercle = nullptr;   // dot on the enlarged ball

@@ -5,14 +5,9 @@
 
 namespace p8 {
 
-void CueSpinShow::start() {
-  if (SceneObject* w = SceneObject::find("WhiteBall"))
-    cueControllerScript = w->getComponent<CueController>();
-}
-
 void CueSpinShow::onPointerDown() {
-  if (!cueControllerScript || cueControllerScript->shotMyTurnDone) return;
-  cueControllerScript->spinShowed = true;
+  if (!cueControllerScript || cueControllerScript->state().shotMyTurnDone) return;
+  cueControllerScript->setSpinShown(true);
   if (ii) ii->show();
 }
 

@@ -10,10 +10,10 @@ class CueSpinController;
 
 class CueSpinShow : public Component {
  public:
+  // --- scene references (set by the scene builder) ---
   CueSpinController* ii = nullptr;
   CueController* cueControllerScript = nullptr;
 
-  void start() override;
   void onPointerDown() override;
 };
 

@@ -12,8 +12,6 @@
 #include "platform/ui_rect.h"
 #include "platform/ui_text.h"
 #include "play/game_controller.h"
-#include "play/game_manager.h"
-#include "play/global_game_handler.h"
 
 namespace p8 {
 
@@ -33,17 +31,9 @@ void ShotPowerScript::onDestroy() {
 
 void ShotPowerScript::start() {
   instance = this;
-  if (SceneObject* w = SceneObject::find("WhiteBall")) cueScript = w->getComponent<CueController>();
   if (cue) initialPos = cue->transform().position();
   setIndicatorColor();
   if (shotColorIndicator) initColor = shotColorIndicator->color();
-  // The level play controller shows and hides the control and its table cue through these.
-  if (GameController* gc = GameController::instance) {
-    gc->powerControl = &object();
-    if (cueMain)
-      if (SceneObject* art = cueMain->findChild("CueSprite"))
-        gc->powerCueMain = art->getComponent<SpriteDrawer>();
-  }
 }
 
 float ShotPowerScript::pointerHeight() const {
@@ -95,7 +85,7 @@ void ShotPowerScript::onPointerDown() {
   deactivateDone = false;
   if (cueMain) initMainCuePos = cueMain->transform().position();
   if (cueMainMoveTo) initMainCouPositionDetector = cueMainMoveTo->transform().position();
-  if (SceneObject* hand = GameManager::Instance().ballHand.get()) hand->setActive(false);
+  if (ballHand) ballHand->setActive(false);
   trail_.clear();
 }
 
@@ -109,8 +99,7 @@ void ShotPowerScript::showReadout() {
 }
 
 void ShotPowerScript::update() {
-  GameController* gc = GameController::instance;
-  if (!gc || !pullTaken_ || !cueScript->takesPull() || !mouseDown || deactivateDone || !cue ||
+  if (!game || !pullTaken_ || !cueScript->takesPull() || !mouseDown || deactivateDone || !cue ||
       !posEnd)
     return;
   // The cue follows the finger down its track, from rest to the end mark.
@@ -150,8 +139,7 @@ void ShotPowerScript::onPointerUp() {
     if (power >= 1) {
       if (cueMain)
         for (auto* d : cueMain->getComponentsInChildren<SpriteDrawer>(true)) d->setEnabled(false);
-      if (GameController* gc = GameController::instance; gc && gc->ballHide)
-        gc->ballHide->setActive(false);
+      if (game && game->ballHide) game->ballHide->setActive(false);
     }
   }
   trail_.clear();

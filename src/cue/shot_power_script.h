@@ -15,6 +15,7 @@ namespace p8 {
 
 class Camera;
 class CueController;
+class GameController;
 class SpriteDrawer;
 class Text;
 
@@ -25,6 +26,9 @@ class ShotPowerScript : public Component {
   static constexpr int kMaxPower = shot_rules::kMaxPower;
 
   // --- scene references (set by the scene builder) ---
+  GameController* game = nullptr;      // the level play controller (its ball-hiding volume)
+  CueController* cueScript = nullptr;  // the cue ball's controller: takes the pull, strikes
+  SceneObject* ballHand = nullptr;     // the ball-in-hand icon, hidden by a pull
   Camera* cam = nullptr;
   SceneObject* cue = nullptr;            // the power cue that follows the finger
   SceneObject* posEnd = nullptr;         // its lowest place: full power
@@ -35,7 +39,6 @@ class ShotPowerScript : public Component {
   float readoutDx = 0;      // its place: this far right of the power cue (world units)...
   float readoutDy = 0;      // ...and this far above the cue's centre (its tip)
 
-  CueController* cueScript = nullptr;
   Color initColor;
   Vec3 initialPos;
   float initYPos = 0;

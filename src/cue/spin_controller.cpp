@@ -10,8 +10,6 @@
 namespace p8 {
 
 void SpinController::start() {
-  if (SceneObject* w = SceneObject::find("WhiteBall"))
-    cueControllerScript = w->getComponent<CueController>();
   if (circle2) initialPosStart = circle2->transform().localPosition();
 }
 
@@ -49,18 +47,18 @@ void SpinController::onPointerOver() {
                                          initialPosCircle2.z});
   if (cueControllerScript) {
     const Vec3 c2 = circle2->transform().localPosition();
-    cueControllerScript->trickShotAdd = {0, (c2.x - initialPosStart.x) / -20.f,
-                                         (c2.y - initialPosStart.y) / -20.f};
+    cueControllerScript->chooseSpin(
+        {0, (c2.x - initialPosStart.x) / -20.f, (c2.y - initialPosStart.y) / -20.f});
   }
 }
 
 void SpinController::onPointerUp() { hideController(); }
 
 void SpinController::hideController() {
-  if (!cueControllerScript || !cueControllerScript->spinShowed) return;
+  if (!cueControllerScript || !cueControllerScript->state().spinShowed) return;
   mouseDown = false;
   firstTouchDone = false;
-  cueControllerScript->spinShowed = false;
+  cueControllerScript->setSpinShown(false);
   if (ii) ii->hide();
 }
 

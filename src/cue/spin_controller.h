@@ -14,10 +14,11 @@ class SpinController : public Component {
  public:
   static constexpr float kDiscRadius = 1.65f;
 
+  // --- scene references (set by the scene builder) ---
   SceneObject* circle1 = nullptr;  // follows the finger (world position)
   SceneObject* circle2 = nullptr;  // mirrors it (local position)
   CueSpinController* ii = nullptr;
-  CueController* cueControllerScript = nullptr;
+  CueController* cueControllerScript = nullptr;  // takes the chosen offset
   bool mouseDown = false;
   bool firstTouchDone = false;
   bool fT = false;

@@ -7,7 +7,6 @@
 #include "platform/ui_canvas.h"
 #include "platform/ui_graphic.h"
 #include "platform/ui_tween.h"
-#include "play/game_controller.h"
 
 namespace p8 {
 
@@ -27,10 +26,9 @@ Routine tutorialAn::startRoutineBody() {
 }
 
 void tutorialAn::showTutWindow(int numb) {
-  GameController* gc = GameController::instance;
   if (!tutWindow) return;
   if (tutWindow->activeSelf()) {
-    if (gc) gc->state.gamePaused = false;
+    if (pausePlay) pausePlay(false);
     if (popup) {
       tween::fade(*popup, 0.f, 0.7f);
       SceneObject* w = tutWindow;
@@ -40,7 +38,7 @@ void tutorialAn::showTutWindow(int numb) {
     }
     return;
   }
-  if (gc) gc->state.gamePaused = true;
+  if (pausePlay) pausePlay(true);
   tutWindow->setActive(true);
   if (popup) {
     tween::scaleTo(popup->transform(), Vec3{1, 1, 0}, 0.7f);

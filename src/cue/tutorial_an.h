@@ -3,6 +3,8 @@
 // about 47 degrees. The level is paused while a popup is open.
 #pragma once
 
+#include <functional>
+
 #include "platform/object.h"
 #include "platform/render.h"
 #include "platform/routine.h"
@@ -21,6 +23,8 @@ class tutorialAn : public Component {
   static constexpr float kBandLow = 0.39f;
   static constexpr float kBandHigh = 0.41f;
 
+  // --- scene references (set by the scene builder) ---
+  std::function<void(bool)> pausePlay;  // holds the level's play while a popup is open
   SceneObject* cue = nullptr;
   SceneObject* TutHand = nullptr;
   SceneObject* TutHand2 = nullptr;

@@ -15,7 +15,7 @@ bool isOpen(const SceneObject* o) { return o && o->activeSelf(); }
 }  // namespace
 
 void GameBackKey::update() {
-  if (gc && Input::backKeyDown()) gameBack(*gc, tutorial);
+  if (gc && Input::backKeyDown()) gameBack(*gc, tutorial.get());
 }
 
 void MenuBackKey::update() {

@@ -16,6 +16,7 @@
 // as by their Back button. The main page does nothing: the app never quits on back.
 #pragma once
 
+#include "cue/tutorial_an.h"
 #include "platform/object.h"
 
 namespace p8 {
@@ -27,7 +28,7 @@ class tutorialAn;
 class GameBackKey : public Component {
  public:
   GameController* gc = nullptr;
-  const tutorialAn* tutorial = nullptr;  // the first run's popups; null without them
+  Weak<tutorialAn> tutorial;  // the scene's tutorial, when it has one
   void update() override;
 };
 
@@ -38,7 +39,7 @@ class MenuBackKey : public Component {
 };
 
 // One press of the back key in each scene, as the components run it.
-void gameBack(GameController& gc, const tutorialAn* tutorial);
+void gameBack(GameController& gc, const tutorialAn* tutorial = nullptr);
 void menuBack(MenuManager& mm);
 
 }  // namespace p8

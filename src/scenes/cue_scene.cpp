@@ -45,8 +45,8 @@ constexpr std::array<Color, 8> kBallColors{{{1.f, 0.84f, 0.1f, 0.9f},
                                             {0.85f, 0.3f, 0.3f, 0.9f},
                                             {0.85f, 0.85f, 0.85f, 0.9f}}};
 
-SceneObject& need(const char* name) {
-  SceneObject* o = SceneObject::find(name);
+// A part the world did not make is logged and stands in empty, so the rest is still wired.
+SceneObject& need(SceneObject* o, const char* name) {
   if (!o) {
     SDL_Log("game scene: no object '%s' for the cue", name);
     o = &SceneObject::create(name);
@@ -93,6 +93,7 @@ SceneObject& buildSpinPanel(GameController& gc, CueController& cc) {
   small.addComponent<BoxCollider>().setSize({kFace, kFace, 1});
   auto& show = small.addComponent<CueSpinShow>();
   show.ii = &csc;
+  show.cueControllerScript = &cc;
 
   // In front of everything (the camera is at z = -10), so while open it takes every touch.
   SceneObject& bg = at("SpinBackground", &panel, {0, 0, -5});
@@ -105,7 +106,9 @@ SceneObject& buildSpinPanel(GameController& gc, CueController& cc) {
   spin.circle1 = &dot1;
   spin.circle2 = &dot2;
   spin.ii = &csc;
+  spin.cueControllerScript = &cc;
 
+  csc.cue = &cc;
   csc.cueSpinBallBig = &big;
   csc.cueSpinBall = &small;
   csc.cueSpinBallCercle = &dot1;
@@ -170,10 +173,10 @@ void buildCueBallPath(GameController& gc, CueController& cc, ShotPowerScript& ps
 
 // The tutorial: its controller rides on the tutorial table (active only on the first run);
 // its popup is a window of the interface.
-void buildTutorial(GameController& gc, SceneObject& canvas, SceneObject& cue) {
+tutorialAn* buildTutorial(GameController& gc, SceneObject& canvas, SceneObject& cue) {
   if (gc.tableObject.size() < 10 || !gc.tableObject[9]) {
     SDL_Log("game scene: no tutorial table; the tutorial popups are left out");
-    return;
+    return nullptr;
   }
   RectTransform& root = createRect("TutorialWindow", &canvas);
   root.stretch();
@@ -216,6 +219,7 @@ void buildTutorial(GameController& gc, SceneObject& canvas, SceneObject& cue) {
 
   SceneObject& host = SceneObject::create("Tutorial", gc.tableObject[9]);
   auto& tut = host.addComponent<tutorialAn>();
+  tut.pausePlay = [&gc](bool on) { gc.state.gamePaused = on; };
   tut.cue = &cue;
   tut.TutHand = &hand.object();
   tut.TutHand2 = &hand2.object();
@@ -224,16 +228,18 @@ void buildTutorial(GameController& gc, SceneObject& canvas, SceneObject& cue) {
   tut.TutImage = &pic;
   tut.ShotPower = Sprite::load("power_cue");
   ok.object().addComponent<Button>().onClick.addListener([&tut] { tut.showTutWindow(0); });
+  return &tut;
 }
 
 }  // namespace
 
-void buildCueAndShot(GameController& gc, Camera& cam, SceneObject& canvas,
-                     const CueSceneParts& parts) {
-  SceneObject& white = need("WhiteBall");
-  SceneObject& cue = need("Cue");
-  SceneObject& guide = need("TargetLine");
-  SceneObject& power = need("ShotPower");
+CueScene buildCueAndShot(GameController& gc, Camera& cam, SceneObject& canvas,
+                         const CueSceneParts& parts) {
+  const CueObjects& made = parts.objects;
+  SceneObject& white = need(made.whiteBall, "WhiteBall");
+  SceneObject& cue = need(made.cue, "Cue");
+  SceneObject& guide = need(made.guide, "TargetLine");
+  SceneObject& power = need(made.power, "ShotPower");
 
   // The cue ball's own strike sound goes last, after the ball's contact sounds.
   white.addComponent<AudioSource>(AudioClip::load("cue_strike"));
@@ -241,10 +247,14 @@ void buildCueAndShot(GameController& gc, Camera& cam, SceneObject& canvas,
   sounds.addComponent<AudioSource>(AudioClip::load("ui_click"), 0.6f);  // the turn sound
 
   auto& cc = white.addComponent<CueController>();
+  cc.game = &gc;
   cc.cam = &cam;
   cc.cue = &cue;
-  cc.posDetector = cue.findChild("posDetector");
-  cc.circle = guide.findChild("Circle");
+  cc.posDetector = made.posDetector;
+  cc.circle = made.ring;
+  cc.guide = &guide;
+  cc.lineRenderer = made.aimLine;
+  cc.lineRenderer3 = made.objectBallPath;
   cc.layerMask = kGuideMask;
   cc.ballHand = parts.ballHand;
   cc.wrongBall = parts.wrongBall;
@@ -261,16 +271,19 @@ void buildCueAndShot(GameController& gc, Camera& cam, SceneObject& canvas,
   // The power control: the slot takes the touch; the table cue slides back towards a mark on
   // its own axis, so the slide follows the aim.
   auto& ps = power.addComponent<ShotPowerScript>();
+  ps.game = &gc;
+  ps.cueScript = &cc;
+  ps.ballHand = parts.ballHand;
+  cc.ShotPowerIndicator = &ps;
   ps.cam = &cam;
-  ps.cue = power.findChild("PowerCue");
-  ps.posEnd = power.findChild("posEnd");
+  ps.cue = made.powerCue;
+  ps.posEnd = made.powerEnd;
   ps.cueMain = &cue;
-  if (SceneObject* mark = power.findChild("cueMainMoveTo")) {
+  if (SceneObject* mark = made.cueMainMoveTo) {
     mark->transform().setParent(&cue.transform(), true);
     ps.cueMainMoveTo = mark;
   }
-  if (SceneObject* ind = power.findChild("Indicator"))
-    ps.shotColorIndicator = ind->getComponent<SpriteDrawer>();
+  ps.shotColorIndicator = made.indicator;
   // The power as a number right of the track, level with the power cue's tip.
   {
     Text& readout = sceneui::text("PowerReadout", canvas, "0", 30, {0, 0}, {72, 40}, {0, 0},
@@ -286,10 +299,17 @@ void buildCueAndShot(GameController& gc, Camera& cam, SceneObject& canvas,
   slot.setSize({1.3f, 7.6f, 0.6f});
   slot.setCenter({0, 0, -2.f});
 
+  // The level play controller shows and hides the cue, the guide and the power control, and
+  // the table cue's art, through these.
+  gc.tableCue = &cue;
+  gc.cueTargetLine = &guide;
+  gc.powerControl = &power;
+  gc.powerCueMain = gc.cueSprite;  // the drawer on the table cue's "CueSprite"
+
   buildSpinPanel(gc, cc);
   buildFineTune(cc, cam);
   buildCueBallPath(gc, cc, ps, guide);
-  buildTutorial(gc, canvas, cue);
+  return {&cc, buildTutorial(gc, canvas, cue)};
 }
 
 }  // namespace p8

@@ -2,7 +2,6 @@
 // bar, balls), the spin icon's slot, the toasts and the flying stars' parent.
 #include <algorithm>
 
-#include "cue/cue_controller.h"
 #include "platform/audio.h"
 #include "platform/sprite.h"
 #include "platform/ui_canvas.h"
@@ -31,7 +30,7 @@ std::string startTimeText(GameController& gc) {
 
 }  // namespace
 
-void buildHud(GameController& gc, SceneObject& cvObj) {
+NoticeToasts& buildHud(GameController& gc, SceneObject& cvObj) {
   // Heads-up display: a bar along the top.
   Image& bar = image("HudBar", cvObj, "ui/Panel", {0.5f, 1}, {1300, 96}, {0, -40},
                      {0.05f, 0.07f, 0.13f, 0.82f});
@@ -101,17 +100,14 @@ void buildHud(GameController& gc, SceneObject& cvObj) {
     t.setActive(false);
     gc.hud.messageObj = &nm;
   }
-  // What the store had to say waits for a quiet table: no shot rolling or being judged, no
-  // level ending.
-  noticeToasts(cvObj, [&gc] {
-    // The cue's part adds the cue ball's controller after the display is built.
-    const CueController* cue =
-        gc.White_Ball ? gc.White_Ball->getComponent<CueController>() : nullptr;
-    return !GlobalGameHandler::isShoot && !gc.state.gameOver && !gc.state.leavingLevel &&
-           !(cue && cue->ballsInMovement);
+  // What the store had to say waits for a quiet table: no shot being judged, no level ending
+  // (and, told by the scene once the cue is built, no shot rolling).
+  NoticeToasts& notices = noticeToasts(cvObj, [&gc] {
+    return !GlobalGameHandler::isShoot && !gc.state.gameOver && !gc.state.leavingLevel;
   });
   RectTransform& flying = node("FlyingStars", cvObj, {0.5f, 0.5f}, {10, 10});
   gc.hud.Cv = &flying.transform();
+  return notices;
 }
 
 }  // namespace p8::gamescene

@@ -1,6 +1,6 @@
 #include "scenes/game_scene.h"
 
-#include "cue/tutorial_an.h"
+#include "cue/cue_controller.h"
 #include "platform/audio.h"
 #include "platform/scenes.h"
 #include "platform/sprite.h"
@@ -8,6 +8,7 @@
 #include "platform/ui_graphic.h"
 #include "play/game_content.h"
 #include "play/game_controller.h"
+#include "play/notice_toasts.h"
 #include "play/star_controller.h"
 #include "scenes/back_key.h"
 #include "scenes/cue_scene.h"
@@ -53,7 +54,7 @@ void buildGameScene() {
   canvas.setSortingOrder(0);
   rectOf(cvObj);
 
-  gamescene::buildHud(gc, cvObj);
+  NoticeToasts& toasts = gamescene::buildHud(gc, cvObj);
   gamescene::buildWindows(gc, cvObj);
 
   // -------------------------------------------------------------- wipe and fade (on top)
@@ -72,10 +73,13 @@ void buildGameScene() {
                                   l->clothCenter.y - l->clothSize.y * 0.5f, l->clothSize.x,
                                   l->clothSize.y}
                            : Rect{});
-  buildCueAndShot(gc, *world.cam, cvObj, {world.tablesPots, world.hand, world.wrong, clothAreas});
-  // The cue's part puts the tutorial on the tutorial's layout.
-  if (gc.tableObject.size() > 9 && gc.tableObject[9])
-    backKey.tutorial = gc.tableObject[9]->getComponentInChildren<tutorialAn>(true);
+  const CueScene cue = buildCueAndShot(
+      gc, *world.cam, cvObj, {world.cue, world.tablesPots, world.hand, world.wrong, clothAreas});
+  backKey.tutorial = cue.tutorial;
+  // A toast waits for the cue's shot to stop rolling too.
+  toasts.quiet = [levelQuiet = std::move(toasts.quiet), cc = Weak<CueController>(cue.cue)] {
+    return levelQuiet() && !(cc && cc->state().ballsInMovement);
+  };
 
   gcObj.setActive(true);
 }

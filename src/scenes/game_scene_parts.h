@@ -10,11 +10,13 @@
 #include "platform/math.h"
 #include "platform/render.h"
 #include "play/table_layout.h"
+#include "scenes/cue_scene.h"
 
 namespace p8 {
 
 class Camera;
 class GameController;
+class NoticeToasts;
 class SceneObject;
 
 namespace gamescene {
@@ -36,12 +38,14 @@ struct World {
   std::vector<SceneObject*> tablesPots;  // per layout: the pocket covers for the ball in hand
   SceneObject* hand = nullptr;           // the ball-in-hand icon
   SceneObject* wrong = nullptr;          // the wrong-ball marker
+  CueObjects cue;                        // what the cue's part puts its controls on
 };
 
 // game_world.cpp
 World buildWorld(GameController& gc);
 // game_hud.cpp: the bar along the top, the spin icon's slot, the toasts and the flying stars.
-void buildHud(GameController& gc, SceneObject& canvas);
+// Returns the toasts, whose quiet test the scene widens once the cue is built.
+NoticeToasts& buildHud(GameController& gc, SceneObject& canvas);
 // game_windows.cpp: the pause, win, lose and background windows.
 void buildWindows(GameController& gc, SceneObject& canvas);
 

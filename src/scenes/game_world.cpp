@@ -1,6 +1,7 @@
 // The game scene's world: camera and background, the table layouts with the tray, the balls,
 // the cue, the guide, the ball-hiding volume and the power control.
 #include <cmath>
+#include <string_view>
 
 #include "platform/audio.h"
 #include "platform/camera.h"
@@ -191,23 +192,23 @@ void buildCueGuideAndHide(GameController& gc, World& world) {
     SceneObject& art = at("CueSprite", &cueObj, {-3 - 0.3f - 2.5f, -0.8f, -0.5f});
     gc.cueSprite = &worldSprite(art, "cue_0", {5.f, 0.17f}, "Foreground", 5);
     // On the ball plane: the strike's direction then has no depth part and full length.
-    at("posDetector", &cueObj, {-4, -0.8f, kBallPlaneZ});
+    world.cue.posDetector = &at("posDetector", &cueObj, {-4, -0.8f, kBallPlaneZ});
   }
+  world.cue.cue = &cueObj;
 
   SceneObject& guide = at("TargetLine", nullptr, {0, 0, 0});
-  LineDrawer* objectBallPath = nullptr;
   for (const char* name : {"Line", "Line3"}) {
     SceneObject& l = at(name, &guide, {0, 0, 0});
     auto& ld = l.addComponent<LineDrawer>();
     ld.setWidth(0.05f);
     ld.setColor({1, 1, 1, 0.85f});
     ld.setSortingLayerName("Foreground");
-    objectBallPath = &ld;
+    (std::string_view(name) == "Line" ? world.cue.aimLine : world.cue.objectBallPath) = &ld;
   }
-  // The object ball's path ("Line3") is drawn in that ball's colour, which can be the cloth's
-  // own (a red ball on the red cloth, a green one on the green): a dark edge keeps it readable
-  // on every cloth.
-  objectBallPath->setOutline(kGuideEdge, 0.02f);
+  // The object ball's path is drawn in that ball's colour, which can be the cloth's own (a red
+  // ball on the red cloth, a green one on the green): a dark edge keeps it readable on every
+  // cloth.
+  world.cue.objectBallPath->setOutline(kGuideEdge, 0.02f);
   {
     // The cue ball's path after the contact (a setting): thinner than the guide and a little
     // fainter, with the same dark edge, so it reads as the cue ball's and not as an aim.
@@ -231,8 +232,10 @@ void buildCueGuideAndHide(GameController& gc, World& world) {
     ld.setSortingLayerName("Foreground");
     ring.addComponent<CircleLineRenderer>().cueBall =
         gc.White_Ball ? gc.White_Ball->getComponent<SphereCollider>() : nullptr;
+    world.cue.ring = &marker;
   }
   gc.targetLines = &guide;
+  world.cue.guide = &guide;
 
   SceneObject& hand = at("BallHand", nullptr, {-3, -0.8f, -0.7218f});
   worldSprite(hand, "hand", {0.7f, 0.7f}, "Foreground", 8);
@@ -268,7 +271,7 @@ void buildCueGuideAndHide(GameController& gc, World& world) {
 // to 20 above the bottom, ticked in tenths. The cue's tip rides on the scale: at rest on its
 // top, at full power on its foot, so the whole scale is the pull and a tick is 5 of power.
 // The cue is drawn only in the window: pulled, it slides out of sight below.
-void buildPowerControl(GameController& gc) {
+void buildPowerControl(GameController& gc, CueObjects& out) {
   const float powerX = -8.75f, trackY = -0.9f;
   const Vec2 trackSize{1.0f, 7.3f};
   const Vec2 artUnit{trackSize.x / 96.f, trackSize.y / 700.f};  // world units per art pixel
@@ -277,20 +280,22 @@ void buildPowerControl(GameController& gc) {
   const float powerCueLength = 6.3f;
   const float powerCueRest = scaleTop - powerCueLength * 0.5f;
   SceneObject& power = at("ShotPower", nullptr, {powerX, trackY, 0});
+  out.power = &power;
   {
     SceneObject& slot = at("Track", &power, {powerX, trackY, 0.2f});
     worldSprite(slot, "power_track", trackSize, "Foreground", 0);
     SceneObject& pc = at("PowerCue", &power, {powerX, powerCueRest, 0.1f});
+    out.powerCue = &pc;
     pc.transform().setEulerAngles({0, 0, 90});
     gc.shotCueSprite = &worldSprite(pc, "cue_0", {powerCueLength, 0.24f}, "Foreground", 1);
     gc.shotCueSprite->setClip(
         Bounds::fromMinMax({powerX - 30 * artUnit.x, trackFoot + 18 * artUnit.y, 0},
                            {powerX + 30 * artUnit.x, trackTop - 18 * artUnit.y, 0}));
-    at("posEnd", &power, {powerX, powerCueRest - (scaleTop - scaleFoot), 0});
-    at("cueMainMoveTo", &power, {-4.5f, -0.8f, -0.5f});
+    out.powerEnd = &at("posEnd", &power, {powerX, powerCueRest - (scaleTop - scaleFoot), 0});
+    out.cueMainMoveTo = &at("cueMainMoveTo", &power, {-4.5f, -0.8f, -0.5f});
     SceneObject& ind = at("Indicator", &power, {powerX, 3.15f, 0});
-    worldSprite(ind, "circle", {0.5f, 0.5f}, "Foreground", 2,
-                {80 / 255.f, 80 / 255.f, 80 / 255.f, 1});
+    out.indicator = &worldSprite(ind, "circle", {0.5f, 0.5f}, "Foreground", 2,
+                                 {80 / 255.f, 80 / 255.f, 80 / 255.f, 1});
   }
 }
 
@@ -303,8 +308,9 @@ World buildWorld(GameController& gc) {
   const Tables tables = buildTablesAndTray(gc, world.layouts);
   world.tablesPots = tables.tablesPots;
   buildBalls(gc, tables);
+  world.cue.whiteBall = gc.White_Ball;
   buildCueGuideAndHide(gc, world);
-  buildPowerControl(gc);
+  buildPowerControl(gc, world.cue);
   return world;
 }
 

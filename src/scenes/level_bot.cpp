@@ -51,7 +51,8 @@ bool LevelBot::readyToShoot() const {
   CueController* cc = playingScene().cue;
   if (!gc || !cc || !SpawnBalls::instnace) return false;
   if (gc->state.gameOver || gc->state.gamePaused || !gc->state.canShoot) return false;
-  if (cc->ballsInMovement || cc->strikePending() || cc->movingWhiteBall || cc->spinShowed)
+  if (cc->state().ballsInMovement || cc->strikePending() || cc->state().movingWhiteBall ||
+      cc->state().spinShowed)
     return false;
   if (!cc->targetLine || !cc->targetLine->activeSelf()) return false;
   return !isInvoking(*cc, "ShowAllControllers");
@@ -156,7 +157,7 @@ void LevelBot::startPull() {
     s.direction = Vec2{n.x, n.y};
     s.angleDeg = std::atan2(n.y, n.x) * kRad2Deg;
     s.power = power_;
-    s.offset = cc->trickShotAdd;
+    s.offset = cc->state().trickShotAdd;
     const PlanWorld world = planWorldOfGame();
     const auto o = planner_->simulate(world, s, livesBefore_, true);
     expected_ = o.final;
@@ -312,7 +313,7 @@ std::optional<int> LevelBot::beforeFrame() {
   if (shot_) {
     // The spin panel held open past what a spin step takes: an aim's press opened it.
     CueController* cue = playingScene().cue;
-    spinOpenFrames_ = cue && cue->spinShowed ? spinOpenFrames_ + 1 : 0;
+    spinOpenFrames_ = cue && cue->state().spinShowed ? spinOpenFrames_ + 1 : 0;
     std::optional<int> rc =
         spinOpenFrames_ > kSpinOpenFrames ? std::optional<int>(-1) : shot_->beforeFrame();
     if (!rc) return std::nullopt;
@@ -324,7 +325,7 @@ std::optional<int> LevelBot::beforeFrame() {
       // at its next choice.
       CueController* cc = playingScene().cue;
       CueSpinController* csc = playingScene().spin;
-      if (!pulling_ && cc && cc->spinShowed && csc && csc->cueSpinBallCercle &&
+      if (!pulling_ && cc && cc->state().spinShowed && csc && csc->cueSpinBallCercle &&
           ++spinRecoveries_ <= kMaxPopups) {
         const Vec3 dot = csc->cueSpinBallCercle->transform().position();
         const json at = {dot.x, dot.y};

@@ -398,7 +398,8 @@ int ScenarioRunner::tickAim(const Step& s) {
   switch (phase_) {
     case 0: {  // press in a row below the ball (above it when the ball is low)
       if (gc && (gc->state.gameOver || gc->state.gamePaused)) return kRunning;
-      if (cc->ballsInMovement || cc->movingWhiteBall || cc->spinShowed) return kRunning;
+      if (cc->state().ballsInMovement || cc->state().movingWhiteBall || cc->state().spinShowed)
+        return kRunning;
       if (std::fabs(diff) <= tolerance) return kDoneNow;
       const Vec2 b = toScreen(ball);
       const bool below = b.y - kAimRowOffset > 60.f;
@@ -525,7 +526,7 @@ int ScenarioRunner::tickSpin(const Step& s) {
   }
   switch (phase_) {
     case 0:
-      if (cc->shotMyTurnDone) return kRunning;
+      if (cc->state().shotMyTurnDone) return kRunning;
       pointer_ = toScreen(csc->cueSpinBall->transform().position());
       Input::get().injectPointerDown(pointer_);
       phase_ = 1;
@@ -537,7 +538,7 @@ int ScenarioRunner::tickSpin(const Step& s) {
       return kRunning;
     case 2:  // the panel opens over a quarter of a second
       if (Time::time() - startGame_ < CueSpinController::kOpenSeconds + 0.1) return kRunning;
-      if (!cc->spinShowed) {
+      if (!cc->state().spinShowed) {
         // The icon did not take the touch: a press on the table now would be a tap that
         // aims. The strike point stays where it is.
         std::printf("scenario: the spin panel did not open; the spin stays as it was\n");
@@ -567,10 +568,10 @@ int ScenarioRunner::tickUntil(const Step& s) {
       a.contains("shotEnded") || a.contains("window") || a.contains("gameOver");
   CueController* cc = playingScene().cue;
   GameController* gc = playingScene().game;
-  if (cc && (cc->ballsInMovement || cc->strikePending())) sawShot_ = true;
+  if (cc && (cc->state().ballsInMovement || cc->strikePending())) sawShot_ = true;
   bool met = hasCondition;
   if (a.contains("shotEnded")) {
-    met = met && cc && gc && sawShot_ && !cc->ballsInMovement && !cc->strikePending() &&
+    met = met && cc && gc && sawShot_ && !cc->state().ballsInMovement && !cc->strikePending() &&
           !isInvoking(*cc, "ShowAllControllers") &&
           (gc->state.gameOver || (cc->targetLine && cc->targetLine->activeSelf()));
   }
@@ -652,15 +653,16 @@ json ScenarioRunner::dumpJson() {
   cue["angle"] = cc->cueAngle();
   cue["guideEnd"] = {cc->endPosition.x, cc->endPosition.y};
   cue["ring"] = {ring.x, ring.y, ring.z};
-  cue["guideOnBall"] = cc->ballCollideFirst;
+  cue["guideOnBall"] = cc->state().ballCollideFirst;
   cue["guideHit"] = cc->hitInfo && cc->hitInfo->object ? json(cc->hitInfo->object->name()) : json();
   cue["cueBall"] = {b.x, b.y};
   cue["cueBallLayer"] = cc->object().layer();
   cue["steps"] = cc->lastPower();
-  cue["trickShotAdd"] = {cc->trickShotAdd.x, cc->trickShotAdd.y, cc->trickShotAdd.z};
-  cue["ballsInMovement"] = cc->ballsInMovement;
+  cue["trickShotAdd"] = {cc->state().trickShotAdd.x, cc->state().trickShotAdd.y,
+                         cc->state().trickShotAdd.z};
+  cue["ballsInMovement"] = cc->state().ballsInMovement;
   cue["hasCueInHand"] = GameManager::Instance().hasCueInHand;
-  cue["spinShowed"] = cc->spinShowed;
+  cue["spinShowed"] = cc->state().spinShowed;
   json path = json::array();
   if (SceneObject* l = SceneObject::find("TargetLine/CuePath"))
     if (const auto* p = l->getComponent<CueBallPath>())

@@ -87,7 +87,7 @@ TEST_F(AimTest, TapAimsThroughThePointOrFullAtTheBall) {
     const float err = std::fabs(wrapped(cue().cueAngle() - want));
     std::printf("tap %s: %.5f deg off\n", c.name, static_cast<double>(err));
     EXPECT_LT(err, 0.05f);
-    EXPECT_EQ(cue().ballCollideFirst, c.atBall) << "the guide follows the new aim";
+    EXPECT_EQ(cue().state().ballCollideFirst, c.atBall) << "the guide follows the new aim";
   }
 }
 
@@ -154,7 +154,7 @@ TEST_F(AimTest, WheelTurnsByDistanceOnly) {
   ASSERT_EQ(
       play(R"([{"do":"aim","degrees":90},{"do":"pull","power":10},{"do":"wait","frames":3}])"),
       ScenarioRunner::kPassed);
-  ASSERT_TRUE(cue().ballsInMovement);
+  ASSERT_TRUE(cue().state().ballsInMovement);
   const float rolling = cue().cueAngle();
   press(wheelCentre());
   holdAndLift(drag(wheelCentre(), {0, 80}, 8));
@@ -222,7 +222,7 @@ TEST_F(AimTest, PowerIsThePullBeforeTheLift) {
   Input::get().injectPointerUp(at);
   app->runFrames(1);
   EXPECT_EQ(cue().lastPower(), 30);
-  EXPECT_TRUE(cue().strikePending() || cue().ballsInMovement);
+  EXPECT_TRUE(cue().strikePending() || cue().state().ballsInMovement);
 }
 
 // While the power cue is pulled its power shows beside the track, level with the cue's tip,

@@ -115,7 +115,7 @@ TEST_F(CuePathTest, DrawnPathIsWhereTheCueBallGoes) {
       auto& ballTrace = object->addComponent<Trace>();
       Input::get().injectPointerUp(to);
       app->runFrames(1);
-      ASSERT_TRUE(cue().strikePending() || cue().ballsInMovement);
+      ASSERT_TRUE(cue().strikePending() || cue().state().ballsInMovement);
       app->runSeconds(1.5);
       // The cue ball's places from the first step at which the object ball moves.
       std::vector<Vec2> real{ring};
@@ -143,7 +143,7 @@ TEST_F(CuePathTest, ShownWithTheSettingAndPredictedOnlyOnChange) {
   const float full = degreesOf(b.xy() - c.xy());
   ASSERT_EQ(play("[" + aimAt(full + 2) + "]"), ScenarioRunner::kPassed);
   app->runFrames(3);
-  ASSERT_TRUE(cue().ballCollideFirst);
+  ASSERT_TRUE(cue().state().ballCollideFirst);
   EXPECT_TRUE(path().drawn().empty()) << "classic by default";
   EXPECT_EQ(path().predictions(), 0);
   LineDrawer& line = *path().line;
@@ -190,7 +190,7 @@ TEST_F(CuePathTest, ShownWithTheSettingAndPredictedOnlyOnChange) {
 
   ASSERT_EQ(play("[" + aimAt(full + 90) + "]"), ScenarioRunner::kPassed);
   app->runFrames(3);
-  EXPECT_FALSE(cue().ballCollideFirst);
+  EXPECT_FALSE(cue().state().ballCollideFirst);
   EXPECT_TRUE(path().drawn().empty()) << "a cushion first: no path";
   EXPECT_FALSE(line.enabled());
   ASSERT_EQ(play("[" + aimAt(full + 2) + "]"), ScenarioRunner::kPassed);

@@ -62,12 +62,14 @@ class ShotFlowTest : public test::GameSceneFixture {
   static Vec3 cueBall() { return CueController::instance->transform().position(); }
   // The last shot has ended and been judged.
   static bool judged() {
-    return GameController::instance->state.canShoot && !CueController::instance->ballsInMovement &&
+    return GameController::instance->state.canShoot &&
+           !CueController::instance->state().ballsInMovement &&
            !isInvoking(*CueController::instance, "ShowAllControllers");
   }
   // The motion watch has seen the balls rest; the shot's judgement is still to come.
   static bool inTheWindow() {
-    return GameController::instance->state.canShoot && !CueController::instance->ballsInMovement &&
+    return GameController::instance->state.canShoot &&
+           !CueController::instance->state().ballsInMovement &&
            isInvoking(*CueController::instance, "ShowAllControllers");
   }
 };
@@ -85,7 +87,7 @@ TEST_F(ShotFlowTest, APullBeforeTheShotIsJudgedIsNotTakenAndEveryShotIsJudged) {
   ASSERT_TRUE(runUntil(inTheWindow));
   const Vec3 before = cueBall();
   pullNow(12);
-  EXPECT_FALSE(CueController::instance->ballsInMovement);
+  EXPECT_FALSE(CueController::instance->state().ballsInMovement);
   ASSERT_TRUE(runUntil(judged));
   app->runFrames(60);
   EXPECT_NEAR(cueBall().x, before.x, 1e-4f) << "no strike from the early pull";
@@ -102,7 +104,7 @@ TEST_F(ShotFlowTest, ASecondPullWhileTheCueBallRollsStrikesNothing) {
   ASSERT_EQ(play(R"([{"do":"wait","seconds":2,"clock":"real"},
     {"do":"aim","degrees":90},{"do":"pull","power":8}])"),
             ScenarioRunner::kPassed);
-  ASSERT_TRUE(runUntil([] { return CueController::instance->ballsInMovement; }, 10));
+  ASSERT_TRUE(runUntil([] { return CueController::instance->state().ballsInMovement; }, 10));
   const float struck = 8 * CueController::kImpulsePerStep / cueBody().mass();
   // The motion watch looks every tenth frame: the pull comes before its next look.
   SpawnBalls::instnace->updateCount = 0;
@@ -126,12 +128,13 @@ TEST_F(ShotFlowTest, AStrikeAfterAReturnedCueBallGoesWhereTheCuePoints) {
             ScenarioRunner::kPassed);
   ASSERT_TRUE(runUntil([&] { return gc.state.whiteBallIsPoted; }));
   ASSERT_TRUE(runUntil([] {
-    return GameController::instance->state.canShoot && !CueController::instance->ballsInMovement;
+    return GameController::instance->state.canShoot &&
+           !CueController::instance->state().ballsInMovement;
   }));
   // The earliest pull the game takes: tried every few frames from the watch's end on.
   ASSERT_TRUE(runUntil(
       [&] {
-        if (CueController::instance->ballsInMovement) return true;
+        if (CueController::instance->state().ballsInMovement) return true;
         pullNow(6);
         return false;
       },
@@ -157,7 +160,7 @@ TEST_F(ShotFlowTest, APotAfterTheCueBallWentDownPaysNothingInEveryWatchPhase) {
               ScenarioRunner::kPassed);
     SpawnBalls::instnace->updateCount = phase;
     ASSERT_EQ(play(R"([{"do":"pull","power":20}])"), ScenarioRunner::kPassed);
-    ASSERT_TRUE(runUntil([] { return CueController::instance->ballsInMovement; }));
+    ASSERT_TRUE(runUntil([] { return CueController::instance->state().ballsInMovement; }));
     // Ball 3 lies beside the bottom-left pocket: sent slowly rolling in at the strike, it drops
     // well after the cue ball.
     SceneObject* three = nullptr;

@@ -79,7 +79,7 @@ TEST_F(ShotTest, ObjectBallLeavesAlongTheGuidesLineForFiveCuts) {
                   R"("tolerance":0.001}])",
                   static_cast<double>(aim));
     ASSERT_EQ(play(steps), ScenarioRunner::kPassed);
-    ASSERT_TRUE(cc.ballCollideFirst);
+    ASSERT_TRUE(cc.state().ballCollideFirst);
     ASSERT_NE(cc.lineRenderer3, nullptr);
     const Vec3 guide = cc.lineRenderer3->getPosition(1) - cc.lineRenderer3->getPosition(0);
     // The guide's own cut: between the aim and its line of centres.
@@ -154,8 +154,8 @@ TEST_F(ShotTest, ShotAtACushionLeavesTheCueBallOnItsLayerAndTheCheckIdle) {
   ASSERT_EQ(play(R"([{"do":"wait","seconds":2,"clock":"real"},{"do":"aim","degrees":90},
                      {"do":"pull","power":8},{"do":"wait","frames":3}])"),
             ScenarioRunner::kPassed);
-  EXPECT_FALSE(cc.ballCollideFirst);
-  EXPECT_TRUE(cc.ballsInMovement);
+  EXPECT_FALSE(cc.state().ballCollideFirst);
+  EXPECT_TRUE(cc.state().ballsInMovement);
   EXPECT_EQ(cc.object().layer(), kLayerCueBall);
   EXPECT_FALSE(probe.snapped);
   ASSERT_NE(cc.lineRenderer3, nullptr);
@@ -168,7 +168,7 @@ class StrikeProbe : public Component {
   int executionOrder() const override { return 50; }
   void fixedUpdate() override {
     CueController* cc = CueController::instance;
-    if (!cc || speed > 0 || !cc->ballsInMovement) return;
+    if (!cc || speed > 0 || !cc->state().ballsInMovement) return;
     if (auto* rb = cc->getComponent<Rigidbody>()) speed = rb->velocity().length();
   }
   float speed = 0;
