@@ -18,6 +18,15 @@ export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
 endif
 
+# A build from nothing compiles sources in batches of 8 per unit ("unity" build): about a
+# third of the compiler's time. The sanitizer and browser builds always build so; the desktop
+# build in CI (UNITY=ON) too, while a developer's desktop build keeps a unit per file, so that
+# a change recompiles one file. UNITY=ON|OFF chooses for the desktop build.
+UNITY ?= $(if $(filter true,$(CI)),ON,OFF)
+BATCHES := -DCMAKE_UNITY_BUILD_BATCH_SIZE=8
+DESKTOP_CONFIG = -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_UNITY_BUILD=$(UNITY) $(BATCHES) $(LAUNCHER) \
+	$(CMAKE_FLAGS)
+
 .PHONY: all deps deps-web build run test test-fast test-asan web web-serve test-web bench web-bench \
 	prove-levels install package clean
 
@@ -30,7 +39,7 @@ deps-web:
 	@bash scripts/install-deps --web
 
 build: deps
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(LAUNCHER) $(CMAKE_FLAGS) >/dev/null
+	@cmake -S . -B $(BUILD) $(DESKTOP_CONFIG) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
 run: build
@@ -44,7 +53,8 @@ test-fast: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 test-asan: deps
-	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DP8_SANITIZE=ON -DP8_BENCH=OFF $(LAUNCHER) >/dev/null
+	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DP8_SANITIZE=ON -DP8_BENCH=OFF \
+		-DCMAKE_UNITY_BUILD=ON $(BATCHES) $(LAUNCHER) >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	@cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 
@@ -54,12 +64,13 @@ test-asan: deps
 # JavaScript tools need Debian's node modules (node-acorn), which a node of another origin
 # does not look for by itself.
 web: deps-web
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(LAUNCHER) $(CMAKE_FLAGS) >/dev/null
+	@cmake -S . -B $(BUILD) $(DESKTOP_CONFIG) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS) --target assets
 	@export EMSDK_PYTHON=$${EMSDK_PYTHON:-$$(test -x /usr/bin/python3 && echo /usr/bin/python3 || echo python3)}; \
 	export NODE_PATH=$${NODE_PATH:+$$NODE_PATH:}/usr/share/nodejs EMCC_SKIP_SANITY_CHECK=1; \
 	libs=$$(JOBS=$(JOBS) bash scripts/web-libs) && \
-	emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release -DP8_WEB_LIBS=$$libs >/dev/null && \
+	emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_UNITY_BUILD=ON $(BATCHES) \
+		-DP8_WEB_LIBS=$$libs >/dev/null && \
 	cmake --build $(WEB_BUILD) -j $(JOBS)
 
 # Serves the site on this machine (WEB_HOST=0.0.0.0 to let a phone on the same network in).

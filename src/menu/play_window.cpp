@@ -16,8 +16,8 @@
 namespace p8 {
 namespace {
 
-constexpr Vec3 kShown{1, 1, 0};
-constexpr Vec3 kHidden{0, 0, 0};
+using tween::kHidden;
+using tween::kShown;
 
 }  // namespace
 

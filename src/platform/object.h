@@ -80,6 +80,8 @@ struct Mat4 {
   Vec3 multiplyPoint(Vec3 p) const;
   Vec3 multiplyVector(Vec3 v) const;
   Mat4 inverseAffine() const;
+  // Length of the image of one unit of the x axis, in the xy plane (a 2D scale).
+  float unitLength() const { return std::hypot(m[0], m[1]); }
 };
 
 // Named operations of a component class, for delayed calls by name.

@@ -17,8 +17,6 @@ namespace {
 
 constexpr float kDefaultPixelsPerUnit = kDesignHeight / 10.f;  // a camera of orthographic size 5
 
-float unitLength(const Mat4& m) { return std::hypot(m.m[0], m.m[1]); }
-
 Mat4 translation(Vec3 t) {
   Mat4 m;
   m.m[12] = t.x;
@@ -269,7 +267,7 @@ float Canvas::rasterScale() const {
       if (SDL_GetRendererOutputSize(r, &w, &h) == 0 && w > 0 && h > 0)
         output = std::min(float(w) / kDesignWidth, float(h) / kDesignHeight);
     }
-  const float s = unitLength(localToScreen(transform())) * output;
+  const float s = localToScreen(transform()).unitLength() * output;
   return s > 1e-4f ? s : 1.f;
 }
 

@@ -22,9 +22,6 @@ Vec2 spriteUv(const Sprite* s, Vec2 n) {
   return {(px.x + n.x * px.w) / tw, (px.y + (1.f - n.y) * px.h) / th};
 }
 
-// Screen length of one unit of the element's own x axis.
-float unitLength(const Mat4& m) { return std::hypot(m.m[0], m.m[1]); }
-
 // The mesh of a nine-slice: a grid over the slice edges xs, ys (screen) and their texture
 // coordinates us, vs; `fine` cuts the columns further so a shine band can vary across them.
 void slicedMesh(const float xs[4], const float ys[4], const float us[4], const float vs[4],
@@ -223,7 +220,7 @@ void Image::paint(UIPaint& p) {
     const Rect sr{x0, y0, x1 - x0, y1 - y0};
     // Sprite pixels to screen points: through canvas pixels (100 per unit of the sprite's
     // density), then the element's own scale; corners shrink to fit a small rectangle.
-    float scale = unitLength(p.toScreen) * kWorldCanvasPixelsPerUnit /
+    float scale = p.toScreen.unitLength() * kWorldCanvasPixelsPerUnit /
                   std::max(1e-3f, sprite_->pixelsPerUnit) * borderScale_;
     drawSliced(p.dc, *sprite_, sr, c, scale, material_.get());
     return;
@@ -235,7 +232,7 @@ void Image::paintShadow(UIPaint& p, Rect r, float alpha) {
   static SpriteRef shadow = uiSprite("Shadow");
   if (!shadow) return;
   // The stock shadow's shape starts 34 px inside its edge: grow the rectangle by that much.
-  const float unit = unitLength(p.toScreen);
+  const float unit = p.toScreen.unitLength();
   const float grow = shadowSpread_;
   const Rect s{r.x - grow + shadowOffset_.x, r.y - grow + shadowOffset_.y, r.w + 2 * grow,
                r.h + 2 * grow};
@@ -267,7 +264,7 @@ void Image::paintFilled(UIPaint& p, Rect r, Color c) {
                     std::fabs(bb.y - a.y)};
       };
       const Rect whole = box(r);
-      float scale = unitLength(p.toScreen) * kWorldCanvasPixelsPerUnit /
+      float scale = p.toScreen.unitLength() * kWorldCanvasPixelsPerUnit /
                     std::max(1e-3f, sprite_->pixelsPerUnit) * borderScale_;
       p.dc.pushClip(box(part));
       drawSliced(p.dc, *sprite_, whole, c, scale, material_.get());

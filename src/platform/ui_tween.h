@@ -11,6 +11,11 @@
 
 namespace p8::tween {
 
+// The scales a popping panel tweens between: shown (flat in z, as the interface draws) and gone.
+inline constexpr Vec3 kShown{1, 1, 0};
+inline constexpr Vec3 kHidden{0, 0, 0};
+
+
 Tween color(Graphic& g, Color end, float duration);
 Tween fade(Graphic& g, float alpha, float duration);
 Tween fade(CanvasGroup& g, float alpha, float duration);

@@ -44,8 +44,8 @@ constexpr std::string_view kWindowNames[4] = {"PauseWindow", "WinWindow", "LoseW
                                               "ChangeBackground"};
 constexpr std::string_view kButtonNames[3] = {"HomeBtn", "RestartBtn", "NextBtn"};
 
-constexpr Vec3 kShown{1, 1, 0};
-constexpr Vec3 kHidden{0, 0, 0};
+using tween::kHidden;
+using tween::kShown;
 
 void playEffect(ParticleSystem* p) {
   if (!p) return;

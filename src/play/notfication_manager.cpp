@@ -37,8 +37,8 @@ void NotficationManager::playNotfSound(int notfSound) {
 void NotficationManager::show(NotficationManager& tmpl, Transform* parent, const std::string& msg,
                               const SpriteRef& notIcon, bool playSound, int notfSound, float rise,
                               float riseSeconds) {
-  static constexpr Vec3 kShown{1, 1, 0};
-  static constexpr Vec3 kHidden{0, 0, 0};
+  using tween::kHidden;
+  using tween::kShown;
   SceneObject& clone = instantiate(tmpl.object(), parent ? &parent->object() : nullptr);
   clone.setActive(true);
   auto* toast = clone.getComponent<NotficationManager>();

@@ -36,7 +36,7 @@ namespace {
 
 constexpr float kR = kBallRadius;  // 0.19: the physics module's ball radius
 constexpr float kPpu = 50.f;       // design points per world unit (camera size 7.2)
-constexpr float kBallMass = 0.17f;
+constexpr float kShowcaseBallMass = 0.17f;
 // The showcase table: layout 0 when its file is there, else a plain six-pocket table.
 TableLayoutData showcaseTable() {
   TableLayoutData t;
@@ -333,7 +333,7 @@ class BreakShow : public Component {
       co_await waitSeconds(0.08f);
       if (s_.drag && s_.drag->dragging()) continue;
       const Vec3 dir = aim();
-      s_.cue->addForce(dir * (kBallMass * 60.f), ForceMode::Impulse);
+      s_.cue->addForce(dir * (kShowcaseBallMass * 60.f), ForceMode::Impulse);
       if (s_.strike) s_.strike->play();
       if (Camera* cam = Camera::main()) cam->shake(0.3f, {0.1f, 0.1f, 0});
       if (s_.sparks) {
@@ -527,7 +527,7 @@ void addShowBalls(const TableLayoutData& table, AudioSource& click, AudioSource&
     b.addComponent<MeshDrawer>(MeshShape::Sphere, m).setSortingLayerName("tableLayer");
     b.addComponent<SphereCollider>().setMaterial(ballMat);
     auto& rb = b.addComponent<Rigidbody>();
-    rb.setMass(kBallMass);
+    rb.setMass(kShowcaseBallMass);
     rb.setConstraints(kFreezePositionZ);
     SceneObject& sh = spriteObject("Shadow", "ball_shadow", {at.x, at.y, kClothZ}, {0.62f, 0.62f},
                                    "Default", 0, {1, 1, 1, 0.85f});

@@ -17,6 +17,9 @@ namespace p8 {
 namespace {
 
 using namespace ui::palette;
+// The kit's colours, not the scenes' own of the same names.
+using ui::palette::kGold;
+using ui::palette::kPanel;
 
 // A circular counter of the time left: a dark disc, a gold ring filled radially, the digits.
 class TimerRing : public Component {

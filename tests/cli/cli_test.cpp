@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../support/read_file.h"
+#include "../support/shell_quote.h"
 #include "platform/store.h"
 #include "scenes/bot_play.h"
 
@@ -27,11 +28,7 @@ struct Outcome {
 
 using test::readFile;
 
-std::string quoted(const std::string& a) {
-  std::string q = "'";
-  for (char c : a) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
+using test::quoted;
 
 class CommandLineTest : public ::testing::Test {
  protected:

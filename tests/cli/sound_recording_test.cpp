@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "../support/read_file.h"
+#include "../support/shell_quote.h"
 #include "platform/store.h"
 #include "shell/stored_keys.h"
 
@@ -76,11 +77,7 @@ ClipShape shapeOf(const std::string& clip) {
   return c;
 }
 
-std::string quoted(const std::string& a) {
-  std::string q = "'";
-  for (char c : a) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
+using test::quoted;
 
 TEST(SoundRecording, EverySoundOfAPotIsInTheMixAtItsTimeAndLoudness) {
   if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xvfb-run";

@@ -4,15 +4,15 @@
 #include <cmath>
 #include <cstring>
 
+#include "cloth_figures.h"
 #include "platform/physics_cloth.h"
 
 namespace p8 {
 namespace {
 
-const ClothModel kCloth;
+using namespace p8::test;
+
 const double R = kBallRadius;
-const double g = kCloth.gravity;
-const double muS = kCloth.slidingFriction, muR = kCloth.rollingResistance;
 const double kSpin = kCloth.spinDecay;  // 10.9 rad/s²
 
 double speed(const ClothMotion& m) { return std::hypot(m.v.x, m.v.y); }

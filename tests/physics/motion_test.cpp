@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "cloth_figures.h"
 #include "shots.h"
 
 namespace p8 {
@@ -11,8 +12,6 @@ namespace {
 
 using namespace p8::test;
 
-const ClothModel kCloth;
-const double g = kCloth.gravity, muS = kCloth.slidingFriction, muR = kCloth.rollingResistance;
 
 ShotSpec struck(double speedMs) {
   ShotSpec s;

@@ -10,7 +10,6 @@
 namespace p8::assetgen {
 
 namespace {
-constexpr float kTwoPi = 6.28318530717958647692f;
 }
 
 // The three kinds share their poles and differ in their zeros.

@@ -9,6 +9,7 @@
 namespace p8::assetgen {
 
 constexpr int kSampleRate = 44100;
+constexpr float kTwoPi = 6.28318530717958647692f;
 
 struct Sound {
   std::vector<float> samples;

@@ -8,7 +8,6 @@ namespace p8::assetgen {
 
 namespace {
 
-constexpr float kTwoPi = 6.28318530717958647692f;
 
 // Chamberlin state-variable filter; its cutoff may change every sample (for sweeps).
 class Svf {
