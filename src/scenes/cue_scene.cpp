@@ -155,19 +155,17 @@ void buildFineTune(CueController& cc, Camera& cam) {
 
 // The cue ball's path after the contact, drawn on the guide's "CuePath" line.
 void buildCueBallPath(GameController& gc, CueController& cc, ShotPowerScript& ps,
-                      SceneObject& guide) {
-  SceneObject* l = guide.findChild("CuePath");
-  if (!l) {
+                      const CueObjects& objects) {
+  if (!objects.cuePath) {
     SDL_Log("game scene: no 'CuePath' line under the guide; the cue ball's path is left out");
     return;
   }
-  auto& path = l->addComponent<CueBallPath>();
+  auto& path = objects.cuePath->object().addComponent<CueBallPath>();
   path.cue = &cc;
-  path.line = l->getComponent<LineDrawer>();
+  path.line = objects.cuePath;
   path.power = &ps;
   if (cc.cueSpinObject) path.spin = cc.cueSpinObject->getComponent<CueSpinController>();
-  if (SceneObject* rack = SceneObject::find("SpawnBalls"))
-    path.rack = rack->getComponent<SpawnBalls>();
+  path.rack = objects.rack;
   path.tables = gc.tableObject;
 }
 
@@ -308,7 +306,7 @@ CueScene buildCueAndShot(GameController& gc, Camera& cam, SceneObject& canvas,
 
   buildSpinPanel(gc, cc);
   buildFineTune(cc, cam);
-  buildCueBallPath(gc, cc, ps, guide);
+  buildCueBallPath(gc, cc, ps, made);
   return {&cc, buildTutorial(gc, canvas, cue)};
 }
 

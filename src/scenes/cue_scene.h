@@ -19,6 +19,8 @@ class tutorialAn;
 
 // The objects the game scene's world made for the cue: the cue ball, the cue on the table with
 // its aim mark, the guide with its lines and contact ring, the power control with its parts.
+class SpawnBalls;
+
 struct CueObjects {
   SceneObject* whiteBall = nullptr;
   SceneObject* cue = nullptr;
@@ -27,6 +29,8 @@ struct CueObjects {
   LineDrawer* aimLine = nullptr;         // cue ball to the first contact ("Line")
   LineDrawer* objectBallPath = nullptr;  // the struck ball's path ("Line3")
   SceneObject* ring = nullptr;           // the contact marker ("Circle")
+  LineDrawer* cuePath = nullptr;         // the cue ball's path after the contact ("CuePath")
+  SpawnBalls* rack = nullptr;            // the level's balls
   SceneObject* power = nullptr;          // the power control ("ShotPower")
   SceneObject* powerCue = nullptr;
   SceneObject* powerEnd = nullptr;       // the power cue's full-power mark

@@ -160,7 +160,7 @@ Tables buildTablesAndTray(GameController& gc,
 // The balls: the cue ball in the scene and the template the rack copies per level ball.
 // The shadow's blob sits down and right of the spot the shadow follows, away from the
 // light that puts the highlight on the balls' upper left.
-void buildBalls(GameController& gc, const Tables& tables) {
+SpawnBalls& buildBalls(GameController& gc, const Tables& tables) {
   const std::vector<SceneObject*>& landings = tables.landings;
   SceneObject& shadowTemplate = at("BallShadow", nullptr, {0, 0, kClothZ});
   SceneObject& blob = at("Blob", &shadowTemplate, {0.05f, -0.06f, kClothZ});
@@ -182,6 +182,7 @@ void buildBalls(GameController& gc, const Tables& tables) {
   rack.whiteBall = &white;
   for (int n = 1; n <= 15; ++n)
     rack.texturesArray.push_back(Texture::load("ball_" + std::to_string(n)));
+  return rack;
 }
 
 // The cue, the guide lines with the contact marker, the ball-in-hand icon and the wrong-ball
@@ -219,6 +220,7 @@ void buildCueGuideAndHide(GameController& gc, World& world) {
     ld.setOutline(kGuideEdge, 0.018f);
     ld.setSortingLayerName("Foreground");
     ld.setEnabled(false);
+    world.cue.cuePath = &ld;
   }
   {
     // The contact marker; its ring is drawn in the space of a child at the ball's scale, so
@@ -307,7 +309,7 @@ World buildWorld(GameController& gc) {
   world.layouts = loadAllLayouts();
   const Tables tables = buildTablesAndTray(gc, world.layouts);
   world.tablesPots = tables.tablesPots;
-  buildBalls(gc, tables);
+  world.cue.rack = &buildBalls(gc, tables);
   world.cue.whiteBall = gc.White_Ball;
   buildCueGuideAndHide(gc, world);
   buildPowerControl(gc, world.cue);
