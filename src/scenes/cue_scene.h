@@ -14,13 +14,12 @@ class CueController;
 class GameController;
 class LineDrawer;
 class SceneObject;
+class SpawnBalls;
 class SpriteDrawer;
 class tutorialAn;
 
 // The objects the game scene's world made for the cue: the cue ball, the cue on the table with
 // its aim mark, the guide with its lines and contact ring, the power control with its parts.
-class SpawnBalls;
-
 struct CueObjects {
   SceneObject* whiteBall = nullptr;
   SceneObject* cue = nullptr;
